@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the Release suite, then the suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt
+cmake --preset release >/dev/null
+cmake --build --preset release
+ctest --preset release
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize
+# The window smoke test drives the X server's libraries, whose leaks are not ours.
+ASAN_OPTIONS=detect_leaks=0 ctest --preset sanitize

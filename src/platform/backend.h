@@ -1,0 +1,58 @@
+// The seam between the platform core (rasteriser, fonts, keyboard buffer, pacing) and a backend
+// (SDL2 window or headless). Only platform code includes this header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// One emulated display: indexed pixels, row by row, and the RGB palette of the mode.
+struct Framebuffer {
+    int width = 640;   // pixels
+    int height = 480;  // pixels
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480, 0);
+    std::array<uint32_t, 16> palette{};  // 0xRRGGBB per colour index
+    bool dirty = false;                  // changed since the last present
+};
+
+// What a backend provides. Times are microseconds on the backend's clock: monotonic real time
+// for SDL2, a virtual clock for headless.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // False when no display can be had: detectgraph then reports grNotDetected.
+    virtual bool hasDisplay() = 0;
+    // Opens (or resizes) the window for a mode; called by initgraph.
+    virtual void openDisplay(const Framebuffer& fb, bool stretchTo4x3) = 0;
+    virtual void closeDisplay() = 0;
+
+    virtual uint64_t nowUs() = 0;
+    // Waits until the clock reaches the given time or a key arrives, whichever is first, handing
+    // keys to pushKey. Never burns a core.
+    virtual void waitUntilUs(uint64_t untilUs) = 0;
+    // Hands waiting input to pushKey without blocking.
+    virtual void pollInput() = 0;
+    // Shows the framebuffer; the core calls it at most once per display frame.
+    virtual void present(const Framebuffer& fb) = 0;
+    // The speaker's square wave changes to the frequency (0 = off) at the given time.
+    virtual void speaker(uint64_t atUs, unsigned hertz) = 0;
+};
+
+// The backend in use. The program's entry point or a test chooses it before anything is drawn.
+void useBackend(Backend& backend);
+Backend& backend();
+
+// Keyboard buffer fed by the backends: 15 keys of type-ahead, further keys dropped.
+void pushKey(uint16_t code);
+
+// The emulated adapter that detectgraph reports: a driver number (bgi::VGA, bgi::EGA, bgi::CGA),
+// bgi::grNotDetected for none, or any other number for an unsupported adapter.
+void setEmulatedAdapter(int driver);
+
+// The framebuffer of the current mode.
+const Framebuffer& framebuffer();
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+// Far heap: blocks that the caller releases; an allocation that cannot be had returns nullptr.
+#pragma once
+
+#include <cstddef>
+
+namespace dos {
+
+void* farmalloc(unsigned long bytes);
+// Releasing nullptr does nothing.
+void farfree(void* block);
+
+}  // namespace dos

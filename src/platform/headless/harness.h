@@ -1,0 +1,59 @@
+// Headless backend for tests and tools: framebuffer in memory, virtual clock, key script,
+// logs of the text drawn and of the speaker, PNG pictures of the screen.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct Options {
+    int adapter = 9;                        // what detectgraph reports (see platform::setEmulatedAdapter)
+    unsigned long farHeapLimitBytes = 0;    // 0: no limit
+};
+
+// Installs the headless backend with a fresh state: clock at 0, no keys, empty logs, no
+// graphics mode, default graphics state, far heap empty.
+void install(const Options& options = {});
+
+// Keys of the script, delivered in order as the program reads or polls them.
+void pushKeys(std::initializer_list<uint16_t> codes);
+void pushKey(uint16_t code);
+// A key that arrives in the keyboard buffer when the virtual clock reaches the given time.
+void pushKeyAt(uint64_t atUs, uint16_t code);
+// Printable text typed as keys (ASCII only; each character with its scan code).
+void typeText(const std::string& ascii);
+
+// Thrown out of a blocking key read when the script has no keys left: ends a scenario.
+struct ScriptEnded {};
+
+struct TextEntry {
+    std::string text;  // CP866 bytes as drawn
+    int x = 0;         // the point passed to outtextxy, in screen coordinates (viewport applied)
+    int y = 0;
+    int colour = 0;
+    int font = 0;
+    int direction = 0;
+    int size = 0;
+    int horizontal = 0;  // justification
+    int vertical = 0;
+};
+const std::vector<TextEntry>& textLog();
+// Entries whose text, converted to UTF-8, equals the given string.
+std::vector<TextEntry> findText(const std::string& utf8);
+
+struct ToneEntry {
+    uint64_t atUs = 0;
+    unsigned hertz = 0;  // 0: speaker off
+};
+const std::vector<ToneEntry>& toneLog();
+
+void clearLogs();
+uint64_t nowUs();
+// Colour index at a screen pixel, -1 outside the screen.
+int pixel(int x, int y);
+bool writePng(const std::string& path);
+
+}  // namespace headless

@@ -1,0 +1,16 @@
+// The operating mode: Apparatus (measuring unit on a serial port) or Simulation (circuit model).
+#pragma once
+
+#include <cstdint>
+
+namespace shell {
+
+constexpr int16_t APPARATUS = 0;
+constexpr int16_t SIMULATION = 1;
+
+// Start value of this build (resonance: Simulation, resonance-apparatus: Apparatus).
+extern const int16_t OPERATING_MODE_START;
+// Changed only by the configuration reading; everything else reads it.
+extern int16_t operatingMode;
+
+}  // namespace shell

@@ -1,0 +1,40 @@
+// Screen set-up shared by every screen: metrics, colour roles, the hint line and frame colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ui/panel.h"
+
+namespace ui {
+
+// Measured once at start-up; every layout is an integer formula of these.
+struct ScreenMetrics {
+    int16_t width = 0;        // largest x coordinate
+    int16_t height = 0;       // largest y coordinate
+    int16_t colourCount = 0;  // device colours
+    int16_t textFont = 0;     // font of Panels, menus and prompts
+    int16_t textSize = 0;
+    int16_t charWidth = 0;    // textwidth of "M" at start-up
+    int16_t charHeight = 0;   // textheight of "M" at start-up
+    int16_t driver = 0;
+    int16_t mode = 0;
+};
+
+// Written by startGraphics and setUpScreen; textFont/textSize also by the screens that switch styles.
+extern ScreenMetrics screen;
+
+// Device colour of each of the 16 colour roles; filled by setUpScreen.
+using ColourScheme = std::array<int16_t, 16>;
+// The whole program reaches the scheme through this pointer; set by setUpScreen.
+extern const ColourScheme* colourScheme;
+// Shorthand: the device colour of a role (bgi::LIGHTGRAY ...).
+inline int16_t colourOf(int role) { return (*colourScheme)[role]; }
+
+// Key hints along the bottom edge; set by setUpScreen, caption written by menus and screens.
+extern Panel hintLine;
+
+// Ring colours of every BorderFrame, inside out; set by setUpScreen.
+extern std::array<int16_t, 4> frameColours;
+
+}  // namespace ui
