@@ -1,10 +1,10 @@
 // Clearing the experiment memory at program end and from the exit dialog.
 #include "shell/experiment_memory.h"
 
+#include "experiment/signals.h"
+
 namespace shell {
 
-void resetExperimentMemory() {
-    // The signal set of the experiment subsystem holds the counters; linked in when it exists.
-}
+void resetExperimentMemory() { experiment::resetExperimentCounters(); }
 
 }  // namespace shell
