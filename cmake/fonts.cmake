@@ -1,7 +1,8 @@
 # Fonts are generated at build time from Debian's font packages; nothing converted is committed.
-#   DEFAULT_FONT: console-setup-linux's CyrSlav-VGA8 console font (8x8, with Unicode table).
+#   DEFAULT_FONT: console-setup-linux's FullCyrSlav-VGA8 console font (8x8, with Unicode
+#                 table; the smaller CyrSlav-VGA8 has box-drawing shapes for Г and П).
 #   SMALL_FONT:   hershey-fonts-data's Hershey fonts (Latin simplex, Cyrillic complex).
-set(FONT_CONSOLE_FILE /usr/share/consolefonts/CyrSlav-VGA8.psf.gz)
+set(FONT_CONSOLE_FILE /usr/share/consolefonts/FullCyrSlav-VGA8.psf.gz)
 set(FONT_HERSHEY_DIR /usr/share/hershey-fonts)
 set(FONT_LATIN_FILE ${FONT_HERSHEY_DIR}/futural.jhf)
 set(FONT_CYRILLIC_FILE ${FONT_HERSHEY_DIR}/cyrilc_1.jhf)
