@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const float y = in.next<float>();
         const int16_t n = static_cast<int16_t>(in.next<int8_t>());
         plot::plotPoint(area, f.xMin, f.xMax, x, f.yMin, f.yMax, y, bgi::YELLOW, n, polyline);
-        (void)plot::fromScreenX(area, f.xMin, f.xMax, static_cast<int16_t>(x));
-        (void)plot::fromScreenY(area, f.yMin, f.yMax, static_cast<int16_t>(y));
+        (void)plot::fromScreenX(area, f.xMin, f.xMax, plot::truncToInt16(x));
+        (void)plot::fromScreenY(area, f.yMin, f.yMax, plot::truncToInt16(y));
     }
     return 0;
 }
