@@ -83,8 +83,8 @@ TEST_F(CurveTest, ModeZeroNeverJoinsNorMovesLastPoint) {
 TEST_F(CurveTest, JoiningLineGoesToTheTruePositionOutsideTheArea) {
     int16_t mode = plot::POLYLINE_START;
     plot::plotPoint(area, 0.0f, 10.0f, 5.0f, 0.0f, 1.0f, 0.5f, COLOUR, 1, mode);
-    plot::plotPoint(area, 0.0f, 10.0f, 5.0f, 0.0f, 1.0f, 1.4f, COLOUR, 1, mode);
-    EXPECT_EQ(plot::lastPoint.y, 10);
+    plot::plotPoint(area, 0.0f, 10.0f, 5.0f, 0.0f, 1.0f, 1.5f, COLOUR, 1, mode);
+    EXPECT_EQ(plot::lastPoint.y, 0);
     EXPECT_EQ(headless::pixel(200, 20), COLOUR);
 }
 
