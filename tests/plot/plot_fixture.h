@@ -12,19 +12,16 @@
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
+#include "support/headless_test.h"
 #include "ui/screen.h"
 
 namespace plot_test {
 
-class PlotScreen : public ::testing::Test {
+class PlotScreen : public tests::HeadlessTest {
 protected:
     void SetUp() override {
-        headless::install();
-        bgi::registerbgidriver(bgi::EGAVGA_driver);
-        int driver = bgi::DETECT;
-        int mode = 0;
-        bgi::initgraph(&driver, &mode, "");
-        ASSERT_EQ(bgi::graphresult(), bgi::grOk);
+        tests::HeadlessTest::SetUp();
+        tests::startGraphics();
         ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
         ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
         ui::screen.textFont = bgi::DEFAULT_FONT;
@@ -37,7 +34,6 @@ protected:
         plot::resetPlotRange();
         headless::clearLogs();
     }
-    void TearDown() override { bgi::closegraph(); }
 
     // The measurement result layout: outer frame and plotting area.
     ui::Panel outerPanel() const {
