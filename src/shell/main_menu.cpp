@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "experiment/measurement_run.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "shell/link_start.h"
@@ -22,7 +23,7 @@ int16_t leaveMainMenu() { return -1; }
 // What ENTER runs on each entry, in row order. An entry whose screen does not exist yet has
 // none, and ENTER does nothing there.
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
-    nullptr,        // Experiment: the measurement run
+    experiment::runExperiment,  // Experiment: the measurement run
     nullptr,        // Processing: the processing screen
     nullptr,        // Analysis: the analysis screen
     leaveMainMenu,  // Exit
