@@ -125,8 +125,9 @@ int16_t scalePosition(float hertz) {
 }
 
 int16_t frequencyTone(float hertz) {
-    const float span = static_cast<float>(frequencyRange.maximum - frequencyRange.minimum);
-    return plot::truncToInt16((hertz - frequencyRange.minimum) / span * 1000.0 + 100.0);
+    // In double precision throughout, so that the even frequencies give their exact pitches.
+    const double span = frequencyRange.maximum - frequencyRange.minimum;
+    return plot::truncToInt16((static_cast<double>(hertz) - frequencyRange.minimum) / span * 1000.0 + 100.0);
 }
 
 int16_t selectFrequency() {

@@ -161,7 +161,8 @@ void plotSignals() {
     int16_t mode = plot::POLYLINE_OFF;
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
         bios::nosound();
-        const int16_t tone = plot::truncToInt16((s.input[i] - range.ymin) / (range.ymax - range.ymin) * 1000.0 + 100.0);
+        const double share = (static_cast<double>(s.input[i]) - range.ymin) / (static_cast<double>(range.ymax) - range.ymin);
+        const int16_t tone = plot::truncToInt16(share * 1000.0 + 100.0);
         bios::sound(static_cast<unsigned>(tone));
         plot::plotPoint(area, range.xmin, range.xmax, s.time[i], range.ymin, range.ymax, s.input[i], inputColour,
                         MARKER_SIZE, mode);
