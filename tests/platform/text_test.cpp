@@ -178,3 +178,25 @@ TEST_F(Text, LogRecordsScreenPositionAndStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+class SmallLetters : public tests::HeadlessTest {};
+
+// Small letters of the stroked font stay below the capitals' height.
+TEST_F(SmallLetters, AreLowerThanCapitals) {
+    for (const char* pair : {"Ээ", "Аа", "Яя", "Ёё"}) {
+        int tops[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            headless::install();
+            tests::startGraphics();
+            bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 8);
+            const std::string text = cp866::fromUtf8(pair);
+            bgi::outtextxy(50, 50, text.substr(static_cast<std::size_t>(i), 1).c_str());
+            tops[i] = litBox().top;
+        }
+        EXPECT_LT(tops[0] + 2, tops[1]) << pair;
+    }
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 // The console font (PSF1 or PSF2 with a Unicode table) gives the 8x8 DEFAULT_FONT, each CP866
 // byte mapped through its code point. The Hershey fonts give the stroked SMALL_FONT: printable
 // ASCII from the Latin font, the Cyrillic letters from the Cyrillic fonts (Ё and ё are Е and е
-// with a diaeresis, which the Hershey sets lack).
+// with a diaeresis, which the Hershey sets lack; э is Э brought down to the small letters).
 #include <zlib.h>
 
 #include <array>
@@ -158,6 +158,12 @@ Glyph withDiaeresis(Glyph g, int dotY) {
     return g;
 }
 
+// A capital squeezed down to the height of the small letters (baseline 9, x-height -5).
+Glyph lowered(Glyph g) {
+    for (Point& p : g.points) p.y = 9 - (9 - p.y) * 14 / 21;
+    return g;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,9 +207,11 @@ int main(int argc, char** argv) {
     }
     const std::pair<char32_t, char> rest[] = {
         {U'Ъ', ']'}, {U'Ы', '$'}, {U'Ь', '_'}, {U'Э', 'C'}, {U'Ю', 'U'}, {U'Я', '^'},
-        {U'ъ', '|'}, {U'ы', '&'}, {U'ь', '~'}, {U'э', 'c'}, {U'ю', 'u'}, {U'я', '}'},
+        {U'ъ', '|'}, {U'ы', '&'}, {U'ь', '~'}, {U'ю', 'u'}, {U'я', '}'},
     };
     for (const auto& [cp, c] : rest) strokes[cp866::fromUnicode(cp)] = ascii(complement, c);
+    // The Cyrillic font's small э is its capital again.
+    strokes[cp866::fromUnicode(U'э')] = lowered(ascii(complement, 'C'));
     strokes[cp866::fromUnicode(U'Ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'Е')], -15);
     strokes[cp866::fromUnicode(U'ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'е')], -8);
 
