@@ -135,9 +135,9 @@ TEST_F(Text, VerticalTextReadsUpwards) {
     EXPECT_EQ(m.bottom, 115);
 }
 
-TEST_F(Text, EveryCyrillicLetterHasAGlyphInBothFonts) {
+TEST_F(Text, EveryLetterOfTheCodePageHasAGlyphInBothFonts) {
     for (int font : {bgi::DEFAULT_FONT, bgi::SMALL_FONT}) {
-        for (int byte = 0x80; byte <= 0xF1; ++byte) {
+        for (int byte = 0x80; byte <= 0xF7; ++byte) {
             if (byte >= 0xB0 && byte <= 0xDF) continue;
             headless::install();
             tests::startGraphics();

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -164,6 +165,38 @@ Glyph lowered(Glyph g) {
     return g;
 }
 
+// A glyph mirrored left to right.
+Glyph mirrored(Glyph g) {
+    for (Point& p : g.points) p.x = -p.x;
+    const int left = g.left;
+    g.left = -g.right;
+    g.right = -left;
+    return g;
+}
+
+// A glyph with a breve (a small arc) above, at the given height.
+Glyph withBreve(Glyph g, int arcY) {
+    const Point arc[] = {{-3, arcY - 2, true}, {-2, arcY, false}, {0, arcY + 1, false}, {2, arcY, false}, {3, arcY - 2, false}};
+    g.points.insert(g.points.end(), std::begin(arc), std::end(arc));
+    return g;
+}
+
+// A glyph without its strokes above the given height (the dot of i).
+Glyph withoutTop(const Glyph& g, int below) {
+    Glyph out = g;
+    out.points.clear();
+    bool lift = false;
+    for (const Point& p : g.points) {
+        if (p.y < below) {
+            lift = true;
+            continue;
+        }
+        out.points.push_back({p.x, p.y, p.penUp || lift});
+        lift = false;
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +247,13 @@ int main(int argc, char** argv) {
     strokes[cp866::fromUnicode(U'э')] = lowered(ascii(complement, 'C'));
     strokes[cp866::fromUnicode(U'Ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'Е')], -15);
     strokes[cp866::fromUnicode(U'ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'е')], -8);
+    // The Ukrainian and Belarusian letters of the code page, made from their neighbours.
+    strokes[cp866::fromUnicode(U'Є')] = mirrored(strokes[cp866::fromUnicode(U'Э')]);
+    strokes[cp866::fromUnicode(U'є')] = mirrored(strokes[cp866::fromUnicode(U'э')]);
+    strokes[cp866::fromUnicode(U'Ї')] = withDiaeresis(ascii(latin, 'I'), -15);
+    strokes[cp866::fromUnicode(U'ї')] = withDiaeresis(withoutTop(ascii(latin, 'i'), -6), -9);
+    strokes[cp866::fromUnicode(U'Ў')] = withBreve(strokes[cp866::fromUnicode(U'У')], -14);
+    strokes[cp866::fromUnicode(U'ў')] = withBreve(strokes[cp866::fromUnicode(U'у')], -7);
 
     // Font units of the tables: x from the glyph's left edge, y from the baseline.
     constexpr int BASELINE = 9;
