@@ -269,7 +269,7 @@ TEST_F(FieldTest, TypingInTheMenuEditsTheFieldUntilEnter) {
 }
 
 TEST_F(FieldTest, ArrowUpOrDownInAFieldStoresItAndMovesTheHighlight) {
-    headless::pushKeys({0x0837 /* 7 */, bios::KEY_DOWN, 0x0334 /* 2 */, 0x0B30 /* 0 */, bios::KEY_UP, bios::KEY_ESC});
+    headless::pushKeys({0x0837 /* 7 */, bios::KEY_DOWN, 0x0332 /* 2 */, 0x0B30 /* 0 */, bios::KEY_UP, bios::KEY_ESC});
     EXPECT_EQ(ui::runMenu(menu), -1);
     EXPECT_STREQ(realText.data(), "7.");
     // The integer field had "0      ": typed "2", "0" over it.
