@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
+#include "shell/melody.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
@@ -59,6 +60,7 @@ TEST_F(OpeningScreens, WelcomeSizeFollowsTheTextFontAndTheScreenWidth) {
 }
 
 TEST_F(OpeningScreens, WelcomeEndsOnAKeyDuringANoteButNotDuringThePause) {
+    if (!shell_test::timedKeysWaitForTheirTime()) GTEST_SKIP() << "the headless script hands out timed keys early";
     startScreen();
     // The melody lasts 4.8 s, the pause 5 s: the first key falls into the pause, the second into
     // the melody played again.
@@ -73,10 +75,19 @@ TEST_F(OpeningScreens, WelcomeEndsOnAKeyDuringANoteButNotDuringThePause) {
     EXPECT_LT(headless::nowUs(), 9'000'000u);
 }
 
+// Runs the university screen with no key at all: it ends in its final wait for a key.
+bool universityRanToItsFinalWait() {
+    try {
+        shell::showUniversity();
+    } catch (const headless::ScriptEnded&) {
+        return true;
+    }
+    return false;
+}
+
 TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
     startScreen();
-    keyAt(30.0, bios::KEY_ENTER);
-    EXPECT_EQ(shell::showUniversity(), 1);
+    ASSERT_TRUE(universityRanToItsFinalWait());
     for (const char* line : {"Тарнский", "Госудаpственный", "Унивеpситет"}) {
         const auto entries = headless::findText(line);
         ASSERT_EQ(entries.size(), 22u) << line;
@@ -86,20 +97,30 @@ TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
     }
     for (unsigned size = 1; size <= 11; ++size) EXPECT_TRUE(toneHeard(880 / size)) << "size " << size;
     EXPECT_TRUE(toneHeard(88));
+    // The front copy sits on the line's own row.
+    EXPECT_EQ(headless::findText("Унивеpситет").back().y, ui::screen.height * 3 / 5);
+}
+
+TEST_F(OpeningScreens, UniversityEndsWithTheKeyAfterItsTone) {
+    if (!shell_test::timedKeysWaitForTheirTime()) GTEST_SKIP() << "the headless script hands out timed keys early";
+    startScreen();
+    keyAt(30.0, bios::KEY_ENTER);
+    EXPECT_EQ(shell::showUniversity(), 1);
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
+    EXPECT_EQ(bios::bioskey(1), 0);
 }
 
 TEST_F(OpeningScreens, UniversityGrowsOnlyToSixAfterTheDefaultFont) {
     startScreen();
     ui::screen.textFont = bgi::DEFAULT_FONT;
-    keyAt(30.0, bios::KEY_ENTER);
-    EXPECT_EQ(shell::showUniversity(), 1);
+    ASSERT_TRUE(universityRanToItsFinalWait());
     EXPECT_EQ(headless::findText("Тарнский").back().size, 6);
 }
 
 TEST_F(OpeningScreens, KeyWhileTheFirstLineGrowsSkipsTheRest) {
     startScreen();
-    keyAt(0.001, bios::KEY_ENTER);
+    // The script answers a few polls into the growth of the first line.
+    headless::pushKeys({bios::KEY_ENTER});
     EXPECT_EQ(shell::showUniversity(), 0);
     const auto grown = headless::findText("Тарнский");
     ASSERT_FALSE(grown.empty());
@@ -112,8 +133,7 @@ TEST_F(OpeningScreens, KeyWhileTheFirstLineGrowsSkipsTheRest) {
 
 TEST_F(OpeningScreens, UniversityKeepsTheGrowthInsideItsClippingBand) {
     startScreen();
-    keyAt(30.0, bios::KEY_ENTER);
-    shell::showUniversity();
+    ASSERT_TRUE(universityRanToItsFinalWait());
     // The last line ends up yellow somewhere in its band, and nothing is drawn above the first.
     const int top = ui::screen.height / 5 - 40;
     int drawnAbove = 0;
@@ -124,7 +144,7 @@ TEST_F(OpeningScreens, UniversityKeepsTheGrowthInsideItsClippingBand) {
 
 TEST_F(OpeningScreens, TitleShowsItsLinesAndReportsEsc) {
     startScreen();
-    keyAt(1.0, bios::KEY_ESC);
+    headless::pushKeys({bios::KEY_ESC});
     EXPECT_EQ(shell::showTitle(), 0);
     const auto work = headless::findText("ИЗУЧЕHИЕ ЯВЛЕНИЯ РЕЗОНАНСА");
     ASSERT_EQ(work.size(), 2u);
@@ -146,7 +166,7 @@ TEST_F(OpeningScreens, TitleShowsItsLinesAndReportsEsc) {
     EXPECT_EQ(credits, 3);
 
     startScreen();
-    keyAt(1.0, bios::KEY_ENTER);
+    headless::pushKeys({bios::KEY_ENTER});
     EXPECT_EQ(shell::showTitle(), 1);
 }
 
@@ -156,7 +176,7 @@ TEST_F(OpeningScreens, TitleTempoKeysChangeTheNoteLengthAndAreTaken) {
     keyAt(0.05, bios::KEY_DOWN);
     keyAt(0.25, bios::KEY_DOWN);
     keyAt(0.40, bios::KEY_UP);
-    keyAt(1.5, bios::KEY_ESC);
+    headless::pushKey(bios::KEY_ESC);
     EXPECT_EQ(shell::showTitle(), 0);
 
     // Length of each note in whole milliseconds, from speaker on to speaker off.

@@ -9,14 +9,13 @@
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "shell/main_menu.h"
+#include "shell/operating_mode.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
 
 namespace {
 
-using shell_test::keyAt;
-using shell_test::MENU_KEYS_FROM_S;
 using shell_test::openingKeys;
 using shell_test::Outcome;
 using shell_test::runScenario;
@@ -41,11 +40,7 @@ int highlightedRow() {
     return found;
 }
 
-// Keys once a second from the main menu on.
-void menuKeys(std::initializer_list<uint16_t> keys, double fromS = MENU_KEYS_FROM_S) {
-    double at = fromS;
-    for (uint16_t key : keys) keyAt(at++, key);
-}
+void menuKeys(std::initializer_list<uint16_t> keys) { headless::pushKeys(keys); }
 
 class Program : public shell_test::ShellTest {};
 
@@ -59,7 +54,7 @@ TEST_P(MainMenuOnAdapter, OpeningScreensLeadToTheFramedMenu) {
 
     // The three opening screens ran in order.
     ASSERT_FALSE(headless::findText("WELCOME !").empty());
-    ASSERT_FALSE(headless::findText("Унивеpситет").empty());
+    ASSERT_FALSE(headless::findText("Тарнский").empty());
     ASSERT_FALSE(headless::findText("Физический факультет ТАРН").empty());
 
     const ui::ScreenMetrics& s = ui::screen;
@@ -168,9 +163,7 @@ TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
 }
 
 TEST_F(Program, EscOnTheFirstTitleStillOpensTheMainMenu) {
-    keyAt(shell_test::WELCOME_KEY_S, bios::KEY_ENTER);
-    keyAt(shell_test::UNIVERSITY_KEY_S, bios::KEY_ENTER);
-    keyAt(shell_test::TITLE_KEY_S, bios::KEY_ESC);
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ESC});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 1);
 }
@@ -181,7 +174,7 @@ TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) 
     openingKeys();
     // Leave from row 2; ENTER on the title screen that follows.
     menuKeys({bios::KEY_DOWN, bios::KEY_ESC, bios::KEY_ESC, bios::KEY_ENTER});
-    openingKeys(MENU_KEYS_FROM_S + 4);
+    openingKeys();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
     EXPECT_EQ(headless::findText("WELCOME !").size(), 4u);

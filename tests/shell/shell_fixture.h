@@ -7,8 +7,10 @@
 #include <string>
 
 #include "experiment/signals.h"
+#include "platform/bios.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
+#include "support/headless_test.h"
 #include "shell/program.h"
 #include "shell/screen_setup.h"
 #include "ui/key_wait.h"
@@ -17,25 +19,26 @@
 
 namespace shell_test {
 
-// Most screens empty the keyboard buffer, so a scenario gives every key a time of its own,
-// late enough that the screen before has reached its wait for it.
+// A key that arrives when the virtual clock reaches the given time.
 inline void keyAt(double seconds, uint16_t code) {
     headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
 }
 
-// Times of the keys that end the greeting (during its first melody), the university name
-// (at its final wait) and the first title screen (during its melody).
-constexpr double WELCOME_KEY_S = 1.0;
-constexpr double UNIVERSITY_KEY_S = 10.0;
-constexpr double TITLE_KEY_S = 20.0;
-// From here on keys come once a second.
-constexpr double MENU_KEYS_FROM_S = 30.0;
+// The keys of one pass through the opening screens: each ends its screen at the first poll that
+// the script answers (the greeting and the title after a note, the university name while its
+// first line grows).
+inline void openingKeys() { headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}); }
 
-// Keys of one pass through the opening screens, starting at the given time.
-inline void openingKeys(double fromS = 0.0) {
-    keyAt(fromS + WELCOME_KEY_S, bios::KEY_ENTER);
-    keyAt(fromS + UNIVERSITY_KEY_S, bios::KEY_ENTER);
-    keyAt(fromS + TITLE_KEY_S, bios::KEY_ENTER);
+// True when a key due later is still held back while the program polls the keyboard; the tests
+// that place keys into pauses and melodies need it.
+inline bool timedKeysWaitForTheirTime() {
+    headless::install();
+    keyAt(10.0, bios::KEY_ENTER);
+    for (int i = 0; i < 5; ++i) {
+        if (bios::bioskey(1) != 0) return false;
+        bios::delay(10);
+    }
+    return true;
 }
 
 struct Outcome {
@@ -77,10 +80,10 @@ protected:
     void TearDown() override {
         if (HasFailure()) {
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string("shell_") + info->test_suite_name() + "_" + info->name() + ".png";
+            std::string name = std::string(info->test_suite_name()) + "." + info->name();
             for (char& c : name)
                 if (c == '/') c = '_';
-            headless::writePng(name);
+            tests::saveScreen(name);
         }
     }
 };
