@@ -141,6 +141,39 @@ TEST_F(Program, EnterOnAnEntryWithoutItsScreenDoesNothing) {
     EXPECT_EQ(headless::findText("Изучение ").size(), 2u);
 }
 
+int handlerCalls = 0;
+
+TEST_F(Program, HandlerResultsDecideBetweenFullRedrawAndHelpLineOnly) {
+    struct Case {
+        ui::MenuHandler handler;
+        std::size_t headingsDrawn;
+    };
+    const std::array<Case, 2> cases = {{
+        {[]() -> int16_t {
+             ++handlerCalls;
+             return 0;
+         },
+         2 * 2},
+        {[]() -> int16_t {
+             ++handlerCalls;
+             return 1;
+         },
+         2},
+    }};
+    for (const Case& c : cases) {
+        install();
+        handlerCalls = 0;
+        // The seam at which the screens of the first three entries plug in.
+        shell::mainMenu.items[0].handler = c.handler;
+        openingKeys();
+        menuKeys({bios::KEY_ENTER});
+        ASSERT_FALSE(runScenario().returned);
+        EXPECT_EQ(handlerCalls, 1);
+        EXPECT_EQ(headless::findText("Изучение ").size(), c.headingsDrawn);
+        EXPECT_EQ(highlightedRow(), 1);
+    }
+}
+
 TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
