@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/bios.h"
 #include "platform/graphics.h"
@@ -268,9 +269,13 @@ void endFieldEdit(Menu& menu) {
 
     const auto bufferSize = static_cast<std::size_t>(n + 1);
     if (item.variantCount == REAL_FIELD) {
-        if (std::atof(text) == 0.0) std::snprintf(text, bufferSize, "%G", 0.0);
+        if (std::atof(text) == 0.0) {
+            std::memset(text, '\0', bufferSize);
+            std::snprintf(text, bufferSize, "%G", 0.0);
+        }
     } else if (item.variantCount == INTEGER_FIELD) {
         const auto value = static_cast<int16_t>(std::atol(text));
+        std::memset(text, '\0', bufferSize);
         std::snprintf(text, bufferSize, "%d", value);
     }
 }
