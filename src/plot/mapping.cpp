@@ -13,19 +13,23 @@ int16_t truncToInt16(double v) {
 
 namespace {
 
-int16_t pinned(int v) { return static_cast<int16_t>(std::clamp(v, int(INT16_MIN), int(INT16_MAX))); }
-
 // The quotient is formed first, then scaled by the extent, as the pixel rounding depends on it.
 double fraction(float min, float max, float v) { return (double(v) - min) / (double(max) - min); }
+
+// A scaled fraction truncated toward zero; not-a-number stands for no offset.
+double offset(int extent, double q) {
+    const double d = std::trunc(extent * q);
+    return std::isnan(d) ? 0.0 : d;
+}
 
 }  // namespace
 
 int16_t toScreenX(const ui::Panel& area, float min, float max, float v) {
-    return pinned(area.x + truncToInt16(area.width * fraction(min, max, v)));
+    return truncToInt16(area.x + offset(area.width, fraction(min, max, v)));
 }
 
 int16_t toScreenY(const ui::Panel& area, float min, float max, float v) {
-    return pinned(area.y + area.height - truncToInt16(area.height * fraction(min, max, v)));
+    return truncToInt16(area.y + area.height - offset(area.height, fraction(min, max, v)));
 }
 
 float fromScreenX(const ui::Panel& area, float min, float max, int16_t px) {
