@@ -102,12 +102,12 @@ TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
 }
 
 TEST_F(OpeningScreens, UniversityEndsWithTheKeyAfterItsTone) {
-    if (!shell_test::timedKeysWaitForTheirTime()) GTEST_SKIP() << "the headless script hands out timed keys early";
     startScreen();
-    keyAt(30.0, bios::KEY_ENTER);
+    // The wait under the tone takes the first key and empties the buffer; the second ends the screen.
+    headless::pushKeys({bios::KEY_SPACE, bios::KEY_ENTER});
     EXPECT_EQ(shell::showUniversity(), 1);
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
-    EXPECT_EQ(bios::bioskey(1), 0);
+    EXPECT_EQ(headless::findText("Унивеpситет").back().size, 11);
 }
 
 TEST_F(OpeningScreens, UniversityGrowsOnlyToSixAfterTheDefaultFont) {
@@ -119,8 +119,8 @@ TEST_F(OpeningScreens, UniversityGrowsOnlyToSixAfterTheDefaultFont) {
 
 TEST_F(OpeningScreens, KeyWhileTheFirstLineGrowsSkipsTheRest) {
     startScreen();
-    // The script answers a few polls into the growth of the first line.
-    headless::pushKeys({bios::KEY_ENTER});
+    // The first line grows a size every few milliseconds.
+    keyAt(0.025, bios::KEY_ENTER);
     EXPECT_EQ(shell::showUniversity(), 0);
     const auto grown = headless::findText("Тарнский");
     ASSERT_FALSE(grown.empty());
@@ -144,7 +144,7 @@ TEST_F(OpeningScreens, UniversityKeepsTheGrowthInsideItsClippingBand) {
 
 TEST_F(OpeningScreens, TitleShowsItsLinesAndReportsEsc) {
     startScreen();
-    headless::pushKeys({bios::KEY_ESC});
+    keyAt(1.0, bios::KEY_ESC);
     EXPECT_EQ(shell::showTitle(), 0);
     const auto work = headless::findText("ИЗУЧЕHИЕ ЯВЛЕНИЯ РЕЗОНАНСА");
     ASSERT_EQ(work.size(), 2u);
@@ -166,7 +166,7 @@ TEST_F(OpeningScreens, TitleShowsItsLinesAndReportsEsc) {
     EXPECT_EQ(credits, 3);
 
     startScreen();
-    headless::pushKeys({bios::KEY_ENTER});
+    keyAt(1.0, bios::KEY_ENTER);
     EXPECT_EQ(shell::showTitle(), 1);
 }
 
@@ -176,7 +176,7 @@ TEST_F(OpeningScreens, TitleTempoKeysChangeTheNoteLengthAndAreTaken) {
     keyAt(0.05, bios::KEY_DOWN);
     keyAt(0.25, bios::KEY_DOWN);
     keyAt(0.40, bios::KEY_UP);
-    headless::pushKey(bios::KEY_ESC);
+    keyAt(1.5, bios::KEY_ESC);
     EXPECT_EQ(shell::showTitle(), 0);
 
     // Length of each note in whole milliseconds, from speaker on to speaker off.
