@@ -60,18 +60,20 @@ TEST_F(OpeningScreens, WelcomeSizeFollowsTheTextFontAndTheScreenWidth) {
 }
 
 TEST_F(OpeningScreens, WelcomeEndsOnAKeyDuringANoteButNotDuringThePause) {
-    if (!shell_test::timedKeysWaitForTheirTime()) GTEST_SKIP() << "the headless script hands out timed keys early";
     startScreen();
-    // The melody lasts 4.8 s, the pause 5 s: the first key falls into the pause, the second into
-    // the melody played again.
-    keyAt(7.0, bios::KEY_SPACE);
+    // The first key is there for the polling wait of the pause after the 4.8-second melody (the
+    // polls between notes do not take it); the second comes while the melody plays again.
+    headless::pushKey(bios::KEY_SPACE);
     keyAt(8.0, bios::KEY_SPACE);
     shell::showWelcome();
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
     EXPECT_EQ(bios::bioskey(1), 0);
-    const auto restarted = tonesOnFrom(7'000'000);
+    // The melody started again as soon as the pause had its key, and the note playing at 8 s ended it.
+    const auto restarted = tonesOnFrom(4'800'000);
     ASSERT_FALSE(restarted.empty());
     EXPECT_EQ(restarted.front().hertz, 523u);
+    EXPECT_LT(restarted.front().atUs, 5'500'000u);
+    EXPECT_GT(headless::nowUs(), 8'000'000u);
     EXPECT_LT(headless::nowUs(), 9'000'000u);
 }
 

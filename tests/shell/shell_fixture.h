@@ -49,18 +49,6 @@ private:
     double atS_ = 0.0;
 };
 
-// True when a key due later stays in the script while the program polls in a tight loop; the
-// tests that place keys into pauses and melodies need it.
-inline bool timedKeysWaitForTheirTime() {
-    headless::install();
-    keyAt(10.0, bios::KEY_ENTER);
-    for (int i = 0; i < 100; ++i) {
-        if (bios::bioskey(1) != 0) return false;
-        bios::delay(1);
-    }
-    return true;
-}
-
 struct Outcome {
     bool returned = false;  // false: the script ended while the program waited for a key
     int exitCode = -1;
