@@ -80,4 +80,20 @@ TEST_F(PlotFrameTest, GridLinesStickOutOfTheArea) {
     EXPECT_EQ(headless::pixel(a.x + a.width / 3, py), bgi::WHITE);
 }
 
+TEST_F(PlotFrameTest, LabelsUseTheScreenStyleAndTheFrameEndsInTheDefaultFont) {
+    ui::screen.textFont = bgi::SMALL_FONT;
+    ui::screen.textSize = 4;
+    plot::drawPlotFrame(signalFrame());
+    const auto label = headless::findText("15");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].font, bgi::SMALL_FONT);
+    EXPECT_EQ(label[0].size, 4);
+    bgi::outtextxy(0, 0, "after");
+    const headless::TextEntry after = headless::textLog().back();
+    EXPECT_EQ(after.font, bgi::DEFAULT_FONT);
+    EXPECT_EQ(after.size, 1);
+    EXPECT_EQ(after.direction, bgi::HORIZ_DIR);
+    EXPECT_EQ(after.horizontal, bgi::CENTER_TEXT);
+}
+
 }  // namespace

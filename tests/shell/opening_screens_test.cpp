@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
+#include "shell/melody.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
@@ -60,23 +61,35 @@ TEST_F(OpeningScreens, WelcomeSizeFollowsTheTextFontAndTheScreenWidth) {
 
 TEST_F(OpeningScreens, WelcomeEndsOnAKeyDuringANoteButNotDuringThePause) {
     startScreen();
-    // The melody lasts 4.8 s, the pause 5 s: the first key falls into the pause, the second into
-    // the melody played again.
-    keyAt(7.0, bios::KEY_SPACE);
+    // The first key is there for the polling wait of the pause after the 4.8-second melody (the
+    // polls between notes do not take it); the second comes while the melody plays again.
+    headless::pushKey(bios::KEY_SPACE);
     keyAt(8.0, bios::KEY_SPACE);
     shell::showWelcome();
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
     EXPECT_EQ(bios::bioskey(1), 0);
-    const auto restarted = tonesOnFrom(7'000'000);
+    // The melody started again as soon as the pause had its key, and the note playing at 8 s ended it.
+    const auto restarted = tonesOnFrom(4'800'000);
     ASSERT_FALSE(restarted.empty());
     EXPECT_EQ(restarted.front().hertz, 523u);
+    EXPECT_LT(restarted.front().atUs, 5'500'000u);
+    EXPECT_GT(headless::nowUs(), 8'000'000u);
     EXPECT_LT(headless::nowUs(), 9'000'000u);
+}
+
+// Runs the university screen with no key at all: it ends in its final wait for a key.
+bool universityRanToItsFinalWait() {
+    try {
+        shell::showUniversity();
+    } catch (const headless::ScriptEnded&) {
+        return true;
+    }
+    return false;
 }
 
 TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
     startScreen();
-    keyAt(30.0, bios::KEY_ENTER);
-    EXPECT_EQ(shell::showUniversity(), 1);
+    ASSERT_TRUE(universityRanToItsFinalWait());
     for (const char* line : {"Тарнский", "Госудаpственный", "Унивеpситет"}) {
         const auto entries = headless::findText(line);
         ASSERT_EQ(entries.size(), 22u) << line;
@@ -86,20 +99,30 @@ TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
     }
     for (unsigned size = 1; size <= 11; ++size) EXPECT_TRUE(toneHeard(880 / size)) << "size " << size;
     EXPECT_TRUE(toneHeard(88));
+    // The front copy sits on the line's own row.
+    EXPECT_EQ(headless::findText("Унивеpситет").back().y, ui::screen.height * 3 / 5);
+}
+
+TEST_F(OpeningScreens, UniversityEndsWithTheKeyAfterItsTone) {
+    startScreen();
+    // The wait under the tone takes the first key and empties the buffer; the second ends the screen.
+    headless::pushKeys({bios::KEY_SPACE, bios::KEY_ENTER});
+    EXPECT_EQ(shell::showUniversity(), 1);
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
+    EXPECT_EQ(headless::findText("Унивеpситет").back().size, 11);
 }
 
 TEST_F(OpeningScreens, UniversityGrowsOnlyToSixAfterTheDefaultFont) {
     startScreen();
     ui::screen.textFont = bgi::DEFAULT_FONT;
-    keyAt(30.0, bios::KEY_ENTER);
-    EXPECT_EQ(shell::showUniversity(), 1);
+    ASSERT_TRUE(universityRanToItsFinalWait());
     EXPECT_EQ(headless::findText("Тарнский").back().size, 6);
 }
 
 TEST_F(OpeningScreens, KeyWhileTheFirstLineGrowsSkipsTheRest) {
     startScreen();
-    keyAt(0.001, bios::KEY_ENTER);
+    // The first line grows a size every few milliseconds.
+    keyAt(0.025, bios::KEY_ENTER);
     EXPECT_EQ(shell::showUniversity(), 0);
     const auto grown = headless::findText("Тарнский");
     ASSERT_FALSE(grown.empty());
@@ -112,8 +135,7 @@ TEST_F(OpeningScreens, KeyWhileTheFirstLineGrowsSkipsTheRest) {
 
 TEST_F(OpeningScreens, UniversityKeepsTheGrowthInsideItsClippingBand) {
     startScreen();
-    keyAt(30.0, bios::KEY_ENTER);
-    shell::showUniversity();
+    ASSERT_TRUE(universityRanToItsFinalWait());
     // The last line ends up yellow somewhere in its band, and nothing is drawn above the first.
     const int top = ui::screen.height / 5 - 40;
     int drawnAbove = 0;

@@ -9,15 +9,14 @@
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "shell/main_menu.h"
+#include "shell/operating_mode.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
 
 namespace {
 
-using shell_test::keyAt;
-using shell_test::MENU_KEYS_FROM_S;
-using shell_test::openingKeys;
+using shell_test::Script;
 using shell_test::Outcome;
 using shell_test::runScenario;
 
@@ -41,25 +40,20 @@ int highlightedRow() {
     return found;
 }
 
-// Keys once a second from the main menu on.
-void menuKeys(std::initializer_list<uint16_t> keys, double fromS = MENU_KEYS_FROM_S) {
-    double at = fromS;
-    for (uint16_t key : keys) keyAt(at++, key);
-}
-
 class Program : public shell_test::ShellTest {};
 
 class MainMenuOnAdapter : public shell_test::ShellTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MainMenuOnAdapter, OpeningScreensLeadToTheFramedMenu) {
     install(GetParam());
-    openingKeys();
+    Script script;
+    script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
 
     // The three opening screens ran in order.
     ASSERT_FALSE(headless::findText("WELCOME !").empty());
-    ASSERT_FALSE(headless::findText("Унивеpситет").empty());
+    ASSERT_FALSE(headless::findText("Тарнский").empty());
     ASSERT_FALSE(headless::findText("Физический факультет ТАРН").empty());
 
     const ui::ScreenMetrics& s = ui::screen;
@@ -129,8 +123,9 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
     }};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         install();
-        openingKeys();
-        menuKeys(cases[i].keys);
+        Script script;
+        script.opening();
+        script.keys(cases[i].keys);
         ASSERT_FALSE(runScenario().returned) << "case " << i;
         EXPECT_EQ(highlightedRow(), cases[i].row) << "case " << i;
         EXPECT_EQ(shell::mainMenu.currentRow, cases[i].row) << "case " << i;
@@ -138,20 +133,57 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
 }
 
 TEST_F(Program, EnterOnAnEntryWithoutItsScreenDoesNothing) {
-    openingKeys();
-    menuKeys({bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
+    Script script;
+    script.opening();
+    script.keys({bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 2);
     EXPECT_TRUE(headless::findText("ЧТО ДЕЛАТЬ:").empty());
     EXPECT_EQ(headless::findText("Изучение ").size(), 2u);
 }
 
+int handlerCalls = 0;
+
+TEST_F(Program, HandlerResultsDecideBetweenFullRedrawAndHelpLineOnly) {
+    struct Case {
+        ui::MenuHandler handler;
+        std::size_t headingsDrawn;
+    };
+    const std::array<Case, 2> cases = {{
+        {[]() -> int16_t {
+             ++handlerCalls;
+             return 0;
+         },
+         2 * 2},
+        {[]() -> int16_t {
+             ++handlerCalls;
+             return 1;
+         },
+         2},
+    }};
+    for (const Case& c : cases) {
+        install();
+        handlerCalls = 0;
+        // The seam at which the screens of the first three entries plug in.
+        shell::mainMenu.items[0].handler = c.handler;
+        Script script;
+        script.opening();
+        script.keys({bios::KEY_ENTER});
+        ASSERT_FALSE(runScenario().returned);
+        EXPECT_EQ(handlerCalls, 1);
+        EXPECT_EQ(headless::findText("Изучение ").size(), c.headingsDrawn);
+        EXPECT_EQ(highlightedRow(), 1);
+    }
+}
+
 TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
-    openingKeys();
+    Script script;
+    script.opening();
     // Exit entry, ENTER stays; ESC in the menu, ESC leaves; ESC on the title ends the program.
-    menuKeys({bios::KEY_UP, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ESC, bios::KEY_ESC, bios::KEY_ESC});
+    script.keys({bios::KEY_UP, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ESC, bios::KEY_ESC});
+    script.title(bios::KEY_ESC);
     const Outcome outcome = runScenario();
     ASSERT_TRUE(outcome.returned);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -168,9 +200,8 @@ TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
 }
 
 TEST_F(Program, EscOnTheFirstTitleStillOpensTheMainMenu) {
-    keyAt(shell_test::WELCOME_KEY_S, bios::KEY_ENTER);
-    keyAt(shell_test::UNIVERSITY_KEY_S, bios::KEY_ENTER);
-    keyAt(shell_test::TITLE_KEY_S, bios::KEY_ESC);
+    Script script;
+    script.opening(bios::KEY_ESC);
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 1);
 }
@@ -178,10 +209,12 @@ TEST_F(Program, EscOnTheFirstTitleStillOpensTheMainMenu) {
 TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
-    openingKeys();
+    Script script;
+    script.opening();
     // Leave from row 2; ENTER on the title screen that follows.
-    menuKeys({bios::KEY_DOWN, bios::KEY_ESC, bios::KEY_ESC, bios::KEY_ENTER});
-    openingKeys(MENU_KEYS_FROM_S + 4);
+    script.keys({bios::KEY_DOWN, bios::KEY_ESC, bios::KEY_ESC});
+    script.title(bios::KEY_ENTER);
+    script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
     EXPECT_EQ(headless::findText("WELCOME !").size(), 4u);
@@ -195,8 +228,9 @@ TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) 
 TEST_F(Program, DelInTheExitDialogClearsTheMemoryAndStays) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
-    openingKeys();
-    menuKeys({bios::KEY_ESC, bios::KEY_DEL});
+    Script script;
+    script.opening();
+    script.keys({bios::KEY_ESC, bios::KEY_DEL});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(experiment::signalSet.experimentCount, 0);
     EXPECT_EQ(experiment::signalSet.freshData, 0);

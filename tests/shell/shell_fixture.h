@@ -7,8 +7,10 @@
 #include <string>
 
 #include "experiment/signals.h"
+#include "platform/bios.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
+#include "support/headless_test.h"
 #include "shell/program.h"
 #include "shell/screen_setup.h"
 #include "ui/key_wait.h"
@@ -17,26 +19,35 @@
 
 namespace shell_test {
 
-// Most screens empty the keyboard buffer, so a scenario gives every key a time of its own,
-// late enough that the screen before has reached its wait for it.
+// A key that arrives when the virtual clock reaches the given time.
 inline void keyAt(double seconds, uint16_t code) {
     headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
 }
 
-// Times of the keys that end the greeting (during its first melody), the university name
-// (at its final wait) and the first title screen (during its melody).
-constexpr double WELCOME_KEY_S = 1.0;
-constexpr double UNIVERSITY_KEY_S = 10.0;
-constexpr double TITLE_KEY_S = 20.0;
-// From here on keys come once a second.
-constexpr double MENU_KEYS_FROM_S = 30.0;
+// A scenario's keys. The greeting and the title poll for keys only between notes, so their keys
+// come at set moments of virtual time, late enough for the screen before to have ended. Screens
+// that block on a key read (menus, dialogs) take the keys of the script in order at once; a
+// polling wait (the university name's closing tone) takes the next one and empties it out.
+class Script {
+public:
+    // One pass through the greeting, the university name and the title screen.
+    void opening(uint16_t titleKey = bios::KEY_ENTER) {
+        keyAt(atS_ + 1.0, bios::KEY_ENTER);  // during the greeting's first melody
+        // The first is emptied out by the wait under the closing tone, the second ends the screen.
+        keys({bios::KEY_ENTER, bios::KEY_ENTER});
+        title(titleKey);
+    }
+    // The key that ends a title screen, during its melody.
+    void title(uint16_t key) {
+        atS_ += 20.0;
+        keyAt(atS_, key);
+    }
+    // Keys for blocking reads, taken one by one.
+    void keys(std::initializer_list<uint16_t> codes) { headless::pushKeys(codes); }
 
-// Keys of one pass through the opening screens, starting at the given time.
-inline void openingKeys(double fromS = 0.0) {
-    keyAt(fromS + WELCOME_KEY_S, bios::KEY_ENTER);
-    keyAt(fromS + UNIVERSITY_KEY_S, bios::KEY_ENTER);
-    keyAt(fromS + TITLE_KEY_S, bios::KEY_ENTER);
-}
+private:
+    double atS_ = 0.0;
+};
 
 struct Outcome {
     bool returned = false;  // false: the script ended while the program waited for a key
@@ -77,10 +88,10 @@ protected:
     void TearDown() override {
         if (HasFailure()) {
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string("shell_") + info->test_suite_name() + "_" + info->name() + ".png";
+            std::string name = std::string(info->test_suite_name()) + "." + info->name();
             for (char& c : name)
                 if (c == '/') c = '_';
-            headless::writePng(name);
+            tests::saveScreen(name);
         }
     }
 };

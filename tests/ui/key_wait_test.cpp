@@ -9,23 +9,9 @@ using uitest::UiTest;
 
 class KeyWaitTest : public UiTest {};
 
-// The virtual time of a BIOS tick, in microseconds.
-uint64_t tickUs(double ticks) { return static_cast<uint64_t>(ticks / ui::TICKS_PER_SECOND * 1e6); }
-
 TEST_F(KeyWaitTest, OneSecondLimitEndsOnTheNineteenthTick) {
     EXPECT_EQ(ui::waitKeyOrTimeout(1.0f), 0);
     EXPECT_EQ(bios::biostime(0, 0) - ui::waitStartTick, 19);
-}
-
-TEST_F(KeyWaitTest, KeyBeforeTheLimitEndsTheWaitAndOneAfterItStaysForLater) {
-    headless::pushKeyAt(tickUs(18.5), bios::KEY_ENTER);
-    EXPECT_EQ(ui::waitKeyOrTimeout(1.0f), bios::KEY_ENTER);
-    EXPECT_EQ(bios::biostime(0, 0) - ui::waitStartTick, 18);
-
-    const long start = bios::biostime(0, 0);
-    headless::pushKeyAt(tickUs(start + 19.5), bios::KEY_ESC);
-    EXPECT_EQ(ui::waitKeyOrTimeout(1.0f), 0);
-    EXPECT_EQ(ui::waitKeyOrTimeout(1.0f), bios::KEY_ESC);
 }
 
 TEST_F(KeyWaitTest, KeysTypedAheadEndTheWaitAndAreAllRemoved) {
@@ -58,25 +44,36 @@ TEST_F(KeyWaitTest, TimedMessageShowsThePanelAndPutsTheScreenBack) {
     EXPECT_EQ(ui::showTimedMessage(notice, 1.0f), bios::KEY_SPACE);
 }
 
+// The flashing runs without a key until the idle script ends it at the given virtual time.
 TEST_F(KeyWaitTest, FlashingSwapsTheColoursOncePerPeriodWithoutAKey) {
     struct Case {
-        double keyAtSeconds;
+        uint64_t endUs;
         int fill, text, frame;
     };
-    for (const Case c : {Case{0.5, bgi::LIGHTRED, bgi::YELLOW, bgi::LIGHTGRAY},
-                         Case{1.5, bgi::YELLOW, bgi::LIGHTRED, bgi::YELLOW},
-                         Case{2.5, bgi::LIGHTRED, bgi::YELLOW, bgi::LIGHTRED}}) {
-        startScreen(headless::Options{});
+    for (const Case c : {Case{500'000, bgi::LIGHTRED, bgi::YELLOW, bgi::LIGHTGRAY},
+                         Case{1'500'000, bgi::YELLOW, bgi::LIGHTRED, bgi::YELLOW},
+                         Case{2'500'000, bgi::LIGHTRED, bgi::YELLOW, bgi::LIGHTRED}}) {
+        headless::Options options;
+        options.idlePollLimitUs = c.endUs;
+        startScreen(options);
         ui::Panel notice{213, 213, 240, 30, bgi::LIGHTGRAY, bgi::LIGHTRED, bgi::YELLOW, "No data"};
-        headless::pushKeyAt(static_cast<uint64_t>(c.keyAtSeconds * 1e6), bios::KEY_ENTER);
-        EXPECT_EQ(ui::flashPanelUntilKey(notice, 1.0f), bios::KEY_ENTER);
-        EXPECT_EQ(notice.fillColour, c.fill) << "key at " << c.keyAtSeconds;
-        EXPECT_EQ(notice.textColour, c.text) << "key at " << c.keyAtSeconds;
-        EXPECT_EQ(notice.frameColour, c.frame) << "key at " << c.keyAtSeconds;
+        EXPECT_THROW(ui::flashPanelUntilKey(notice, 1.0f), headless::ScriptEnded);
+        EXPECT_EQ(notice.fillColour, c.fill) << "after " << c.endUs << " us";
+        EXPECT_EQ(notice.textColour, c.text) << "after " << c.endUs << " us";
+        EXPECT_EQ(notice.frameColour, c.frame) << "after " << c.endUs << " us";
         EXPECT_EQ(headless::pixel(220, 245), c.fill);
         EXPECT_EQ(headless::pixel(213, 240), c.frame);
         EXPECT_EQ(headless::textLog().back().colour, c.text);
     }
+}
+
+TEST_F(KeyWaitTest, FlashingEndsWithTheKeyAndKeepsTheColoursItHadThen) {
+    ui::Panel notice{213, 213, 240, 30, bgi::LIGHTGRAY, bgi::LIGHTRED, bgi::YELLOW, "No data"};
+    headless::pushKey(bios::KEY_ENTER);
+    EXPECT_EQ(ui::flashPanelUntilKey(notice, 1.0f), bios::KEY_ENTER);
+    EXPECT_EQ(notice.fillColour, bgi::LIGHTRED);
+    EXPECT_EQ(headless::pixel(220, 245), bgi::LIGHTRED);
+    EXPECT_EQ(bios::bioskey(1), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/bios.h"
 #include "platform/cp866.h"
@@ -269,7 +270,7 @@ TEST_F(FieldTest, TypingInTheMenuEditsTheFieldUntilEnter) {
 }
 
 TEST_F(FieldTest, ArrowUpOrDownInAFieldStoresItAndMovesTheHighlight) {
-    headless::pushKeys({0x0837 /* 7 */, bios::KEY_DOWN, 0x0334 /* 2 */, 0x0B30 /* 0 */, bios::KEY_UP, bios::KEY_ESC});
+    headless::pushKeys({0x0837 /* 7 */, bios::KEY_DOWN, 0x0332 /* 2 */, 0x0B30 /* 0 */, bios::KEY_UP, bios::KEY_ESC});
     EXPECT_EQ(ui::runMenu(menu), -1);
     EXPECT_STREQ(realText.data(), "7.");
     // The integer field had "0      ": typed "2", "0" over it.
@@ -295,6 +296,33 @@ TEST_F(FieldTest, LongerFieldLengthIsHonouredAndCappedAtTheEditorsCells) {
     EXPECT_EQ(ui::fieldEditor.columns, ui::FIELD_EDITOR_CELLS);
     ui::endFieldEdit(menu);
     EXPECT_STREQ(name.data(), "b.dat");
+}
+
+}  // namespace
+
+namespace {
+
+class MenuFrameTest : public MenuTest {};
+
+TEST_F(MenuFrameTest, BorderTakesTheMenuBoundsAndTheAreaUnderTheCellsComesBack) {
+    paintPattern(230, 185, 410, 260);
+    ui::SavedArea saved = ui::saveUnderMenu(menu);
+    ui::BorderFrame frame{0, 0, 0, 0, 4, ui::frameColours.data()};
+    ui::drawBorderAroundMenu(frame, menu);
+    EXPECT_EQ(frame.left, 240);
+    EXPECT_EQ(frame.top, 192);
+    EXPECT_EQ(frame.right, 400);
+    EXPECT_EQ(frame.bottom, 192 + 4 * 15);
+    EXPECT_EQ(headless::pixel(236, 200), bgi::WHITE);
+
+    headless::pushKeys({bios::KEY_ESC});
+    ui::runMenu(menu);
+    EXPECT_EQ(headless::pixel(300, 200), bgi::LIGHTBLUE);
+    ui::restoreUnderMenu(menu, saved);
+    for (const auto& [x, y] : {std::pair{240, 192}, std::pair{300, 200}, std::pair{400, 252}})
+        EXPECT_EQ(headless::pixel(x, y), patternColour(x, y)) << x << "," << y;
+    // The frame lies outside the cells and stays.
+    EXPECT_EQ(headless::pixel(236, 200), bgi::WHITE);
 }
 
 }  // namespace

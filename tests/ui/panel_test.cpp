@@ -219,8 +219,12 @@ TEST_F(PanelTest, ExhaustedFarHeapGivesNoBlockAndAFreedBlockCanBeHadAgain) {
     ui::restoreArea(0, 0, refused);
     EXPECT_EQ(headless::pixel(3, 3), patternColour(3, 3));
 
-    // Restoring releases the block, so the next pop-up gets one.
+    // Restoring releases the block, so the next pop-up gets one; so does dropping an area unrestored.
     ui::restoreArea(0, 0, held);
+    {
+        ui::SavedArea dropped = ui::saveArea(0, 0, 99, 99);
+        ASSERT_TRUE(dropped.holdsBlock());
+    }
     ui::SavedArea again = ui::saveArea(0, 0, 99, 99);
     EXPECT_TRUE(again.holdsBlock());
 }

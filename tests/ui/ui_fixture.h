@@ -8,6 +8,7 @@
 
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
+#include "support/headless_test.h"
 #include "ui/key_wait.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -16,9 +17,13 @@ namespace uitest {
 
 inline constexpr ui::ColourScheme VGA_SCHEME = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-class UiTest : public ::testing::Test {
+// A failing test leaves a picture of the screen (see the headless fixture).
+class UiTest : public tests::HeadlessTest {
 protected:
-    void SetUp() override { startScreen(headless::Options{}); }
+    void SetUp() override {
+        tests::HeadlessTest::SetUp();
+        startScreen(options());
+    }
 
     // Restarts the backend, e.g. with a far-heap limit, and sets the screen up again.
     void startScreen(const headless::Options& options) {
@@ -26,11 +31,7 @@ protected:
         ui::resetScreen();
         ui::resetMenus();
         ui::resetKeyWaits();
-        bgi::registerbgifont(bgi::small_font);
-        bgi::registerbgidriver(bgi::EGAVGA_driver);
-        int driver = bgi::VGA;
-        int mode = bgi::VGAHI;
-        bgi::initgraph(&driver, &mode, "");
+        tests::startGraphics(bgi::VGA, bgi::VGAHI);
         ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
         ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
         ui::screen.colourCount = static_cast<int16_t>(bgi::getmaxcolor() + 1);
