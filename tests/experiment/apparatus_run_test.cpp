@@ -37,7 +37,7 @@ TEST_F(ApparatusRun, UnitFollowsTheStepsAndItsBlockIsFilteredAndCentred) {
     useApparatus(peer);
     const unit::Settings settings = peer.unit.settings;
     int16_t result = -1;
-    ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_ENTER, KEY_ENTER}, &result));
+    ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_ENTER}, &result, {KEY_ENTER}));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(experiment::generatorFrequency, 202);
 
@@ -91,7 +91,7 @@ TEST_F(ApparatusRun, SpikesAreFilteredAndFlatSignalsGiveTheLowestTone) {
         }
     };
     useApparatus(flat);
-    ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER}));
+    ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER}, nullptr, {KEY_ENTER}));
     for (int i = 0; i < 512; ++i) {
         ASSERT_EQ(signalSet.input[i], 0.0f) << i;
         ASSERT_EQ(signalSet.output[i], 0.0f) << i;
@@ -115,7 +115,7 @@ TEST_P(SilentUnit, EndsInTheNoticeAndKeepsNothing) {
     const uint64_t start = headless::nowUs();
     int16_t result = -1;
     // The last key acknowledges the notice; the run then ends without another screen.
-    ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ESC}, &result));
+    ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER}, &result, {KEY_ESC}));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(countText("Установка не отвечает."), 1);
     EXPECT_EQ(countText("Пpовеpьте питание и кабель связи."), 1);
@@ -124,8 +124,9 @@ TEST_P(SilentUnit, EndsInTheNoticeAndKeepsNothing) {
     EXPECT_EQ(signalSet.experimentCount, 4);
     EXPECT_EQ(signalSet.input[0], 3.0f);
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
-    // The time limit of the block at 57600 baud is a little over 2 s.
-    EXPECT_LT(headless::nowUs() - start, 10'000'000u);
+    // The read gave up well before the key came at 10 s (its limit at 57600 baud is a little over
+    // 2 s), so the notice was already waiting for it.
+    EXPECT_LT(headless::nowUs() - start, 10'100'000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SilentUnit, ::testing::Values(unit::Fault::stall, unit::Fault::silent));

@@ -94,9 +94,17 @@ protected:
         shell::operatingMode = shell::APPARATUS;
     }
 
-    // Runs the handler with the keys; false when the script ran out before it returned.
-    static bool runWithKeys(std::initializer_list<uint16_t> keys, int16_t* result = nullptr) {
+    // Runs the handler with the keys; false when the script ran out before it returned. The
+    // late keys come 10 s, 11 s, ... after the start, when the measurement is over: keys pressed
+    // while the unit sends its block are dropped, as typed-ahead keys are.
+    static bool runWithKeys(std::initializer_list<uint16_t> keys, int16_t* result = nullptr,
+                            std::initializer_list<uint16_t> late = {}) {
         headless::pushKeys(keys);
+        uint64_t at = headless::nowUs() + 10'000'000;
+        for (uint16_t k : late) {
+            headless::pushKeyAt(at, k);
+            at += 1'000'000;
+        }
         try {
             const int16_t r = experiment::runExperiment();
             if (result) *result = r;
