@@ -39,8 +39,18 @@ ui::Panel makePanel(int x, int width, int y, int height, int frame, int fill, in
 }
 
 // The screen column under the marker, kept so that the marker moves without redrawing the scale.
-ui::SavedArea markerColumn;
+// It belongs to the running screen (a block of the far heap must not outlive the screen, also
+// when the screen is left by a test's end of script); outside the screen there is none.
+ui::SavedArea* markerColumn = nullptr;
 int16_t markerX = 0;
+
+// Points markerColumn at the screen's own column for as long as the screen runs.
+struct MarkerColumnInUse {
+    explicit MarkerColumnInUse(ui::SavedArea& column) { markerColumn = &column; }
+    ~MarkerColumnInUse() { markerColumn = nullptr; }
+    MarkerColumnInUse(const MarkerColumnInUse&) = delete;
+    MarkerColumnInUse& operator=(const MarkerColumnInUse&) = delete;
+};
 
 int16_t markerTop() { return static_cast<int16_t>(frequencyScreen.scaleBar.y - 2); }
 int16_t markerBottom() {
@@ -51,7 +61,7 @@ int16_t markerBottom() {
 // Saves the column at x and draws the marker there in the current drawing colour.
 void placeMarker(int16_t x) {
     markerX = x;
-    markerColumn = ui::saveArea(x, markerTop(), x, markerBottom());
+    *markerColumn = ui::saveArea(x, markerTop(), x, markerBottom());
     bgi::line(x, markerTop(), x, markerBottom());
 }
 
@@ -145,6 +155,8 @@ int16_t selectFrequency() {
     ui::screen.textSize = 2;
     float f = generatorFrequency;
     showFrequency(f);
+    ui::SavedArea column;
+    const MarkerColumnInUse inUse(column);
     bgi::setcolor(frequencyScreen.display.textColour);
     placeMarker(scalePosition(f));
 
@@ -165,7 +177,7 @@ int16_t selectFrequency() {
 
     ui::screen.textFont = bgi::DEFAULT_FONT;
     ui::screen.textSize = 1;
-    markerColumn = ui::SavedArea{};
+    column = ui::SavedArea{};
     return key;
 }
 
@@ -173,11 +185,11 @@ void stepFrequency(int16_t key, float& f) {
     const FrequencyRange& r = frequencyRange;
     const bool left = key == static_cast<int16_t>(bios::KEY_LEFT);
     const bool right = key == static_cast<int16_t>(bios::KEY_RIGHT);
-    if (!left && !right) return;
+    if ((!left && !right) || markerColumn == nullptr) return;
     if (left && f - r.step < r.minimum) return;
     // The upper limit is tested on the current value, not on the stepped one.
     if (right && f >= r.maximum) return;
-    ui::restoreArea(markerX, markerTop(), markerColumn);
+    ui::restoreArea(markerX, markerTop(), *markerColumn);
     f = left ? f - r.step : f + r.step;
     placeMarker(scalePosition(f));
     showFrequency(f);
@@ -186,7 +198,6 @@ void stepFrequency(int16_t key, float& f) {
 void resetFrequencySelection() {
     generatorFrequency = 200;
     frequencyScreen = startScreen();
-    markerColumn = ui::SavedArea{};
     markerX = 0;
 }
 

@@ -41,7 +41,7 @@ int16_t frequencyTone(float hertz);
 // In Apparatus mode every LEFT or RIGHT sends the screen's frequency to the unit.
 int16_t selectFrequency();
 // Moves f one step for LEFT or RIGHT within the range, moving the marker and redrawing the
-// display; a refused step changes nothing.
+// display; a refused step changes nothing. Only while selectFrequency runs.
 void stepFrequency(int16_t key, float& f);
 
 // generatorFrequency and the screen records back to their start state (for tests).
