@@ -1,3 +1,34 @@
-# Fonts are generated at build time from Debian's font packages (filled in with the rasteriser).
-set(FONT_SOURCES "")
+# Fonts are generated at build time from Debian's font packages; nothing converted is committed.
+#   DEFAULT_FONT: console-setup-linux's FullCyrSlav-VGA8 console font (8x8, with Unicode
+#                 table; the smaller CyrSlav-VGA8 has box-drawing shapes for Г and П).
+#   SMALL_FONT:   hershey-fonts-data's Hershey fonts (Latin simplex, Cyrillic complex).
+set(FONT_CONSOLE_FILE /usr/share/consolefonts/FullCyrSlav-VGA8.psf.gz)
+set(FONT_HERSHEY_DIR /usr/share/hershey-fonts)
+set(FONT_LATIN_FILE ${FONT_HERSHEY_DIR}/futural.jhf)
+set(FONT_CYRILLIC_FILE ${FONT_HERSHEY_DIR}/cyrilc_1.jhf)
+set(FONT_COMPLEMENT_FILE ${FONT_HERSHEY_DIR}/cyrillic.jhf)
+
+if(NOT EXISTS ${FONT_CONSOLE_FILE})
+  message(FATAL_ERROR "${FONT_CONSOLE_FILE} is missing: install the Debian package console-setup-linux")
+endif()
+foreach(font ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing: install the Debian package hershey-fonts-data")
+  endif()
+endforeach()
+
+find_package(ZLIB REQUIRED)
+add_executable(fontgen src/platform/fontgen/fontgen.cpp)
+target_include_directories(fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(fontgen PRIVATE ZLIB::ZLIB)
+
 set(FONT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+set(FONT_SOURCES ${FONT_INCLUDE_DIR}/font_data.cpp)
+add_custom_command(
+  OUTPUT ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_INCLUDE_DIR}
+  COMMAND fontgen ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
+          ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
+  DEPENDS fontgen ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
+  COMMENT "Generating the built-in fonts"
+  VERBATIM)

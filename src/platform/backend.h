@@ -17,6 +17,19 @@ struct Framebuffer {
     bool dirty = false;                  // changed since the last present
 };
 
+// One outtextxy as drawn: CP866 bytes, screen position (viewport applied) and the text style.
+struct TextDrawn {
+    const char* text = "";
+    int x = 0;
+    int y = 0;
+    int colour = 0;
+    int font = 0;
+    int direction = 0;
+    int size = 0;
+    int horizontal = 0;
+    int vertical = 0;
+};
+
 // What a backend provides. Times are microseconds on the backend's clock: monotonic real time
 // for SDL2, a virtual clock for headless.
 class Backend {
@@ -39,7 +52,14 @@ public:
     virtual void present(const Framebuffer& fb) = 0;
     // The speaker's square wave changes to the frequency (0 = off) at the given time.
     virtual void speaker(uint64_t atUs, unsigned hertz) = 0;
+
+    // A blocking key read found the buffer empty: wait for input (handing it to pushKey) or for
+    // a while, then return; the core asks again. Headless ends the script here.
+    virtual void waitForKey() { waitUntilUs(nowUs() + 50'000); }
+    // Told of every outtextxy, for logs; most backends ignore it.
+    virtual void textDrawn(const TextDrawn& /*text*/) {}
 };
+
 
 // The backend in use. The program's entry point or a test chooses it before anything is drawn.
 void useBackend(Backend& backend);
@@ -47,6 +67,8 @@ Backend& backend();
 
 // Keyboard buffer fed by the backends: 15 keys of type-ahead, further keys dropped.
 void pushKey(uint16_t code);
+// Number of keys waiting in the buffer.
+int keysWaiting();
 
 // The emulated adapter that detectgraph reports: a driver number (bgi::VGA, bgi::EGA, bgi::CGA),
 // bgi::grNotDetected for none, or any other number for an unsupported adapter.
@@ -54,5 +76,16 @@ void setEmulatedAdapter(int driver);
 
 // The framebuffer of the current mode.
 const Framebuffer& framebuffer();
+
+// Puts the whole core back to its start state (graphics, keyboard, far heap, pacing) on the
+// current backend; farHeapLimitBytes 0 means no limit. For tests and backend installers.
+void resetCore(unsigned long farHeapLimitBytes = 0);
+
+// The program's emulated time: the backend clock plus the drawing time not yet waited for.
+uint64_t emulatedUs();
+
+// A poll that found nothing to do: presents if due and gives the processor away briefly.
+// Serial polling loops call it too.
+void idleYield();
 
 }  // namespace platform

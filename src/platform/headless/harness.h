@@ -2,6 +2,7 @@
 // logs of the text drawn and of the speaker, PNG pictures of the screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,9 @@ namespace headless {
 struct Options {
     int adapter = 9;                        // what detectgraph reports (see platform::setEmulatedAdapter)
     unsigned long farHeapLimitBytes = 0;    // 0: no limit
+    // A program that only polls for keys after the script has run out would never end: after
+    // this much virtual time of polling with an empty script, the poll throws ScriptEnded too.
+    uint64_t idlePollLimitUs = 600'000'000;
 };
 
 // Installs the headless backend with a fresh state: clock at 0, no keys, empty logs, no
@@ -55,5 +59,9 @@ uint64_t nowUs();
 // Colour index at a screen pixel, -1 outside the screen.
 int pixel(int x, int y);
 bool writePng(const std::string& path);
+// Number of times the core presented the framebuffer.
+int presentCount();
+// Keys of the script not yet delivered to the keyboard buffer.
+std::size_t scriptKeysLeft();
 
 }  // namespace headless

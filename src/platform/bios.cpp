@@ -1,0 +1,35 @@
+// BIOS time of day, the speaker and delays, on the backend's clock.
+#include "platform/backend.h"
+#include "platform/bios.h"
+#include "platform/pacing.h"
+
+namespace bios {
+
+long biostime(int /*cmd*/, long /*newTime*/) {
+    platform::charge(platform::COSTS.clock);
+    // 18.2 ticks per second, in integers so that a tick falls exactly on its microsecond.
+    return static_cast<long>(platform::emulatedUs() * 182 / 10'000'000);
+}
+
+void sound(unsigned hertz) {
+    platform::backend().speaker(platform::emulatedUs(), hertz);
+    platform::charge(platform::COSTS.speaker);
+}
+
+void nosound() {
+    platform::backend().speaker(platform::emulatedUs(), 0);
+    platform::charge(platform::COSTS.speaker);
+}
+
+void delay(unsigned milliseconds) {
+    using namespace platform;
+    presentIfDue();
+    const uint64_t until = emulatedUs() + static_cast<uint64_t>(milliseconds) * 1000;
+    while (backend().nowUs() < until) {
+        backend().waitUntilUs(until);
+        presentIfDue();
+    }
+    syncEmulatedTime();
+}
+
+}  // namespace bios

@@ -1,0 +1,246 @@
+// Build-time converter of Debian's fonts into the program's font tables:
+//   fontgen <console font .psf.gz> <Latin .jhf> <Cyrillic .jhf> <Cyrillic complement .jhf> <out.cpp> <out.h>
+// The console font (PSF1 or PSF2 with a Unicode table) gives the 8x8 DEFAULT_FONT, each CP866
+// byte mapped through its code point. The Hershey fonts give the stroked SMALL_FONT: printable
+// ASCII from the Latin font, the Cyrillic letters from the Cyrillic fonts (Ё and ё are Е and е
+// with a diaeresis, which the Hershey sets lack).
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "fontgen: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::vector<uint8_t> readGzip(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) fail("cannot open " + path + " (install the Debian package console-setup-linux)");
+    std::vector<uint8_t> data;
+    std::array<uint8_t, 4096> chunk{};
+    int n = 0;
+    while ((n = gzread(file, chunk.data(), chunk.size())) > 0) data.insert(data.end(), chunk.begin(), chunk.begin() + n);
+    gzclose(file);
+    return data;
+}
+
+uint32_t le32(const std::vector<uint8_t>& d, std::size_t at) {
+    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+}
+
+// The 8x8 glyph rows of every code point the console font maps.
+std::map<char32_t, std::array<uint8_t, 8>> readPsf(const std::string& path) {
+    const std::vector<uint8_t> d = readGzip(path);
+    std::size_t glyphCount = 0, glyphBytes = 0, height = 0, width = 8, glyphsAt = 0, tableAt = 0;
+    bool psf2 = false;
+    if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
+        glyphCount = (d[2] & 0x01) ? 512 : 256;
+        glyphBytes = height = d[3];
+        glyphsAt = 4;
+        if (!(d[2] & 0x06)) fail(path + " has no Unicode table");
+    } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572) {
+        psf2 = true;
+        glyphsAt = le32(d, 8);
+        if (!(le32(d, 12) & 1)) fail(path + " has no Unicode table");
+        glyphCount = le32(d, 16);
+        glyphBytes = le32(d, 20);
+        height = le32(d, 24);
+        width = le32(d, 28);
+    } else {
+        fail(path + " is not a PSF font");
+    }
+    if (height != 8 || width != 8 || glyphBytes != 8) fail(path + " is not an 8x8 font");
+    tableAt = glyphsAt + glyphCount * glyphBytes;
+    if (tableAt > d.size()) fail(path + " is truncated");
+    std::map<char32_t, std::array<uint8_t, 8>> glyphs;
+    std::size_t pos = tableAt;
+    for (std::size_t g = 0; g < glyphCount && pos < d.size(); ++g) {
+        std::array<uint8_t, 8> rows{};
+        for (std::size_t r = 0; r < 8; ++r) rows[r] = d[glyphsAt + g * glyphBytes + r];
+        bool inSequence = false;
+        while (pos < d.size()) {
+            if (!psf2) {
+                if (pos + 1 >= d.size()) break;
+                const char32_t v = d[pos] | d[pos + 1] << 8;
+                pos += 2;
+                if (v == 0xFFFF) break;
+                if (v == 0xFFFE) inSequence = true;
+                if (!inSequence && !glyphs.count(v)) glyphs[v] = rows;
+            } else {
+                if (d[pos] == 0xFF) {
+                    ++pos;
+                    break;
+                }
+                if (d[pos] == 0xFE) {
+                    inSequence = true;
+                    ++pos;
+                    continue;
+                }
+                std::string_view rest(reinterpret_cast<const char*>(d.data()) + pos, d.size() - pos);
+                std::size_t len = 0;
+                const char32_t v = cp866::decodeUtf8(rest, len);
+                pos += len;
+                if (!inSequence && !glyphs.count(v)) glyphs[v] = rows;
+            }
+        }
+    }
+    return glyphs;
+}
+
+struct Point {
+    int x;
+    int y;
+    bool penUp;
+};
+struct Glyph {
+    int left = 0;
+    int right = 0;
+    std::vector<Point> points;  // Hershey coordinates: x from the centre, y down, baseline at 9
+};
+
+// The 96 glyphs of a Hershey .jhf file, for ASCII 32..127 in order.
+std::vector<Glyph> readJhf(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) fail("cannot open " + path + " (install the Debian package hershey-fonts-data)");
+    std::string text, line;
+    std::vector<Glyph> glyphs;
+    std::string pending;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pending += line;
+        // A record is a 5-digit number, a 3-digit pair count and that many coordinate pairs; long
+        // records continue on the next line.
+        if (pending.size() < 8) continue;
+        const int pairs = std::stoi(pending.substr(5, 3));
+        if (static_cast<int>(pending.size()) < 8 + 2 * pairs) continue;
+        Glyph g;
+        g.left = pending[8] - 'R';
+        g.right = pending[9] - 'R';
+        bool penUp = true;
+        for (int i = 1; i < pairs; ++i) {
+            const char a = pending[8 + 2 * i];
+            const char b = pending[9 + 2 * i];
+            if (a == ' ' && b == 'R') {
+                penUp = true;
+                continue;
+            }
+            g.points.push_back({a - 'R', b - 'R', penUp});
+            penUp = false;
+        }
+        glyphs.push_back(g);
+        pending.clear();
+    }
+    if (glyphs.size() < 96) fail(path + " has fewer than 96 glyphs");
+    return glyphs;
+}
+
+const Glyph& ascii(const std::vector<Glyph>& font, char c) { return font[static_cast<unsigned char>(c) - 32]; }
+
+// Е or е with two dots above, at the given height of the dots.
+Glyph withDiaeresis(Glyph g, int dotY) {
+    for (int dx : {-3, 3}) {
+        g.points.push_back({dx - 1, dotY, true});
+        g.points.push_back({dx + 1, dotY, false});
+        g.points.push_back({dx, dotY - 1, true});
+        g.points.push_back({dx, dotY + 1, false});
+    }
+    return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7) fail("usage: fontgen font.psf.gz latin.jhf cyrillic.jhf complement.jhf out.cpp out.h");
+    const auto console = readPsf(argv[1]);
+    const auto latin = readJhf(argv[2]);
+    const auto cyrillic = readJhf(argv[3]);     // А..Щ and а..щ on A..Z and a..z
+    const auto complement = readJhf(argv[4]);   // Ъ..Я and ъ..я among punctuation
+
+    // Block elements, shades and two signs that 8x8 console fonts often lack, drawn here.
+    std::map<char32_t, std::array<uint8_t, 8>> drawn = {
+        {0x2584, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {0x258C, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}},
+        {0x2590, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F}},
+        {0x2580, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {0x2593, {0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77}},
+        {0x2219, {0, 0, 0, 0x18, 0x18, 0, 0, 0}},
+        {0x221A, {0x0F, 0x0C, 0x0C, 0x0C, 0xEC, 0x6C, 0x3C, 0x1C}},
+    };
+    std::array<std::array<uint8_t, 8>, 256> bitmap{};
+    for (int b = 0; b < 256; ++b) {
+        if (!console.count(cp866::toUnicode(static_cast<unsigned char>(b))) &&
+            drawn.count(cp866::toUnicode(static_cast<unsigned char>(b)))) {
+            bitmap[b] = drawn[cp866::toUnicode(static_cast<unsigned char>(b))];
+            continue;
+        }
+        const char32_t cp = cp866::toUnicode(static_cast<unsigned char>(b));
+        const auto it = console.find(cp);
+        if (it != console.end()) bitmap[b] = it->second;
+        else if ((b >= 0x20 && b < 0x7F) || (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
+            fail("the console font lacks the glyph of CP866 byte " + std::to_string(b));
+        // Other bytes without a glyph (controls, DEL, the no-break space) stay blank.
+    }
+
+    std::array<Glyph, 256> strokes{};
+    for (int c = 32; c < 127; ++c) strokes[c] = ascii(latin, static_cast<char>(c));
+    const std::u32string upper = U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩ";
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        strokes[cp866::fromUnicode(upper[i])] = ascii(cyrillic, static_cast<char>('A' + i));
+        strokes[cp866::fromUnicode(upper[i] + 0x20)] = ascii(cyrillic, static_cast<char>('a' + i));
+    }
+    const std::pair<char32_t, char> rest[] = {
+        {U'Ъ', ']'}, {U'Ы', '$'}, {U'Ь', '_'}, {U'Э', 'C'}, {U'Ю', 'U'}, {U'Я', '^'},
+        {U'ъ', '|'}, {U'ы', '&'}, {U'ь', '~'}, {U'э', 'c'}, {U'ю', 'u'}, {U'я', '}'},
+    };
+    for (const auto& [cp, c] : rest) strokes[cp866::fromUnicode(cp)] = ascii(complement, c);
+    strokes[cp866::fromUnicode(U'Ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'Е')], -15);
+    strokes[cp866::fromUnicode(U'ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'е')], -8);
+
+    // Font units of the tables: x from the glyph's left edge, y from the baseline.
+    constexpr int BASELINE = 9;
+    constexpr int CAP_TOP = -12;
+    std::ostringstream cpp;
+    cpp << "// Generated by fontgen from " << argv[1] << ", " << argv[2] << ", " << argv[3] << " and " << argv[4]
+        << ". Do not edit.\n#include \"platform/fonts.h\"\n#include \"font_data.h\"\n\nnamespace platform::fonts {\n\n";
+    cpp << "const std::array<std::array<uint8_t, 8>, 256> BITMAP = {{\n";
+    for (int b = 0; b < 256; ++b) {
+        cpp << "    {{";
+        for (int r = 0; r < 8; ++r) cpp << (r ? ", " : "") << static_cast<int>(bitmap[b][r]);
+        cpp << "}},\n";
+    }
+    cpp << "}};\n\nconst StrokePoint STROKE_POINTS[] = {\n";
+    std::size_t total = 0;
+    std::ostringstream index;
+    for (int b = 0; b < 256; ++b) {
+        const Glyph& g = strokes[b];
+        index << "    {" << (g.right - g.left) << ", " << total << ", " << g.points.size() << "},\n";
+        for (const Point& p : g.points) {
+            cpp << "    {" << (p.x - g.left) << ", " << (p.y - BASELINE) << ", " << (p.penUp ? 1 : 0) << "},\n";
+            ++total;
+        }
+    }
+    if (total == 0) cpp << "    {0, 0, 1},\n";
+    cpp << "};\nconst std::size_t STROKE_POINT_COUNT = " << total << ";\n\n";
+    cpp << "const std::array<StrokeGlyph, 256> STROKE_GLYPHS = {{\n" << index.str() << "}};\n\n";
+    cpp << "const int STROKE_CAP_HEIGHT = FONT_STROKE_CAP_HEIGHT;\n\n}  // namespace platform::fonts\n";
+
+    std::ofstream outCpp(argv[5]);
+    outCpp << cpp.str();
+    std::ofstream outH(argv[6]);
+    outH << "// Generated by fontgen. Do not edit.\n#pragma once\n\n// Height of a capital of the stroked font "
+            "above its baseline, in font units.\n#define FONT_STROKE_CAP_HEIGHT "
+         << (BASELINE - CAP_TOP) << "\n";
+    if (!outCpp || !outH) fail("cannot write the output files");
+    return 0;
+}

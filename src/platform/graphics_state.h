@@ -1,0 +1,74 @@
+// The graphics state as one record, and the pixel primitives the drawing operations share.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// A sub-rectangle of the screen with its own origin; coordinates are screen pixels, inclusive.
+struct Viewport {
+    int left = 0;
+    int top = 0;
+    int right = 639;
+    int bottom = 479;
+    bool clip = true;
+};
+
+struct GraphicsState {
+    bool initialised = false;
+    int driver = 9;
+    int mode = 2;
+    int maxColour = 15;
+    int colour = 15;
+    int writeMode = 0;  // COPY_PUT or XOR_PUT, for lines
+    Viewport viewport{};
+    int fillPattern = 1;
+    int fillColour = 15;
+    int lineStyle = 0;
+    unsigned linePattern = 0xFFFF;
+    int lineThickness = 1;
+    int font = 0;
+    int direction = 0;
+    int charSize = 1;
+    int horizontal = 0;  // LEFT_TEXT
+    int vertical = 2;    // TOP_TEXT
+    int result = 0;      // graphresult
+};
+
+// Written by the graphics operations; reset by resetGraphics.
+extern GraphicsState graphicsState;
+
+// The framebuffer of the current mode, for the platform's own drawing code.
+Framebuffer& screen();
+
+// The drawing area in screen coordinates: the viewport when it clips, else the whole screen,
+// always within the screen. Empty when right < left.
+struct ClipRect {
+    int left, top, right, bottom;
+};
+ClipRect clipRect();
+
+// Sets a screen pixel inside the clip rectangle (xor: combine by exclusive or); returns whether
+// it was inside.
+inline bool plot(const ClipRect& clip, int x, int y, int colour, bool xorMode) {
+    if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return false;
+    Framebuffer& fb = screen();
+    uint8_t& p = fb.pixels[static_cast<std::size_t>(y) * fb.width + x];
+    p = xorMode ? static_cast<uint8_t>((p ^ colour) & graphicsState.maxColour) : static_cast<uint8_t>(colour);
+    return true;
+}
+
+// Draws a line in screen coordinates with the current line style (Bresenham, both end points);
+// returns the number of pixels set. Used by line, rectangle and the stroked font.
+uint64_t rasterLine(int x1, int y1, int x2, int y2, int colour, bool xorMode, bool styled);
+
+// Fills a screen rectangle clipped to clip; returns the number of pixels set.
+uint64_t fillRect(const ClipRect& clip, int left, int top, int right, int bottom, int colour);
+
+void resetGraphics();
+void resetKeyboard();
+void resetFarHeap(unsigned long limitBytes);
+
+}  // namespace platform

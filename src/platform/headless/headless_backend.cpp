@@ -1,0 +1,187 @@
+// The headless backend: framebuffer in memory, virtual clock, key script, text and tone logs.
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/cp866.h"
+#include "platform/headless/harness.h"
+
+namespace headless {
+namespace {
+
+struct ScriptKey {
+    uint64_t atUs;  // 0: as soon as the keyboard buffer is empty
+    bool timed;
+    uint16_t code;
+};
+
+class HeadlessBackend final : public platform::Backend {
+public:
+    Options options{};
+    uint64_t clockUs = 0;
+    std::deque<ScriptKey> script;
+    std::vector<TextEntry> texts;
+    std::vector<ToneEntry> tones;
+    int presents = 0;
+    uint64_t idleSinceUs = 0;  // virtual time when polling with an empty script began
+    bool idle = false;
+
+    bool hasDisplay() override { return true; }
+    void openDisplay(const platform::Framebuffer&, bool) override {}
+    void closeDisplay() override {}
+    uint64_t nowUs() override { return clockUs; }
+
+    void waitUntilUs(uint64_t untilUs) override {
+        deliverTimed();
+        // A timed key that arrives on the way ends the wait early, as a key press does.
+        if (!script.empty() && script.front().timed && script.front().atUs > clockUs &&
+            script.front().atUs <= untilUs) {
+            clockUs = script.front().atUs;
+            deliverTimed();
+            return;
+        }
+        if (untilUs > clockUs) clockUs = untilUs;
+        deliverTimed();
+    }
+
+    void pollInput() override {
+        deliverTimed();
+        if (platform::keysWaiting() > 0) {
+            emptyPolls = 0;
+            idle = false;
+            return;
+        }
+        if (script.empty()) {
+            if (!idle) {
+                idle = true;
+                idleSinceUs = clockUs;
+            } else if (clockUs - idleSinceUs >= options.idlePollLimitUs) {
+                idle = false;
+                throw ScriptEnded{};
+            }
+            return;
+        }
+        idle = false;
+        // The program waits by polling: the next key comes once it has found the buffer empty a
+        // few times over a little while, so that emptying the buffer never swallows the script.
+        if (emptyPolls == 0) firstEmptyPollUs = clockUs;
+        ++emptyPolls;
+        if (emptyPolls >= POLLS_BEFORE_KEY && clockUs - firstEmptyPollUs >= POLL_WAIT_BEFORE_KEY_US) deliverNext();
+    }
+
+    void present(const platform::Framebuffer&) override { ++presents; }
+    void speaker(uint64_t atUs, unsigned hertz) override { tones.push_back({atUs, hertz}); }
+
+    void waitForKey() override {
+        deliverTimed();
+        if (platform::keysWaiting() > 0) return;
+        if (script.empty()) throw ScriptEnded{};
+        if (script.front().atUs > clockUs) clockUs = script.front().atUs;
+        deliverNext();
+    }
+
+    void textDrawn(const platform::TextDrawn& t) override {
+        texts.push_back({t.text, t.x, t.y, t.colour, t.font, t.direction, t.size, t.horizontal, t.vertical});
+    }
+
+    void reset(const Options& opts) {
+        options = opts;
+        clockUs = 0;
+        script.clear();
+        texts.clear();
+        tones.clear();
+        presents = 0;
+        idle = false;
+        emptyPolls = 0;
+    }
+
+private:
+    static constexpr int POLLS_BEFORE_KEY = 3;
+    static constexpr uint64_t POLL_WAIT_BEFORE_KEY_US = 20'000;
+    int emptyPolls = 0;
+    uint64_t firstEmptyPollUs = 0;
+
+    // Timed keys whose time has come arrive in order, as long as they lead the script.
+    void deliverTimed() {
+        while (!script.empty() && script.front().timed && script.front().atUs <= clockUs) {
+            platform::pushKey(script.front().code);
+            script.pop_front();
+        }
+    }
+
+    void deliverNext() {
+        if (script.empty()) return;
+        platform::pushKey(script.front().code);
+        script.pop_front();
+        emptyPolls = 0;
+    }
+};
+
+HeadlessBackend instance;
+
+// Scan codes of the printable ASCII characters on a US keyboard, shifted or not.
+uint16_t scanCodeOf(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    static constexpr struct {
+        const char* chars;
+        uint8_t firstScan;
+    } TABLE[] = {
+        {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
+        {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},
+    };
+    for (const auto& row : TABLE)
+        for (int i = 0; row.chars[i]; ++i)
+            if (static_cast<unsigned char>(row.chars[i]) == u) return static_cast<uint16_t>((row.firstScan + i) << 8 | u);
+    if (c == ' ') return 0x3920;
+    return u;
+}
+
+}  // namespace
+
+void install(const Options& options) {
+    instance.reset(options);
+    platform::useBackend(instance);
+    platform::resetCore(options.farHeapLimitBytes);
+    platform::setEmulatedAdapter(options.adapter);
+}
+
+void pushKeys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t code : codes) pushKey(code);
+}
+
+void pushKey(uint16_t code) { instance.script.push_back({0, false, code}); }
+
+void pushKeyAt(uint64_t atUs, uint16_t code) { instance.script.push_back({atUs, true, code}); }
+
+void typeText(const std::string& ascii) {
+    for (char c : ascii) pushKey(scanCodeOf(c));
+}
+
+const std::vector<TextEntry>& textLog() { return instance.texts; }
+
+std::vector<TextEntry> findText(const std::string& utf8) {
+    std::vector<TextEntry> found;
+    for (const TextEntry& entry : instance.texts)
+        if (cp866::toUtf8(entry.text) == utf8) found.push_back(entry);
+    return found;
+}
+
+const std::vector<ToneEntry>& toneLog() { return instance.tones; }
+
+void clearLogs() {
+    instance.texts.clear();
+    instance.tones.clear();
+}
+
+uint64_t nowUs() { return instance.clockUs; }
+
+int pixel(int x, int y) {
+    const platform::Framebuffer& fb = platform::framebuffer();
+    if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return -1;
+    return fb.pixels[static_cast<std::size_t>(y) * fb.width + x];
+}
+
+int presentCount() { return instance.presents; }
+
+std::size_t scriptKeysLeft() { return instance.script.size(); }
+
+}  // namespace headless

@@ -1,0 +1,123 @@
+// Saved screen rectangles: imagesize, getimage and putimage.
+//
+// An image is a 6-byte header (width - 1 and height - 1 as little-endian 16-bit numbers, then the
+// bits per pixel and a zero byte) followed by the rows, packed 4 bits per pixel (2 on CGA), each
+// row starting on a byte. That never takes more than the planar size imagesize reports.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "platform/graphics_state.h"
+#include "platform/pacing.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned HEADER_BYTES = 6;
+constexpr unsigned long IMAGE_LIMIT = 65535;
+
+int bitsPerPixel() { return graphicsState.maxColour > 3 ? 4 : (graphicsState.maxColour > 1 ? 2 : 1); }
+
+unsigned long rowBytes(int width) { return (static_cast<unsigned long>(width) * bitsPerPixel() + 7) / 8; }
+
+// The size as the period adapter stores it: four planes of whole bytes per row on EGA/VGA.
+unsigned long planarSize(int width, int height) {
+    const unsigned long w = static_cast<unsigned long>(width);
+    const unsigned long perRow = bitsPerPixel() == 4 ? 4 * ((w + 7) / 8) : rowBytes(width);
+    return HEADER_BYTES + perRow * static_cast<unsigned long>(height);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace bgi {
+
+using platform::graphicsState;
+
+unsigned imagesize(int left, int top, int right, int bottom) {
+    const int width = std::abs(right - left) + 1;
+    const int height = std::abs(bottom - top) + 1;
+    const unsigned long size = platform::planarSize(width, height);
+    return size >= 65536 ? 65535u : static_cast<unsigned>(size);
+}
+
+void getimage(int left, int top, int right, int bottom, void* bitmap) {
+    if (!bitmap) return;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    const int width = right - left + 1;
+    int height = bottom - top + 1;
+    // An image of 64 KiB or more cannot be had in one block: keep the rows that fit in the 65535
+    // bytes imagesize told the caller to provide, so that nothing is written past the block.
+    const unsigned long perRow = platform::rowBytes(width);
+    if (platform::planarSize(width, height) >= 65536) {
+        const unsigned long fit = (platform::IMAGE_LIMIT - platform::HEADER_BYTES) / perRow;
+        height = static_cast<int>(std::min<unsigned long>(fit, static_cast<unsigned long>(height)));
+    }
+    auto* out = static_cast<uint8_t*>(bitmap);
+    const int bpp = platform::bitsPerPixel();
+    out[0] = static_cast<uint8_t>((width - 1) & 0xFF);
+    out[1] = static_cast<uint8_t>((width - 1) >> 8);
+    out[2] = static_cast<uint8_t>(std::max(height - 1, 0) & 0xFF);
+    out[3] = static_cast<uint8_t>(std::max(height - 1, 0) >> 8);
+    out[4] = static_cast<uint8_t>(height > 0 ? bpp : 0);
+    out[5] = 0;
+    const platform::Framebuffer& fb = platform::screen();
+    const platform::Viewport& v = graphicsState.viewport;
+    uint8_t* row = out + platform::HEADER_BYTES;
+    const int perByte = 8 / bpp;
+    for (int y = 0; y < height; ++y, row += perRow) {
+        std::memset(row, 0, perRow);
+        const int sy = top + y + v.top;
+        for (int x = 0; x < width; ++x) {
+            const int sx = left + x + v.left;
+            unsigned value = 0;
+            if (sx >= 0 && sy >= 0 && sx < fb.width && sy < fb.height)
+                value = fb.pixels[static_cast<std::size_t>(sy) * fb.width + sx];
+            const int shift = 8 - bpp * (x % perByte + 1);
+            row[x / perByte] = static_cast<uint8_t>(row[x / perByte] | (value << shift));
+        }
+    }
+    platform::charge(platform::COSTS.image, static_cast<uint64_t>(width) * height);
+}
+
+void putimage(int left, int top, const void* bitmap, int op) {
+    if (!bitmap) return;
+    const auto* in = static_cast<const uint8_t*>(bitmap);
+    const int bpp = in[4];
+    if (bpp != 1 && bpp != 2 && bpp != 4) return;  // empty image
+    const int width = (in[0] | in[1] << 8) + 1;
+    const int height = (in[2] | in[3] << 8) + 1;
+    const unsigned long perRow = (static_cast<unsigned long>(width) * bpp + 7) / 8;
+    const int perByte = 8 / bpp;
+    const unsigned mask = (1u << bpp) - 1;
+    const platform::ClipRect clip = platform::clipRect();
+    const platform::Viewport& v = graphicsState.viewport;
+    platform::Framebuffer& fb = platform::screen();
+    const uint8_t* row = in + platform::HEADER_BYTES;
+    uint64_t touched = 0;
+    for (int y = 0; y < height; ++y, row += perRow) {
+        const int sy = top + y + v.top;
+        if (sy < clip.top || sy > clip.bottom) continue;
+        for (int x = 0; x < width; ++x) {
+            const int sx = left + x + v.left;
+            if (sx < clip.left || sx > clip.right) continue;
+            const int shift = 8 - bpp * (x % perByte + 1);
+            const uint8_t value = static_cast<uint8_t>((row[x / perByte] >> shift) & mask);
+            uint8_t& p = fb.pixels[static_cast<std::size_t>(sy) * fb.width + sx];
+            switch (op) {
+            case XOR_PUT: p = static_cast<uint8_t>(p ^ value); break;
+            case OR_PUT: p = static_cast<uint8_t>(p | value); break;
+            case AND_PUT: p = static_cast<uint8_t>(p & value); break;
+            case NOT_PUT: p = static_cast<uint8_t>(~value & graphicsState.maxColour); break;
+            default: p = value; break;
+            }
+            ++touched;
+        }
+    }
+    if (touched > 0) platform::markDirty();
+    platform::charge(platform::COSTS.image, touched);
+}
+
+}  // namespace bgi

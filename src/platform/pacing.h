@@ -1,0 +1,50 @@
+// Emulated drawing time: every drawing and speaker call costs time like on a period PC, and the
+// framebuffer is presented when the emulated time runs ahead of the backend clock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// What a call costs, in nanoseconds: a fixed part and a part per pixel touched.
+struct CallCost {
+    uint64_t callNs;
+    uint64_t pixelNs;
+};
+
+// The whole cost table. Tuned so that a signal plot (1024 markers of three 3-pixel columns and
+// 512 tones) takes about one second and a line of large text growing size by size about half a
+// second, as on the PCs the program was written for.
+struct CostTable {
+    CallCost line{250'000, 4'000};         // a line or a rectangle edge
+    CallCost fill{200'000, 50};            // bar, cleardevice, clearviewport: block fills are fast
+    CallCost pixel{30'000, 0};             // putpixel
+    CallCost readPixel{5'000, 0};          // getpixel
+    CallCost bitmapText{150'000, 300};     // outtextxy in the bitmap font, per set pixel
+    CallCost bitmapChar{15'000, 0};        // each character of bitmap text
+    CallCost strokeText{100'000, 0};       // outtextxy in the stroked font
+    CallCost stroke{15'000, 1'500};        // each stroke of a stroked character
+    CallCost image{200'000, 100};          // getimage, putimage
+    CallCost speaker{380'000, 0};          // sound, nosound
+    CallCost clock{20'000, 0};             // biostime
+};
+inline constexpr CostTable COSTS{};
+
+// The emulated time may run this far ahead of the clock before the core waits for it.
+inline constexpr uint64_t PACING_SLACK_US = 5'000;
+// Presents happen at most once per frame of a 60 Hz display.
+inline constexpr uint64_t FRAME_US = 16'667;
+
+// Adds the cost of a call; waits (and presents if due) when the emulated time is ahead.
+void charge(const CallCost& cost, uint64_t pixels = 0);
+// Brings the emulated time up to the backend clock if the clock is ahead.
+void syncEmulatedTime();
+// Presents the framebuffer if it is dirty and a frame has passed since the last present.
+void presentIfDue();
+// Presents the framebuffer if it is dirty, now.
+void presentIfDirty();
+// Marks the framebuffer as changed.
+void markDirty();
+void resetPacing();
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Test support over the headless backend: a GoogleTest fixture that gives every test a fresh
+// platform and leaves a PNG of the screen when the test fails, and a scenario runner.
+//
+//   class MenuTest : public tests::HeadlessTest {};
+//   TEST_F(MenuTest, EscLeaves) {
+//       startGraphics();                          // VGA 640x480, as the program starts it
+//       headless::pushKeys({bios::KEY_DOWN, bios::KEY_ESC});
+//       EXPECT_TRUE(tests::runUntilScriptEnds([] { runMenu(); }));
+//       EXPECT_EQ(headless::pixel(10, 10), bgi::BLUE);
+//   }
+//
+// A fixture that needs other options (an EGA or CGA adapter, a far-heap limit) overrides
+// options(). Failure pictures go to test-output/<suite>.<test>.png under the working directory
+// of the test run (the build's tests folder under CTest).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/bios.h"
+#include "platform/graphics.h"
+#include "platform/headless/harness.h"
+
+namespace tests {
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    // The backend options of every test of the fixture.
+    virtual headless::Options options() const { return {}; }
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Registers the linked-in drivers and font and enters the given graphics mode; fails the test
+// when the mode cannot be had.
+void startGraphics(int driver = bgi::VGA, int mode = bgi::VGAHI);
+
+// Runs a scenario until its key script ends; true when it ended that way, false when the
+// scenario returned by itself.
+bool runUntilScriptEnds(const std::function<void()>& scenario);
+
+// Writes a PNG of the screen to test-output/<name>.png; returns the path, empty on failure.
+std::string saveScreen(const std::string& name);
+
+}  // namespace tests
