@@ -56,19 +56,19 @@ void restoreTerminal() {
     terminal.changed = false;
 }
 
-bool readKeys(uint64_t untilUs, bool isWait) {
+bool readKeys(uint64_t untilUs, bool isKeyRead) {
     prepare();
     for (;;) {
-        if (terminal.ended) {
-            if (!isWait) return false;
+        if (terminal.ended && isKeyRead) {
             platform::pushKey(END_OF_INPUT_KEY);
             return true;
         }
         const uint64_t now = monotonicUs();
         const uint64_t leftUs = untilUs > now ? untilUs - now : 0;
         const int timeoutMs = static_cast<int>(std::min<uint64_t>((leftUs + 999) / 1000, 1000000));
+        // After the end of input there is nothing to watch: sleep out the time.
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&in, 1, timeoutMs);
+        const int ready = poll(&in, terminal.ended ? 0 : 1, timeoutMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
             terminal.ended = true;

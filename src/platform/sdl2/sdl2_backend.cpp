@@ -37,6 +37,7 @@ public:
     void pollInput() override;
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
+    void waitForKey() override;
 
     [[noreturn]] void quit();
     void shutdown();
@@ -80,6 +81,12 @@ bool Sdl2Backend::hasDisplay() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_APP_NAME, "resonance");
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
+    // SDL falls back to drivers without a screen or a keyboard: for us that is no display.
+    const char* driver = video_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver != nullptr && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = false;
+    }
     std::atexit(shutdownAtExit);
     return video_;
 }
@@ -313,7 +320,7 @@ void Sdl2Backend::pollInput() {
 
 void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     if (window_ == nullptr) {
-        console::readKeys(untilUs, true);
+        console::readKeys(untilUs, false);
         return;
     }
     if (drain()) return;
@@ -331,6 +338,15 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
             SDL_Delay(1);
         }
     }
+}
+
+// A blocking key read sleeps in the event wait; the core asks again after each return.
+void Sdl2Backend::waitForKey() {
+    constexpr uint64_t WAIT_US = 500'000;
+    // Only a blocking read takes the end of standard input as a key: polls and delays must not,
+    // or emptying the buffer would never end.
+    if (window_ == nullptr) console::readKeys(monotonicUs() + WAIT_US, true);
+    else waitUntilUs(monotonicUs() + WAIT_US);
 }
 
 void Sdl2Backend::shutdown() {
