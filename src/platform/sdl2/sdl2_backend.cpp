@@ -80,6 +80,11 @@ bool Sdl2Backend::hasDisplay() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_APP_NAME, "resonance");
+    // Sixteen colours shown when they change need no GPU: the software renderer starts in a
+    // few milliseconds where an OpenGL context takes a hundred or more and a thread per core.
+    // SDL_RENDER_DRIVER in the environment still chooses another renderer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
     // SDL falls back to drivers without a screen or a keyboard: for us that is no display.
     const char* driver = video_ ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -121,7 +126,7 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
             std::fprintf(stderr, "resonance: no window: %s\n", SDL_GetError());
             return;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
             std::fprintf(stderr, "resonance: no renderer: %s\n", SDL_GetError());
