@@ -37,4 +37,8 @@ extern Panel hintLine;
 // Ring colours of every BorderFrame, inside out; set by setUpScreen.
 extern std::array<int16_t, 4> frameColours;
 
+// Puts the metrics, the scheme pointer (at an identity scheme), the HintLine and FrameColours
+// back to their start state (for tests).
+void resetScreen();
+
 }  // namespace ui

@@ -1,0 +1,58 @@
+// Key waits: emptying the keyboard buffer, waits with a time limit, timed and flashing notices.
+#include "ui/key_wait.h"
+
+#include "platform/bios.h"
+
+namespace ui {
+
+int32_t waitStartTick = 0;
+
+void resetKeyWaits() { waitStartTick = 0; }
+
+void flushKeys() {
+    while (bios::bioskey(1) != 0) bios::bioskey(0);
+}
+
+int16_t waitKeyOrTimeout(float seconds) {
+    waitStartTick = static_cast<int32_t>(bios::biostime(0, 0));
+    for (;;) {
+        const int key = bios::bioskey(1);
+        if (key != 0) {
+            // Keys typed ahead of the wait end it too, and none of them is left for the next screen.
+            flushKeys();
+            return static_cast<int16_t>(key);
+        }
+        const double elapsed = static_cast<double>(bios::biostime(0, 0) - waitStartTick) / TICKS_PER_SECOND;
+        if (!(elapsed < seconds)) return 0;
+    }
+}
+
+int16_t showTimedMessage(const Panel& panel, float seconds) {
+    SavedArea saved = saveArea(panel.x, panel.y, static_cast<int16_t>(panel.x + panel.width),
+                               static_cast<int16_t>(panel.y + panel.height));
+    drawPanel(panel);
+    const int16_t key = waitKeyOrTimeout(seconds);
+    restoreArea(panel.x, panel.y, saved);
+    return key;
+}
+
+int16_t flashPanelUntilKey(Panel& panel, float seconds) {
+    drawPanel(panel);
+    for (;;) {
+        const int16_t key = waitKeyOrTimeout(seconds);
+        if (key != 0) return key;
+        swapPanelColours(panel);
+    }
+}
+
+void swapPanelColours(Panel& panel) {
+    const int16_t fill = panel.fillColour;
+    panel.fillColour = panel.textColour;
+    panel.textColour = fill;
+    panel.frameColour = panel.fillColour;
+    drawPanel(panel);
+}
+
+int16_t largerInt(int16_t a, int16_t b) { return a > b ? a : b; }
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+// Key waits: emptying the keyboard buffer, waits with a time limit, timed and flashing notices.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/panel.h"
+
+namespace ui {
+
+constexpr double TICKS_PER_SECOND = 18.2;
+
+// Tick count at the start of the current wait; written by waitKeyOrTimeout.
+extern int32_t waitStartTick;
+
+// Clears the wait state (for tests).
+void resetKeyWaits();
+
+// Drops every key waiting in the keyboard buffer.
+void flushKeys();
+// The code of the first key pressed (the buffer is emptied), or 0 once the seconds have passed.
+int16_t waitKeyOrTimeout(float seconds);
+// Shows the Panel over the screen for the seconds or until a key, then puts the screen back.
+int16_t showTimedMessage(const Panel& panel, float seconds);
+// Draws the Panel and swaps its colours every period without a key; returns the key.
+int16_t flashPanelUntilKey(Panel& panel, float seconds);
+// Exchanges fill and text colour, gives the outline the new fill colour and redraws.
+void swapPanelColours(Panel& panel);
+int16_t largerInt(int16_t a, int16_t b);
+
+}  // namespace ui

@@ -1,0 +1,25 @@
+// Screen set-up shared by every screen: the globals that setUpScreen fills.
+#include "ui/screen.h"
+
+namespace ui {
+
+namespace {
+
+// Until setUpScreen points elsewhere, every role is its own colour.
+constexpr ColourScheme IDENTITY_SCHEME = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+}  // namespace
+
+ScreenMetrics screen{};
+const ColourScheme* colourScheme = &IDENTITY_SCHEME;
+Panel hintLine{0, 0, 0, 0, 0, 0, 0, " "};
+std::array<int16_t, 4> frameColours{};
+
+void resetScreen() {
+    screen = ScreenMetrics{};
+    colourScheme = &IDENTITY_SCHEME;
+    hintLine = Panel{0, 0, 0, 0, 0, 0, 0, " "};
+    frameColours = {};
+}
+
+}  // namespace ui

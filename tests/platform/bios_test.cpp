@@ -1,0 +1,139 @@
+// Keyboard buffer, key script, clock ticks, speaker, delays and the far heap.
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/farheap.h"
+#include "support/headless_test.h"
+
+namespace {
+
+class Bios : public tests::HeadlessTest {};
+
+TEST_F(Bios, BufferHoldsFifteenKeysAndDropsTheRest) {
+    for (int i = 0; i < 20; ++i) platform::pushKey(static_cast<uint16_t>(0x1E61 + i));
+    EXPECT_EQ(platform::keysWaiting(), 15);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(bios::bioskey(0), 0x1E61 + i);
+    EXPECT_EQ(platform::keysWaiting(), 0);
+}
+
+TEST_F(Bios, PeekLeavesTheKeyInTheBuffer) {
+    platform::pushKey(bios::KEY_F1);
+    EXPECT_EQ(bios::bioskey(1), bios::KEY_F1);
+    EXPECT_EQ(bios::bioskey(1), bios::KEY_F1);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_F1);
+    EXPECT_EQ(bios::bioskey(1), 0);
+}
+
+TEST_F(Bios, ScriptKeysComeOneByOneAsTheyAreRead) {
+    headless::pushKeys({bios::KEY_DOWN, bios::KEY_ENTER});
+    headless::typeText("a1 ");
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_DOWN);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
+    EXPECT_EQ(bios::bioskey(0), 0x1E61);
+    EXPECT_EQ(bios::bioskey(0), 0x0231);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_SPACE);
+    EXPECT_TRUE(tests::runUntilScriptEnds([] { bios::bioskey(0); }));
+}
+
+TEST_F(Bios, EmptyingTheBufferDoesNotSwallowTheScript) {
+    headless::pushKeys({bios::KEY_ESC});
+    for (int flush = 0; flush < 2; ++flush)
+        while (bios::bioskey(1)) bios::bioskey(0);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_ESC);
+}
+
+TEST_F(Bios, PollingWaitGetsTheNextKeySoon) {
+    headless::pushKeys({bios::KEY_ENTER});
+    int polls = 0;
+    while (!bios::bioskey(1)) ++polls;
+    EXPECT_GE(polls, 2);
+    EXPECT_LT(headless::nowUs(), 100'000u);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
+}
+
+TEST_F(Bios, BlockingReadJumpsToATimedKey) {
+    headless::pushKeyAt(2'500'000, bios::KEY_ESC);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_ESC);
+    EXPECT_EQ(headless::nowUs(), 2'500'000u);
+}
+
+TEST_F(Bios, TimedKeyArrivesDuringADelay) {
+    headless::pushKeyAt(300'000, bios::KEY_SPACE);
+    bios::delay(200);
+    EXPECT_EQ(bios::bioskey(1), 0);
+    bios::delay(200);
+    EXPECT_EQ(bios::bioskey(1), bios::KEY_SPACE);
+    EXPECT_GE(headless::nowUs(), 400'000u);
+}
+
+TEST_F(Bios, PollingForeverWithNoScriptEnds) {
+    EXPECT_TRUE(tests::runUntilScriptEnds([] {
+        for (;;) bios::bioskey(1);
+    }));
+}
+
+TEST_F(Bios, ClockTicksAt18Point2PerSecond) {
+    EXPECT_EQ(bios::biostime(0, 0), 0);
+    bios::delay(1043);
+    EXPECT_EQ(bios::biostime(0, 0), 18);
+    bios::delay(1);
+    EXPECT_EQ(bios::biostime(0, 0), 19);  // 19 ticks are 1.04396 s
+    bios::delay(60'000 - 1044);
+    EXPECT_EQ(bios::biostime(0, 0), 1092);
+}
+
+TEST_F(Bios, DelayWaitsOnTheVirtualClock) {
+    const uint64_t start = headless::nowUs();
+    bios::delay(250);
+    EXPECT_EQ(headless::nowUs() - start, 250'000u);
+}
+
+TEST_F(Bios, SpeakerCallsAreLoggedAtTheirTime) {
+    bios::sound(440);
+    bios::delay(100);
+    bios::nosound();
+    const auto& tones = headless::toneLog();
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(tones[0].hertz, 440u);
+    EXPECT_EQ(tones[1].hertz, 0u);
+    EXPECT_GE(tones[1].atUs - tones[0].atUs, 100'000u);
+    EXPECT_LT(tones[1].atUs - tones[0].atUs, 101'000u);
+}
+
+TEST_F(Bios, KeyReadPresentsTheDrawing) {
+    tests::startGraphics();
+    const int before = headless::presentCount();
+    bgi::line(0, 0, 5, 5);
+    headless::pushKeys({bios::KEY_ESC});
+    bios::bioskey(0);
+    EXPECT_GT(headless::presentCount(), before);
+}
+
+class LimitedHeap : public tests::HeadlessTest {
+protected:
+    headless::Options options() const override { return {.farHeapLimitBytes = 1000}; }
+};
+
+TEST_F(LimitedHeap, AllocationBeyondTheLimitFails) {
+    void* a = dos::farmalloc(600);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(dos::farmalloc(600), nullptr);
+    void* b = dos::farmalloc(400);
+    EXPECT_NE(b, nullptr);
+    dos::farfree(a);
+    void* c = dos::farmalloc(600);
+    EXPECT_NE(c, nullptr);
+    dos::farfree(b);
+    dos::farfree(c);
+    dos::farfree(nullptr);
+    EXPECT_EQ(dos::farmalloc(1001), nullptr);
+}
+
+TEST_F(Bios, UnlimitedHeapGivesWritableBlocks) {
+    auto* block = static_cast<unsigned char*>(dos::farmalloc(70'000));
+    ASSERT_NE(block, nullptr);
+    block[69'999] = 1;
+    dos::farfree(block);
+}
+
+}  // namespace

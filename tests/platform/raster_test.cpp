@@ -1,0 +1,178 @@
+// Pixel rules of the rasteriser: lines, rectangles, bars, pixels, viewports, XOR mode.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "support/headless_test.h"
+
+namespace {
+
+class Raster : public tests::HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        tests::startGraphics();
+    }
+};
+
+std::vector<uint8_t> screenPixels() { return platform::framebuffer().pixels; }
+
+int litPixels() {
+    int n = 0;
+    for (int y = 0; y <= bgi::getmaxy(); ++y)
+        for (int x = 0; x <= bgi::getmaxx(); ++x) n += headless::pixel(x, y) != 0;
+    return n;
+}
+
+struct Probe {
+    int x, y, colour;
+};
+struct RasterCase {
+    std::string name;
+    std::function<void()> draw;
+    int lit;                    // pixels not black afterwards
+    std::vector<Probe> probes;  // chosen pixels and their colours
+};
+
+TEST_F(Raster, PixelRules) {
+    using namespace bgi;
+    const std::vector<RasterCase> cases = {
+        {"horizontal line has both end points", [] { line(10, 5, 20, 5); }, 11, {{10, 5, 15}, {20, 5, 15}, {21, 5, 0}, {9, 5, 0}}},
+        {"reversed line is the same", [] { line(20, 5, 10, 5); }, 11, {{10, 5, 15}, {20, 5, 15}}},
+        {"vertical line", [] { line(3, 10, 3, 13); }, 4, {{3, 10, 15}, {3, 13, 15}, {3, 14, 0}}},
+        {"diagonal", [] { line(0, 0, 4, 4); }, 5, {{2, 2, 15}, {4, 4, 15}, {1, 0, 0}}},
+        {"shallow slope, Bresenham", [] { line(0, 0, 6, 2); }, 7, {{0, 0, 15}, {3, 1, 15}, {6, 2, 15}, {3, 0, 0}}},
+        {"single point", [] { line(7, 7, 7, 7); }, 1, {{7, 7, 15}}},
+        {"line clipped to the screen", [] { line(-10, 2, 5, 2); }, 6, {{0, 2, 15}, {5, 2, 15}}},
+        {"line far outside", [] { line(-100, -5, 900, -5); }, 0, {}},
+        {"rectangle is an outline", [] { rectangle(10, 10, 14, 13); }, 14, {{10, 10, 15}, {14, 13, 15}, {12, 11, 0}, {14, 11, 15}}},
+        {"rectangle corners given backwards", [] { rectangle(14, 13, 10, 10); }, 14, {{10, 10, 15}, {14, 13, 15}}},
+        {"flat rectangle is one line", [] { rectangle(0, 0, 5, 0); }, 6, {{5, 0, 15}}},
+        {"bar fills corners included, no outline",
+         [] {
+             setcolor(RED);
+             setfillstyle(SOLID_FILL, BLUE);
+             bar(2, 3, 5, 6);
+         },
+         16,
+         {{2, 3, BLUE}, {5, 6, BLUE}, {6, 6, 0}, {5, 7, 0}}},
+        {"bar with EMPTY_FILL clears",
+         [] {
+             setfillstyle(SOLID_FILL, BLUE);
+             bar(0, 0, 9, 9);
+             setfillstyle(EMPTY_FILL, YELLOW);
+             bar(1, 1, 8, 8);
+         },
+         36,
+         {{0, 0, BLUE}, {1, 1, 0}}},
+        {"bar clipped to the screen", [] { bar(630, 470, 700, 500); }, 100, {{639, 479, 15}}},
+        {"putpixel ignores the current colour",
+         [] {
+             putpixel(3, 4, GREEN);
+             putpixel(-1, 0, GREEN);
+         },
+         1,
+         {{3, 4, GREEN}}},
+        {"dotted line: two on, two off", [] {
+             setlinestyle(DOTTED_LINE, 0, NORM_WIDTH);
+             line(0, 0, 7, 0);
+         },
+         4, {{0, 0, 15}, {1, 0, 15}, {2, 0, 0}, {4, 0, 15}}},
+        {"user pattern", [] {
+             setlinestyle(USERBIT_LINE, 0x8000, NORM_WIDTH);
+             line(0, 0, 31, 0);
+         },
+         2, {{0, 0, 15}, {16, 0, 15}}},
+        {"thick line is three wide", [] {
+             setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+             line(5, 5, 9, 5);
+         },
+         15, {{5, 4, 15}, {9, 6, 15}}},
+        {"colour is masked to the mode", [] {
+             setcolor(16 + RED);
+             line(0, 0, 0, 0);
+         },
+         1, {{0, 0, RED}}},
+        {"viewport moves the origin and clips",
+         [] {
+             setviewport(100, 100, 109, 104, 1);
+             line(-5, 0, 20, 0);
+             putpixel(0, 4, RED);
+             putpixel(0, 5, RED);
+         },
+         11,
+         {{100, 100, 15}, {109, 100, 15}, {110, 100, 0}, {100, 104, RED}, {100, 105, 0}}},
+        {"viewport without clipping only moves the origin",
+         [] {
+             setviewport(100, 100, 109, 104, 0);
+             line(0, 0, 19, 0);
+         },
+         20,
+         {{119, 100, 15}}},
+        {"bar in a viewport",
+         [] {
+             setviewport(50, 60, 59, 69, 1);
+             bar(-5, -5, 2, 2);
+         },
+         9,
+         {{50, 60, 15}, {52, 62, 15}, {49, 60, 0}}},
+        {"clearviewport clears only the viewport",
+         [] {
+             bar(0, 0, 19, 19);
+             setviewport(5, 5, 9, 9, 1);
+             clearviewport();
+         },
+         400 - 25,
+         {{5, 5, 0}, {4, 4, 15}, {10, 10, 15}}},
+    };
+    for (const RasterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::install();
+        tests::startGraphics();
+        c.draw();
+        EXPECT_EQ(litPixels(), c.lit);
+        for (const Probe& p : c.probes) EXPECT_EQ(headless::pixel(p.x, p.y), p.colour) << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(Raster, XorLineTwiceRestoresTheScreen) {
+    using namespace bgi;
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, 99, 99);
+    putpixel(50, 50, YELLOW);
+    const std::vector<uint8_t> before = screenPixels();
+    setwritemode(XOR_PUT);
+    setcolor(WHITE);
+    for (int pass = 0; pass < 2; ++pass) {
+        line(0, 50, 199, 50);   // crosshair through coloured and black pixels
+        line(50, 0, 50, 199);
+        rectangle(20, 20, 80, 80);
+        if (pass == 0) {
+            EXPECT_EQ(headless::pixel(10, 50), BLUE ^ WHITE);
+        }
+    }
+    EXPECT_EQ(screenPixels(), before);
+}
+
+TEST_F(Raster, CleardeviceClearsWholeScreenDespiteViewport) {
+    bgi::bar(0, 0, 639, 479);
+    bgi::setviewport(10, 10, 20, 20, 1);
+    bgi::cleardevice();
+    EXPECT_EQ(litPixels(), 0);
+}
+
+TEST_F(Raster, GetpixelReadsThroughTheViewport) {
+    bgi::putpixel(105, 107, bgi::CYAN);
+    bgi::setviewport(100, 100, 200, 200, 1);
+    EXPECT_EQ(bgi::getpixel(5, 7), static_cast<unsigned>(bgi::CYAN));
+}
+
+TEST_F(Raster, BadViewportIsRefused) {
+    bgi::setviewport(10, 10, 700, 20, 1);
+    EXPECT_LT(bgi::graphresult(), 0);
+    bgi::line(0, 0, 0, 0);
+    EXPECT_EQ(headless::pixel(0, 0), 15);
+}
+
+}  // namespace

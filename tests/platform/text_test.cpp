@@ -1,0 +1,180 @@
+// Text metrics, justification and glyph coverage of both fonts.
+#include <algorithm>
+#include <string>
+
+#include "platform/cp866.h"
+#include "support/headless_test.h"
+
+namespace {
+
+class Text : public tests::HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        tests::startGraphics();
+    }
+};
+
+struct Box {
+    int left = 10000, top = 10000, right = -1, bottom = -1;
+    bool empty() const { return right < 0; }
+};
+
+Box litBox() {
+    Box b;
+    for (int y = 0; y <= bgi::getmaxy(); ++y)
+        for (int x = 0; x <= bgi::getmaxx(); ++x)
+            if (headless::pixel(x, y) != 0) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+TEST_F(Text, DefaultFontCellIsEightTimesTheSize) {
+    for (int size = 1; size <= 10; ++size) {
+        bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, size);
+        EXPECT_EQ(bgi::textwidth("H"), 8 * size);
+        EXPECT_EQ(bgi::textheight("H"), 8 * size);
+        EXPECT_EQ(bgi::textwidth("0"), 8 * size);
+        EXPECT_EQ(bgi::textwidth("Hello"), 40 * size);
+    }
+}
+
+TEST_F(Text, SmallFontGrowsWithTheSize) {
+    bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 4);
+    EXPECT_GE(bgi::textheight("M"), 6);
+    EXPECT_LE(bgi::textheight("M"), 7);
+    int lastWidth = 0;
+    int lastHeight = 0;
+    for (int size = 1; size <= 11; ++size) {
+        bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, size);
+        const int w = bgi::textwidth("M");
+        const int h = bgi::textheight("M");
+        RecordProperty("M_size_" + std::to_string(size), std::to_string(w) + "x" + std::to_string(h));
+        EXPECT_GT(w, lastWidth) << "size " << size;
+        EXPECT_GT(h, lastHeight) << "size " << size;
+        lastWidth = w;
+        lastHeight = h;
+    }
+    // Proportional: "i" is narrower than "M".
+    EXPECT_LT(bgi::textwidth("i"), bgi::textwidth("M"));
+}
+
+TEST_F(Text, DrawnTextFillsItsMeasuredBox) {
+    // "H" has ink up to the edges of its cell in the bitmap font except a one-pixel margin.
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 2);
+    bgi::outtextxy(100, 50, "H");
+    const Box b = litBox();
+    EXPECT_GE(b.left, 100);
+    EXPECT_GE(b.top, 50);
+    EXPECT_LT(b.right, 100 + 16);
+    EXPECT_LT(b.bottom, 50 + 16);
+    EXPECT_EQ(headless::textLog().size(), 1u);
+    EXPECT_EQ(headless::textLog()[0].text, "H");
+}
+
+TEST_F(Text, JustificationPlacesTheBox) {
+    struct Case {
+        int horizontal, vertical;
+        int expectLeft, expectTop;  // of the 32x16 cell of "AB" at size 2 drawn at (200, 100)
+    };
+    const Case cases[] = {
+        {bgi::LEFT_TEXT, bgi::TOP_TEXT, 200, 100},     {bgi::CENTER_TEXT, bgi::TOP_TEXT, 184, 100},
+        {bgi::RIGHT_TEXT, bgi::TOP_TEXT, 169, 100},    {bgi::LEFT_TEXT, bgi::CENTER_TEXT, 200, 92},
+        {bgi::LEFT_TEXT, bgi::BOTTOM_TEXT, 200, 85},   {bgi::CENTER_TEXT, bgi::CENTER_TEXT, 184, 92},
+        {bgi::RIGHT_TEXT, bgi::BOTTOM_TEXT, 169, 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "justify " << c.horizontal << "," << c.vertical);
+        headless::install();
+        tests::startGraphics();
+        bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 2);
+        bgi::settextjustify(c.horizontal, c.vertical);
+        // A full block shows the whole cell.
+        const char block[] = {static_cast<char>(0xDB), static_cast<char>(0xDB), 0};
+        bgi::outtextxy(200, 100, block);
+        const Box b = litBox();
+        EXPECT_EQ(b.left, c.expectLeft);
+        EXPECT_EQ(b.top, c.expectTop);
+        EXPECT_EQ(b.right - b.left + 1, 32);
+        EXPECT_EQ(b.bottom - b.top + 1, 16);
+    }
+}
+
+TEST_F(Text, SmallFontJustificationCentresTheText) {
+    bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 6);
+    bgi::settextjustify(bgi::CENTER_TEXT, bgi::CENTER_TEXT);
+    bgi::outtextxy(320, 240, "HHHH");
+    const Box b = litBox();
+    const int w = bgi::textwidth("HHHH");
+    const int h = bgi::textheight("HHHH");
+    EXPECT_NEAR((b.left + b.right) / 2, 320, 2);
+    EXPECT_NEAR((b.top + b.bottom) / 2, 240, 2);
+    EXPECT_NEAR(b.right - b.left + 1, w, w / 8 + 2);
+    EXPECT_NEAR(b.bottom - b.top + 1, h, 2);
+}
+
+TEST_F(Text, VerticalTextReadsUpwards) {
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::VERT_DIR, 1);
+    const char block[] = {static_cast<char>(0xDB), static_cast<char>(0xDB), static_cast<char>(0xDB), 0};
+    bgi::outtextxy(100, 100, block);
+    const Box b = litBox();
+    EXPECT_EQ(b.right - b.left + 1, 8);
+    EXPECT_EQ(b.bottom - b.top + 1, 24);
+    // The first character is at the bottom.
+    headless::install();
+    tests::startGraphics();
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::VERT_DIR, 1);
+    const char mixed[] = {static_cast<char>(0xDB), ' ', 0};
+    bgi::outtextxy(100, 100, mixed);
+    const Box m = litBox();
+    EXPECT_EQ(m.top, 108);
+    EXPECT_EQ(m.bottom, 115);
+}
+
+TEST_F(Text, EveryCyrillicLetterHasAGlyphInBothFonts) {
+    for (int font : {bgi::DEFAULT_FONT, bgi::SMALL_FONT}) {
+        for (int byte = 0x80; byte <= 0xF1; ++byte) {
+            if (byte >= 0xB0 && byte <= 0xDF) continue;
+            headless::install();
+            tests::startGraphics();
+            bgi::settextstyle(font, bgi::HORIZ_DIR, font == bgi::DEFAULT_FONT ? 1 : 6);
+            const char text[] = {static_cast<char>(byte), 0};
+            EXPECT_GT(bgi::textwidth(text), 0) << "font " << font << " byte " << std::hex << byte;
+            bgi::outtextxy(50, 50, text);
+            EXPECT_FALSE(litBox().empty()) << "font " << font << " byte " << std::hex << byte;
+        }
+    }
+}
+
+TEST_F(Text, DiaeresisSetsYoApartFromYe) {
+    bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 8);
+    bgi::outtextxy(50, 50, "Е"_cp866);
+    const Box e = litBox();
+    headless::install();
+    tests::startGraphics();
+    bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 8);
+    bgi::outtextxy(50, 50, "Ё"_cp866);
+    EXPECT_LT(litBox().top, e.top);
+}
+
+TEST_F(Text, LogRecordsScreenPositionAndStyle) {
+    bgi::setviewport(10, 20, 300, 300, 1);
+    bgi::setcolor(bgi::YELLOW);
+    bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 5);
+    bgi::settextjustify(bgi::CENTER_TEXT, bgi::TOP_TEXT);
+    bgi::outtextxy(5, 6, "Экспеpимент"_cp866);
+    const auto found = headless::findText("Экспеpимент");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].x, 15);
+    EXPECT_EQ(found[0].y, 26);
+    EXPECT_EQ(found[0].colour, bgi::YELLOW);
+    EXPECT_EQ(found[0].font, bgi::SMALL_FONT);
+    EXPECT_EQ(found[0].size, 5);
+    EXPECT_EQ(found[0].horizontal, bgi::CENTER_TEXT);
+}
+
+}  // namespace

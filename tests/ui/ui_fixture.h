@@ -1,0 +1,79 @@
+// A VGA screen on the headless backend, set up as the program does before its menus run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/headless/harness.h"
+#include "support/headless_test.h"
+#include "ui/key_wait.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+
+namespace uitest {
+
+inline constexpr ui::ColourScheme VGA_SCHEME = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// A failing test leaves a picture of the screen (see the headless fixture).
+class UiTest : public tests::HeadlessTest {
+protected:
+    void SetUp() override {
+        tests::HeadlessTest::SetUp();
+        startScreen(options());
+    }
+
+    // Restarts the backend, e.g. with a far-heap limit, and sets the screen up again.
+    void startScreen(const headless::Options& options) {
+        headless::install(options);
+        ui::resetScreen();
+        ui::resetMenus();
+        ui::resetKeyWaits();
+        tests::startGraphics(bgi::VGA, bgi::VGAHI);
+        ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
+        ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
+        ui::screen.colourCount = static_cast<int16_t>(bgi::getmaxcolor() + 1);
+        ui::screen.driver = bgi::VGA;
+        ui::screen.mode = bgi::VGAHI;
+        // Start-up measures the cell in SMALL_FONT; menus and panels then draw in DEFAULT_FONT size 1.
+        bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 6);
+        ui::screen.charWidth = static_cast<int16_t>(bgi::textwidth("M"));
+        ui::screen.charHeight = static_cast<int16_t>(bgi::textheight("M"));
+        useTextStyle(bgi::DEFAULT_FONT, 1);
+        ui::colourScheme = &VGA_SCHEME;
+        ui::hintLine = ui::Panel{0,
+                                 ui::screen.width,
+                                 static_cast<int16_t>(ui::screen.height - ui::screen.charHeight * 3 / 2),
+                                 static_cast<int16_t>(ui::screen.charHeight * 3 / 2),
+                                 bgi::LIGHTGRAY,
+                                 bgi::LIGHTGRAY,
+                                 bgi::BLUE,
+                                 " "};
+        ui::frameColours = {bgi::DARKGRAY, bgi::LIGHTGRAY, bgi::DARKGRAY, bgi::WHITE};
+        headless::clearLogs();
+    }
+
+    static void useTextStyle(int16_t font, int16_t size) {
+        ui::screen.textFont = font;
+        ui::screen.textSize = size;
+        bgi::settextstyle(font, bgi::HORIZ_DIR, size);
+    }
+
+    // Texts drawn since the logs were last cleared, in CP866.
+    static std::vector<std::string> textsDrawn() {
+        std::vector<std::string> texts;
+        for (const auto& entry : headless::textLog()) texts.push_back(entry.text);
+        return texts;
+    }
+
+    // Paints every pixel of a rectangle with a colour that depends on its position.
+    static void paintPattern(int left, int top, int right, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) bgi::putpixel(x, y, patternColour(x, y));
+    }
+    static int patternColour(int x, int y) { return 1 + (x * 7 + y * 3) % 15; }
+};
+
+}  // namespace uitest
