@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "platform/cp866.h"
 #include "platform/sdl2/audio_out.h"
@@ -328,19 +329,26 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
         console::readKeys(untilUs, false);
         return;
     }
-    if (drain()) return;
+    // The event wait counts whole milliseconds and wakes late: it sleeps all but the last
+    // millisecond or two, and a precise sleep ends the wait on time, so that delays keep the
+    // rhythm of tones.
+    constexpr uint64_t PRECISE_US = 2000;
     for (;;) {
+        if (drain()) return;
         const uint64_t now = monotonicUs();
         if (now >= untilUs) return;
-        // Rounded up: waking early would only spin until the time.
-        const int timeoutMs = static_cast<int>(std::min<uint64_t>((untilUs - now + 999) / 1000, 1000000));
+        const uint64_t leftUs = untilUs - now;
+        if (leftUs <= PRECISE_US) {
+            std::this_thread::sleep_for(std::chrono::microseconds(leftUs));
+            continue;
+        }
+        const int timeoutMs = static_cast<int>(std::min<uint64_t>((leftUs - PRECISE_US) / 1000 + 1, 1000000));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
-            const bool key = handle(event);
-            if (drain() || key) return;
-        } else if (monotonicUs() + 1000 < untilUs) {
-            // The wait failed early: do not spin on it.
-            SDL_Delay(1);
+            if (handle(event)) {
+                drain();
+                return;
+            }
         }
     }
 }
