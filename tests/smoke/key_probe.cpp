@@ -1,17 +1,20 @@
 // Opens the real window, draws colour bars under a white band, and prints every key's BIOS code
-// in hex on its own line until 'q'. The window smoke test types into it.
+// in hex on its own line until 'q'. The window smoke test types into it. With the argument "ega"
+// it uses the EGA mode, whose 640x350 pixels the window stretches to 4:3.
 #include <cstdio>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
 #include "platform/sdl2/sdl2_backend.h"
 
-int main() {
+int main(int argc, char** argv) {
     platform::useBackend(sdl2::backend());
     bgi::registerbgidriver(bgi::EGAVGA_driver);
-    int driver = bgi::DETECT;
-    int mode = 0;
+    const bool ega = argc > 1 && std::string_view(argv[1]) == "ega";
+    int driver = ega ? bgi::EGA : bgi::DETECT;
+    int mode = ega ? bgi::EGAHI : 0;
     bgi::initgraph(&driver, &mode, "");
     if (bgi::graphresult() != bgi::grOk) {
         std::puts("no graphics: press a key");
