@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/sdl2/clock.h"
@@ -79,6 +80,8 @@ void open() {
     device.synth.emplace(device.rate);
     device.synth->setMuted(device.muted);
     device.id = id;
+    // The audio thread must stop before the synth it reads is destroyed at exit.
+    std::atexit(close);
     SDL_PauseAudioDevice(id, 0);
 }
 

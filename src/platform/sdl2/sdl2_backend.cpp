@@ -93,6 +93,10 @@ bool Sdl2Backend::hasDisplay() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_ = false;
     }
+    // The program is driven by the keyboard alone: other input need not wake a wait.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP, SDL_TEXTEDITING})
+        SDL_EventState(type, SDL_IGNORE);
     std::atexit(shutdownAtExit);
     return video_;
 }
