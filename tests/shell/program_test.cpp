@@ -135,9 +135,9 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
 TEST_F(Program, EnterOnAnEntryWithoutItsScreenDoesNothing) {
     Script script;
     script.opening();
-    script.keys({bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
+    script.keys({bios::KEY_DOWN, bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
     ASSERT_FALSE(runScenario().returned);
-    EXPECT_EQ(highlightedRow(), 2);
+    EXPECT_EQ(highlightedRow(), 3);
     EXPECT_TRUE(headless::findText("ЧТО ДЕЛАТЬ:").empty());
     EXPECT_EQ(headless::findText("Изучение ").size(), 2u);
 }
