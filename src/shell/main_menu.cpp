@@ -19,8 +19,7 @@ constexpr int16_t FRAME_LINES = 4;
 
 int16_t leaveMainMenu() { return -1; }
 
-// What ENTER runs on each entry, in row order. An entry whose screen does not exist yet has
-// none, and ENTER does nothing there.
+// What ENTER runs on each entry, in row order; on an entry without a handler ENTER does nothing.
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
     nullptr,        // Experiment: the measurement run
     nullptr,        // Processing: the processing screen

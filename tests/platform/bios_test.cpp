@@ -67,6 +67,14 @@ TEST_F(Bios, PollingWaitGetsTheNextKeySoon) {
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
 }
 
+TEST_F(Bios, PollingWaitGetsATimedKeyAtItsTime) {
+    headless::pushKeyAt(500'000, bios::KEY_ENTER);
+    while (!bios::bioskey(1)) {
+    }
+    EXPECT_GE(headless::nowUs(), 500'000u);
+    EXPECT_LT(headless::nowUs(), 502'000u);
+}
+
 TEST_F(Bios, BlockingReadJumpsToATimedKey) {
     headless::pushKeyAt(2'500'000, bios::KEY_ESC);
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ESC);

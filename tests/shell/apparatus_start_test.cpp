@@ -17,7 +17,7 @@
 
 namespace {
 
-using shell_test::openingKeys;
+using shell_test::Script;
 using shell_test::Outcome;
 using shell_test::runScenario;
 
@@ -53,12 +53,15 @@ protected:
 
 TEST_F(ApparatusStart, FailedLinkReturnsToTheTitleAndEveryPassRetries) {
     writeConfig("/nonexistent/serial-device\n9600\n0\n");
-    openingKeys();
+    Script script;
+    script.opening();
     // A key after the failure lines; ENTER on the title runs the opening again, whose greeting is
     // now in the large size because the text font stayed the default font.
-    headless::pushKeys({bios::KEY_SPACE, bios::KEY_ENTER});
-    openingKeys();
-    headless::pushKeys({bios::KEY_SPACE, bios::KEY_ESC});
+    script.keys({bios::KEY_SPACE});
+    script.title(bios::KEY_ENTER);
+    script.opening();
+    script.keys({bios::KEY_SPACE});
+    script.title(bios::KEY_ESC);
     const Outcome outcome = runScenario();
     ASSERT_TRUE(outcome.returned);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -75,10 +78,12 @@ TEST_F(ApparatusStart, FailedLinkReturnsToTheTitleAndEveryPassRetries) {
 
 TEST_F(ApparatusStart, ConfigurationThatSwitchesToSimulationOpensTheMenu) {
     writeConfig("3F8\n9600\n1\n");
-    openingKeys();
+    Script script;
+    script.opening();
     // Leave the menu, and from the title back to a second main menu without a link start.
-    headless::pushKeys({bios::KEY_ESC, bios::KEY_ESC, bios::KEY_ENTER});
-    openingKeys();
+    script.keys({bios::KEY_ESC, bios::KEY_ESC});
+    script.title(bios::KEY_ENTER);
+    script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
     EXPECT_EQ(shell::operatingMode, shell::SIMULATION);

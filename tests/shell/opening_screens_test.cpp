@@ -60,18 +60,20 @@ TEST_F(OpeningScreens, WelcomeSizeFollowsTheTextFontAndTheScreenWidth) {
 }
 
 TEST_F(OpeningScreens, WelcomeEndsOnAKeyDuringANoteButNotDuringThePause) {
-    if (!shell_test::timedKeysWaitForTheirTime()) GTEST_SKIP() << "the headless script hands out timed keys early";
     startScreen();
-    // The melody lasts 4.8 s, the pause 5 s: the first key falls into the pause, the second into
-    // the melody played again.
-    keyAt(7.0, bios::KEY_SPACE);
+    // The first key is there for the polling wait of the pause after the 4.8-second melody (the
+    // polls between notes do not take it); the second comes while the melody plays again.
+    headless::pushKey(bios::KEY_SPACE);
     keyAt(8.0, bios::KEY_SPACE);
     shell::showWelcome();
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
     EXPECT_EQ(bios::bioskey(1), 0);
-    const auto restarted = tonesOnFrom(7'000'000);
+    // The melody started again as soon as the pause had its key, and the note playing at 8 s ended it.
+    const auto restarted = tonesOnFrom(4'800'000);
     ASSERT_FALSE(restarted.empty());
     EXPECT_EQ(restarted.front().hertz, 523u);
+    EXPECT_LT(restarted.front().atUs, 5'500'000u);
+    EXPECT_GT(headless::nowUs(), 8'000'000u);
     EXPECT_LT(headless::nowUs(), 9'000'000u);
 }
 
@@ -102,12 +104,12 @@ TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
 }
 
 TEST_F(OpeningScreens, UniversityEndsWithTheKeyAfterItsTone) {
-    if (!shell_test::timedKeysWaitForTheirTime()) GTEST_SKIP() << "the headless script hands out timed keys early";
     startScreen();
-    keyAt(30.0, bios::KEY_ENTER);
+    // The wait under the tone takes the first key and empties the buffer; the second ends the screen.
+    headless::pushKeys({bios::KEY_SPACE, bios::KEY_ENTER});
     EXPECT_EQ(shell::showUniversity(), 1);
     EXPECT_EQ(headless::scriptKeysLeft(), 0u);
-    EXPECT_EQ(bios::bioskey(1), 0);
+    EXPECT_EQ(headless::findText("Унивеpситет").back().size, 11);
 }
 
 TEST_F(OpeningScreens, UniversityGrowsOnlyToSixAfterTheDefaultFont) {
@@ -119,8 +121,8 @@ TEST_F(OpeningScreens, UniversityGrowsOnlyToSixAfterTheDefaultFont) {
 
 TEST_F(OpeningScreens, KeyWhileTheFirstLineGrowsSkipsTheRest) {
     startScreen();
-    // The script answers a few polls into the growth of the first line.
-    headless::pushKeys({bios::KEY_ENTER});
+    // The first line grows a size every few milliseconds.
+    keyAt(0.025, bios::KEY_ENTER);
     EXPECT_EQ(shell::showUniversity(), 0);
     const auto grown = headless::findText("Тарнский");
     ASSERT_FALSE(grown.empty());
@@ -144,7 +146,7 @@ TEST_F(OpeningScreens, UniversityKeepsTheGrowthInsideItsClippingBand) {
 
 TEST_F(OpeningScreens, TitleShowsItsLinesAndReportsEsc) {
     startScreen();
-    headless::pushKeys({bios::KEY_ESC});
+    keyAt(1.0, bios::KEY_ESC);
     EXPECT_EQ(shell::showTitle(), 0);
     const auto work = headless::findText("ИЗУЧЕHИЕ ЯВЛЕНИЯ РЕЗОНАНСА");
     ASSERT_EQ(work.size(), 2u);
@@ -166,7 +168,7 @@ TEST_F(OpeningScreens, TitleShowsItsLinesAndReportsEsc) {
     EXPECT_EQ(credits, 3);
 
     startScreen();
-    headless::pushKeys({bios::KEY_ENTER});
+    keyAt(1.0, bios::KEY_ENTER);
     EXPECT_EQ(shell::showTitle(), 1);
 }
 
@@ -176,7 +178,7 @@ TEST_F(OpeningScreens, TitleTempoKeysChangeTheNoteLengthAndAreTaken) {
     keyAt(0.05, bios::KEY_DOWN);
     keyAt(0.25, bios::KEY_DOWN);
     keyAt(0.40, bios::KEY_UP);
-    headless::pushKey(bios::KEY_ESC);
+    keyAt(1.5, bios::KEY_ESC);
     EXPECT_EQ(shell::showTitle(), 0);
 
     // Length of each note in whole milliseconds, from speaker on to speaker off.

@@ -16,7 +16,7 @@
 
 namespace {
 
-using shell_test::openingKeys;
+using shell_test::Script;
 using shell_test::Outcome;
 using shell_test::runScenario;
 
@@ -40,15 +40,14 @@ int highlightedRow() {
     return found;
 }
 
-void menuKeys(std::initializer_list<uint16_t> keys) { headless::pushKeys(keys); }
-
 class Program : public shell_test::ShellTest {};
 
 class MainMenuOnAdapter : public shell_test::ShellTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MainMenuOnAdapter, OpeningScreensLeadToTheFramedMenu) {
     install(GetParam());
-    openingKeys();
+    Script script;
+    script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
 
@@ -124,8 +123,9 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
     }};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         install();
-        openingKeys();
-        menuKeys(cases[i].keys);
+        Script script;
+        script.opening();
+        script.keys(cases[i].keys);
         ASSERT_FALSE(runScenario().returned) << "case " << i;
         EXPECT_EQ(highlightedRow(), cases[i].row) << "case " << i;
         EXPECT_EQ(shell::mainMenu.currentRow, cases[i].row) << "case " << i;
@@ -133,8 +133,9 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
 }
 
 TEST_F(Program, EnterOnAnEntryWithoutItsScreenDoesNothing) {
-    openingKeys();
-    menuKeys({bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
+    Script script;
+    script.opening();
+    script.keys({bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 2);
     EXPECT_TRUE(headless::findText("ЧТО ДЕЛАТЬ:").empty());
@@ -165,8 +166,9 @@ TEST_F(Program, HandlerResultsDecideBetweenFullRedrawAndHelpLineOnly) {
         handlerCalls = 0;
         // The seam at which the screens of the first three entries plug in.
         shell::mainMenu.items[0].handler = c.handler;
-        openingKeys();
-        menuKeys({bios::KEY_ENTER});
+        Script script;
+        script.opening();
+        script.keys({bios::KEY_ENTER});
         ASSERT_FALSE(runScenario().returned);
         EXPECT_EQ(handlerCalls, 1);
         EXPECT_EQ(headless::findText("Изучение ").size(), c.headingsDrawn);
@@ -177,9 +179,11 @@ TEST_F(Program, HandlerResultsDecideBetweenFullRedrawAndHelpLineOnly) {
 TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
-    openingKeys();
+    Script script;
+    script.opening();
     // Exit entry, ENTER stays; ESC in the menu, ESC leaves; ESC on the title ends the program.
-    menuKeys({bios::KEY_UP, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ESC, bios::KEY_ESC, bios::KEY_ESC});
+    script.keys({bios::KEY_UP, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ESC, bios::KEY_ESC});
+    script.title(bios::KEY_ESC);
     const Outcome outcome = runScenario();
     ASSERT_TRUE(outcome.returned);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -196,7 +200,8 @@ TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
 }
 
 TEST_F(Program, EscOnTheFirstTitleStillOpensTheMainMenu) {
-    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ESC});
+    Script script;
+    script.opening(bios::KEY_ESC);
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 1);
 }
@@ -204,10 +209,12 @@ TEST_F(Program, EscOnTheFirstTitleStillOpensTheMainMenu) {
 TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
-    openingKeys();
+    Script script;
+    script.opening();
     // Leave from row 2; ENTER on the title screen that follows.
-    menuKeys({bios::KEY_DOWN, bios::KEY_ESC, bios::KEY_ESC, bios::KEY_ENTER});
-    openingKeys();
+    script.keys({bios::KEY_DOWN, bios::KEY_ESC, bios::KEY_ESC});
+    script.title(bios::KEY_ENTER);
+    script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
     EXPECT_EQ(headless::findText("WELCOME !").size(), 4u);
@@ -221,8 +228,9 @@ TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) 
 TEST_F(Program, DelInTheExitDialogClearsTheMemoryAndStays) {
     experiment::signalSet.experimentCount = 2;
     experiment::signalSet.freshData = 1;
-    openingKeys();
-    menuKeys({bios::KEY_ESC, bios::KEY_DEL});
+    Script script;
+    script.opening();
+    script.keys({bios::KEY_ESC, bios::KEY_DEL});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(experiment::signalSet.experimentCount, 0);
     EXPECT_EQ(experiment::signalSet.freshData, 0);

@@ -24,22 +24,30 @@ inline void keyAt(double seconds, uint16_t code) {
     headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
 }
 
-// The keys of one pass through the opening screens: each ends its screen at the first poll that
-// the script answers (the greeting and the title after a note, the university name while its
-// first line grows).
-inline void openingKeys() { headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}); }
-
-// True when a key due later is still held back while the program polls the keyboard; the tests
-// that place keys into pauses and melodies need it.
-inline bool timedKeysWaitForTheirTime() {
-    headless::install();
-    keyAt(10.0, bios::KEY_ENTER);
-    for (int i = 0; i < 5; ++i) {
-        if (bios::bioskey(1) != 0) return false;
-        bios::delay(10);
+// A scenario's keys. The greeting and the title poll for keys only between notes, so their keys
+// come at set moments of virtual time, late enough for the screen before to have ended. Screens
+// that block on a key read (menus, dialogs) take the keys of the script in order at once; a
+// polling wait (the university name's closing tone) takes the next one and empties it out.
+class Script {
+public:
+    // One pass through the greeting, the university name and the title screen.
+    void opening(uint16_t titleKey = bios::KEY_ENTER) {
+        keyAt(atS_ + 1.0, bios::KEY_ENTER);  // during the greeting's first melody
+        // The first is emptied out by the wait under the closing tone, the second ends the screen.
+        keys({bios::KEY_ENTER, bios::KEY_ENTER});
+        title(titleKey);
     }
-    return true;
-}
+    // The key that ends a title screen, during its melody.
+    void title(uint16_t key) {
+        atS_ += 20.0;
+        keyAt(atS_, key);
+    }
+    // Keys for blocking reads, taken one by one.
+    void keys(std::initializer_list<uint16_t> codes) { headless::pushKeys(codes); }
+
+private:
+    double atS_ = 0.0;
+};
 
 struct Outcome {
     bool returned = false;  // false: the script ended while the program waited for a key

@@ -61,6 +61,7 @@ public:
             return;
         }
         idle = false;
+        if (script.front().timed) return;  // it comes at its time
         // The program waits by polling: the next key comes once it has found the buffer empty
         // again and again in quick succession, so that emptying the buffer never swallows the
         // script while a polling wait still gets its key soon.

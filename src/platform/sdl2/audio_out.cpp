@@ -1,0 +1,116 @@
+// Audio device glue: maps the main thread's clock onto the sample clock of the callback.
+#include "platform/sdl2/audio_out.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/sdl2/clock.h"
+#include "platform/sdl2/speaker_synth.h"
+
+namespace sdl2::audio {
+namespace {
+
+constexpr int SAMPLE_RATE = 48000;
+// A short buffer keeps the delay small; 0 would let the driver pick ~85 ms.
+constexpr Uint16 BUFFER_FRAMES = 512;
+// The callback's clock is re-anchored when it drifts this far from real time, else slewed gently.
+constexpr double RESYNC_US = 50000.0;
+constexpr double SLEW = 0.02;
+
+struct Device {
+    bool tried = false;
+    SDL_AudioDeviceID id = 0;
+    int rate = SAMPLE_RATE;
+    // Changes are played this long after their stamp: the audio thread runs one buffer at a
+    // time, so a change must wait for the buffer that covers its moment.
+    double delayUs = 0;
+    bool anchored = false;
+    double cursorUs = 0;  // speaker time of the next sample the callback renders
+    bool muted = false;
+    std::optional<SpeakerSynth> synth;
+};
+Device device;
+
+// Runs on the audio thread with the device lock held.
+void fill(void*, Uint8* stream, int bytes) {
+    float* out = reinterpret_cast<float*>(stream);
+    const int frames = bytes / static_cast<int>(sizeof(float));
+    const double expectedUs = static_cast<double>(monotonicUs()) - device.delayUs;
+    if (!device.anchored || std::fabs(expectedUs - device.cursorUs) > RESYNC_US) {
+        device.cursorUs = expectedUs;
+        device.anchored = true;
+    } else {
+        device.cursorUs += (expectedUs - device.cursorUs) * SLEW;
+    }
+    device.synth->render(out, frames, device.cursorUs);
+    device.cursorUs += frames * 1e6 / device.rate;
+}
+
+bool ready() {
+    if (!device.tried) open();
+    return device.id != 0;
+}
+
+}  // namespace
+
+void open() {
+    if (device.tried) return;
+    device.tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = SAMPLE_RATE;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = BUFFER_FRAMES;
+    want.callback = fill;
+    SDL_AudioSpec have{};
+    // Format and channel conversions are left to SDL; rate and buffer size are taken as offered.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (id == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    device.rate = have.freq > 0 ? have.freq : SAMPLE_RATE;
+    const int frames = have.samples > 0 ? have.samples : BUFFER_FRAMES;
+    device.delayUs = 2.0 * frames * 1e6 / device.rate + 5000.0;
+    device.synth.emplace(device.rate);
+    device.synth->setMuted(device.muted);
+    device.id = id;
+    // The audio thread must stop before the synth it reads is destroyed at exit.
+    std::atexit(close);
+    SDL_PauseAudioDevice(id, 0);
+}
+
+void speaker(uint64_t atUs, unsigned hertz) {
+    if (!ready()) return;
+    SDL_LockAudioDevice(device.id);
+    device.synth->schedule(atUs, hertz);
+    SDL_UnlockAudioDevice(device.id);
+}
+
+void toggleMute() {
+    device.muted = !device.muted;
+    if (device.id == 0) return;
+    SDL_LockAudioDevice(device.id);
+    device.synth->setMuted(device.muted);
+    SDL_UnlockAudioDevice(device.id);
+}
+
+void close() {
+    if (device.id == 0) return;
+    SDL_LockAudioDevice(device.id);
+    const bool sounding = device.synth->sounding();
+    device.synth->stop();
+    SDL_UnlockAudioDevice(device.id);
+    // Let the fade-out play so that closing does not pop.
+    if (sounding) SDL_Delay(static_cast<Uint32>(device.delayUs / 1000.0) + 5);
+    SDL_CloseAudioDevice(device.id);
+    device.id = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace sdl2::audio

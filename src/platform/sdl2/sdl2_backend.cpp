@@ -1,0 +1,388 @@
+// The real backend: the framebuffer in a window, its key events as BIOS codes, the speaker as sound.
+#include "platform/sdl2/sdl2_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "platform/cp866.h"
+#include "platform/sdl2/audio_out.h"
+#include "platform/sdl2/clock.h"
+#include "platform/sdl2/console_keys.h"
+#include "platform/sdl2/key_map.h"
+
+namespace sdl2 {
+namespace {
+
+constexpr const char* WINDOW_TITLE = "Изучение явления резонанса";
+// Room left on the desktop for the window's title bar and frame.
+constexpr int DECORATION_HEIGHT = 48;
+// Developer diagnostic: print when the first frame reached the screen.
+constexpr const char* TRACE_FIRST_FRAME = "RESONANCE_TRACE_FIRST_FRAME";
+
+// What the text event that follows a key-down is for.
+enum class TextFor { Nothing, Key, Dropped };
+
+class Sdl2Backend final : public platform::Backend {
+public:
+    bool hasDisplay() override;
+    void openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3) override;
+    void closeDisplay() override;
+    uint64_t nowUs() override { return monotonicUs(); }
+    void waitUntilUs(uint64_t untilUs) override;
+    void pollInput() override;
+    void present(const platform::Framebuffer& fb) override;
+    void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
+    void waitForKey() override;
+
+    [[noreturn]] void quit();
+    void shutdown();
+
+private:
+    bool handle(const SDL_Event& event);
+    bool handleKeyDown(const SDL_KeyboardEvent& key);
+    bool handleText(const SDL_TextInputEvent& text);
+    void handleWindow(const SDL_WindowEvent& window);
+    bool makeTexture(int width, int height);
+    void redraw();
+    void toggleFullscreen();
+    void updateKeyboardGrab();
+    bool drain();
+
+    bool probed_ = false;
+    bool video_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    int logicalWidth_ = 640;   // the mode as shown, 4:3 when stretched
+    int logicalHeight_ = 480;
+    bool fullscreen_ = false;
+    bool focused_ = false;
+    bool presented_ = false;
+    TextFor textFor_ = TextFor::Nothing;
+    uint8_t textScan_ = 0;
+};
+
+Sdl2Backend theBackend;
+
+void shutdownAtExit() { theBackend.shutdown(); }
+
+bool Sdl2Backend::hasDisplay() {
+    if (probed_) return video_;
+    probed_ = true;
+    // A joystick or sensor subsystem would make the event wait poll every millisecond.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_APP_NAME, "resonance");
+    // Sixteen colours shown when they change need no GPU: the software renderer starts in a
+    // few milliseconds where an OpenGL context takes a hundred or more and a thread per core.
+    // SDL_RENDER_DRIVER in the environment still chooses another renderer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
+    // SDL falls back to drivers without a screen or a keyboard: for us that is no display.
+    const char* driver = video_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver != nullptr && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = false;
+    }
+    // The program is driven by the keyboard alone: other input need not wake a wait.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP, SDL_TEXTEDITING})
+        SDL_EventState(type, SDL_IGNORE);
+    std::atexit(shutdownAtExit);
+    return video_;
+}
+
+bool Sdl2Backend::makeTexture(int width, int height) {
+    if (texture_ != nullptr && textureWidth_ == width && textureHeight_ == height) return true;
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    textureWidth_ = texture_ != nullptr ? width : 0;
+    textureHeight_ = texture_ != nullptr ? height : 0;
+    if (texture_ == nullptr) return false;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    return true;
+}
+
+void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3) {
+    if (!hasDisplay()) return;
+    logicalWidth_ = fb.width;
+    logicalHeight_ = stretchTo4x3 ? fb.width * 3 / 4 : fb.height;
+
+    // The largest whole factor that fits the desktop.
+    SDL_Rect desktop{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+    const int factor = std::max(1, std::min(desktop.w / logicalWidth_, (desktop.h - DECORATION_HEIGHT) / logicalHeight_));
+    const int width = logicalWidth_ * factor;
+    const int height = logicalHeight_ * factor;
+
+    if (window_ == nullptr) {
+        window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE);
+        if (window_ == nullptr) {
+            std::fprintf(stderr, "resonance: no window: %s\n", SDL_GetError());
+            return;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            std::fprintf(stderr, "resonance: no renderer: %s\n", SDL_GetError());
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return;
+        }
+        SDL_StartTextInput();
+    } else if (!fullscreen_) {
+        SDL_SetWindowSize(window_, width, height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    makeTexture(fb.width, fb.height);
+    // Black until the first frame, and after a mode change.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+}
+
+void Sdl2Backend::closeDisplay() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    textureWidth_ = textureHeight_ = 0;
+    fullscreen_ = false;
+}
+
+void Sdl2Backend::present(const platform::Framebuffer& fb) {
+    if (renderer_ == nullptr || !makeTexture(fb.width, fb.height)) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    const std::size_t count = static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+    for (int y = 0; y < fb.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(fb.width);
+        for (int x = 0; x < fb.width; ++x) {
+            const std::size_t i = start + static_cast<std::size_t>(x);
+            row[x] = 0xFF000000u | (i < fb.pixels.size() && i < count ? fb.palette[fb.pixels[i] & 0x0F] : 0u);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+    redraw();
+
+    if (!presented_) {
+        presented_ = true;
+        if (std::getenv(TRACE_FIRST_FRAME) != nullptr) {
+            const auto epochUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+            std::fprintf(stderr, "first-frame-epoch-us %lld clock-us %llu\n", static_cast<long long>(epochUs),
+                         static_cast<unsigned long long>(monotonicUs()));
+        }
+        // The sound device opens after the first frame, so that opening it does not delay the window.
+        audio::open();
+    }
+}
+
+// The texture scaled by the largest whole factor that fits the window, centred on black.
+void Sdl2Backend::redraw() {
+    if (renderer_ == nullptr || texture_ == nullptr) return;
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    SDL_Rect target{0, 0, logicalWidth_, logicalHeight_};
+    const int factor = std::min(outW / logicalWidth_, outH / logicalHeight_);
+    if (factor >= 1) {
+        target.w = logicalWidth_ * factor;
+        target.h = logicalHeight_ * factor;
+    } else if (outW * logicalHeight_ < outH * logicalWidth_) {
+        target.w = outW;
+        target.h = outW * logicalHeight_ / logicalWidth_;
+    } else {
+        target.h = outH;
+        target.w = outH * logicalWidth_ / logicalHeight_;
+    }
+    target.x = (outW - target.w) / 2;
+    target.y = (outH - target.h) / 2;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void Sdl2Backend::toggleFullscreen() {
+    if (window_ == nullptr) return;
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    updateKeyboardGrab();
+    redraw();
+}
+
+// Full screen takes the whole keyboard, so that desktop shortcuts such as Ctrl+F5 reach the
+// program; a window leaves them to the desktop, so Alt+Tab still works there.
+void Sdl2Backend::updateKeyboardGrab() {
+    if (window_ != nullptr) SDL_SetWindowKeyboardGrab(window_, fullscreen_ && focused_ ? SDL_TRUE : SDL_FALSE);
+}
+
+void Sdl2Backend::handleWindow(const SDL_WindowEvent& window) {
+    switch (window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redraw();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            updateKeyboardGrab();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            updateKeyboardGrab();
+            break;
+        default:
+            break;
+    }
+}
+
+bool Sdl2Backend::handleKeyDown(const SDL_KeyboardEvent& key) {
+    const KeyDown down = translateKeyDown(key.keysym.scancode, key.keysym.mod);
+    textFor_ = down.awaitsText ? TextFor::Key : TextFor::Dropped;
+    textScan_ = down.textScan;
+    switch (down.own) {
+        case OwnKey::ToggleFullscreen:
+            if (key.repeat == 0) toggleFullscreen();
+            return false;
+        case OwnKey::ToggleMute:
+            if (key.repeat == 0) audio::toggleMute();
+            return false;
+        case OwnKey::None:
+            break;
+    }
+    // Held keys repeat through the window system's auto-repeat, like the BIOS typematic.
+    if (down.code == 0) return false;
+    platform::pushKey(down.code);
+    return true;
+}
+
+// A character goes with the scan byte of the key-down just before it.
+bool Sdl2Backend::handleText(const SDL_TextInputEvent& text) {
+    const TextFor textFor = textFor_;
+    textFor_ = TextFor::Nothing;
+    if (textFor == TextFor::Dropped) return false;
+    uint8_t scan = textFor == TextFor::Key ? textScan_ : 0;
+    const std::string_view utf8(text.text);
+    bool pushed = false;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        platform::pushKey(textKeyCode(scan, cp866::decodeUtf8(utf8, pos)));
+        scan = 0;
+        pushed = true;
+    }
+    return pushed;
+}
+
+bool Sdl2Backend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quit();
+        case SDL_KEYDOWN:
+            return handleKeyDown(event.key);
+        case SDL_TEXTINPUT:
+            return handleText(event.text);
+        case SDL_WINDOWEVENT:
+            handleWindow(event.window);
+            return false;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The texture may be lost: show the framebuffer again.
+            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            texture_ = nullptr;
+            present(platform::framebuffer());
+            return false;
+        default:
+            return false;
+    }
+}
+
+// Handles every waiting event; true when a key was handed on.
+bool Sdl2Backend::drain() {
+    bool key = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) key = handle(event) || key;
+    return key;
+}
+
+void Sdl2Backend::pollInput() {
+    if (window_ == nullptr) {
+        console::readKeys(0, false);
+        return;
+    }
+    drain();
+}
+
+void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
+    if (window_ == nullptr) {
+        console::readKeys(untilUs, false);
+        return;
+    }
+    // The event wait counts whole milliseconds and wakes late: it sleeps all but the last
+    // millisecond or two, and a precise sleep ends the wait on time, so that delays keep the
+    // rhythm of tones.
+    constexpr uint64_t PRECISE_US = 2000;
+    for (;;) {
+        if (drain()) return;
+        const uint64_t now = monotonicUs();
+        if (now >= untilUs) return;
+        const uint64_t leftUs = untilUs - now;
+        if (leftUs <= PRECISE_US) {
+            std::this_thread::sleep_for(std::chrono::microseconds(leftUs));
+            continue;
+        }
+        const int timeoutMs = static_cast<int>(std::min<uint64_t>((leftUs - PRECISE_US) / 1000 + 1, 1000000));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+            if (handle(event)) {
+                drain();
+                return;
+            }
+        }
+    }
+}
+
+// A blocking key read sleeps in the event wait; the core asks again after each return.
+void Sdl2Backend::waitForKey() {
+    constexpr uint64_t WAIT_US = 500'000;
+    // Only a blocking read takes the end of standard input as a key: polls and delays must not,
+    // or emptying the buffer would never end.
+    if (window_ == nullptr) console::readKeys(monotonicUs() + WAIT_US, true);
+    else waitUntilUs(monotonicUs() + WAIT_US);
+}
+
+void Sdl2Backend::shutdown() {
+    audio::close();
+    closeDisplay();
+    console::restoreTerminal();
+    if (probed_) SDL_Quit();
+    probed_ = false;
+    video_ = false;
+}
+
+// Closing the window ends the program as a normal end does.
+void Sdl2Backend::quit() {
+    shutdown();
+    std::exit(0);
+}
+
+}  // namespace
+
+platform::Backend& backend() { return theBackend; }
+
+}  // namespace sdl2

@@ -1,0 +1,103 @@
+// The speaker's sound: changes at their exact sample, short tones heard, late bursts keep their rhythm.
+#include "platform/sdl2/speaker_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int RATE = 48000;
+constexpr int PER_MS = RATE / 1000;
+
+std::vector<float> renderMs(sdl2::SpeakerSynth& synth, int ms, double startUs = 0) {
+    std::vector<float> out(static_cast<std::size_t>(ms * PER_MS));
+    synth.render(out.data(), static_cast<int>(out.size()), startUs);
+    return out;
+}
+
+double rms(const std::vector<float>& s, int fromMs, int toMs) {
+    double sum = 0;
+    for (int i = fromMs * PER_MS; i < toMs * PER_MS; ++i) sum += double(s[i]) * s[i];
+    return std::sqrt(sum / ((toMs - fromMs) * PER_MS));
+}
+
+// Half periods counted as the wave crosses zero.
+int signChanges(const std::vector<float>& s, int fromMs, int toMs) {
+    int n = 0;
+    for (int i = fromMs * PER_MS + 1; i < toMs * PER_MS; ++i) n += (s[i - 1] < 0) != (s[i] < 0);
+    return n;
+}
+
+TEST(SpeakerSynth, SilenceIsZero) {
+    sdl2::SpeakerSynth synth(RATE);
+    for (float v : renderMs(synth, 20)) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(SpeakerSynth, AChangeSoundsFromItsOwnSampleNotFromTheBuffer) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(3000, 1000);
+    const auto s = renderMs(synth, 10);
+    int first = -1;
+    for (int i = 0; i < int(s.size()) && first < 0; ++i)
+        if (s[i] != 0.0f) first = i;
+    EXPECT_GE(first, 3 * PER_MS);
+    EXPECT_LE(first, 3 * PER_MS + 2);
+}
+
+TEST(SpeakerSynth, TonesWithinOneBufferKeepTheirFrequencies) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(0, 500);
+    synth.schedule(20000, 2000);
+    synth.schedule(40000, 0);
+    const auto s = renderMs(synth, 60);
+    EXPECT_NEAR(signChanges(s, 2, 20), 18, 2);   // 500 Hz over 18 ms
+    EXPECT_NEAR(signChanges(s, 22, 40), 72, 3);  // 2000 Hz over 18 ms
+}
+
+TEST(SpeakerSynth, AVeryShortToneIsStillAClick) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(1000, 880);
+    synth.schedule(1100, 0);
+    const auto s = renderMs(synth, 10);
+    float peak = 0;
+    for (float v : s) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.15f);
+}
+
+TEST(SpeakerSynth, StartAndStopHaveNoStepAndTheOutputSettlesToZero) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(0, 300);
+    synth.schedule(50000, 0);
+    const auto s = renderMs(synth, 400);
+    // A square wave's own edges are band-limited over two samples; no start or stop step is larger.
+    float jump = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) jump = std::max(jump, std::fabs(s[i] - s[i - 1]));
+    EXPECT_LT(jump, 0.45f);
+    EXPECT_LT(std::fabs(s.back()), 1e-3f);
+    EXPECT_LT(rms(s, 300, 400), 1e-3);
+}
+
+TEST(SpeakerSynth, LateChangesKeepTheirSpacing) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(0, 1000);
+    synth.schedule(20000, 0);
+    // Rendered a whole second after the stamps: the tone still lasts 20 ms.
+    const auto s = renderMs(synth, 60, 1e6);
+    EXPECT_GT(rms(s, 2, 18), 0.1);
+    EXPECT_LT(rms(s, 30, 60), 0.02);
+}
+
+TEST(SpeakerSynth, MutedIsSilentAndUnmutingBringsTheToneBack) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.setMuted(true);
+    synth.schedule(0, 1000);
+    auto s = renderMs(synth, 20);
+    EXPECT_LT(rms(s, 0, 20), 1e-3);
+    synth.setMuted(false);
+    s = renderMs(synth, 20, 20000);
+    EXPECT_GT(rms(s, 5, 20), 0.1);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Starts the key probe in a window on a virtual X server, types real keys into it through XTEST,
+# and checks the BIOS codes it reports, the colours it shows and its exit code when closed.
+# Usage: window_smoke.sh <key_probe>
+set -uo pipefail
+
+probe=${1:?usage: window_smoke.sh <key_probe>}
+fail() { echo "window_smoke: FAIL: $*" >&2; exit 1; }
+
+missing=()
+for tool in Xvfb xdotool xwd convert; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+[[ ${#missing[@]} -eq 0 ]] || fail "missing ${missing[*]}: install the packages of scripts/packages-test.txt (scripts/setup.sh scripts/packages-test.txt)"
+
+# Without a display the program's graphics error path waits for one key from standard input;
+# the end of input counts as that key, so nothing hangs.
+for stdin in /dev/null closed; do
+    if [[ $stdin == closed ]]; then
+        out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 10 "$probe" 2>/dev/null <&-)
+    else
+        out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 10 "$probe" 2>/dev/null <"$stdin")
+    fi
+    rc=$?
+    [[ $rc -eq 1 && "$out" == "no graphics"* ]] || fail "without a display and stdin $stdin: exit code $rc, output '$out'"
+done
+echo "no display: graphics error path ends on end of input"
+
+work=$(mktemp -d)
+xvfb_pid=""
+probe_pid=""
+cleanup() {
+    [[ -n "$probe_pid" ]] && kill "$probe_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display number itself and writes it to the given descriptor.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+# Starts the probe with the given arguments and waits for its window: sets probe_pid, window,
+# X, Y, WIDTH, HEIGHT.
+start_probe() {
+    : >"$work/out"
+    "$probe" "$@" >"$work/out" 2>"$work/err" &
+    probe_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$probe_pid" 2>/dev/null | head -n1)
+    [[ -n "$window" ]] || fail "no window appeared; probe said: $(cat "$work/out" "$work/err")"
+    for _ in $(seq 100); do grep -q '^mode ' "$work/out" && break; sleep 0.1; done
+    grep -q '^mode ' "$work/out" || fail "probe did not reach its key loop: $(cat "$work/out" "$work/err")"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # Keys go to the window under the pointer when no window manager sets the focus.
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window" 2>/dev/null
+    sleep 0.3
+}
+
+# Colour of the screen at a point of the window, as #RRGGBB.
+colour_at() { # x y in window pixels
+    convert "$work/screen.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
+        grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr a-f A-F
+}
+screenshot() {
+    xwd -root -silent >"$work/screen.xwd" || fail "xwd could not read the screen"
+    convert "xwd:$work/screen.xwd" "$work/screen.png" || fail "convert could not read the screenshot"
+}
+# Each check is "x y #RRGGBB" in window pixels.
+check_colours() {
+    for check in "$@"; do
+        read -r px py want <<<"$check"
+        have=$(colour_at "$px" "$py")
+        if [[ "$have" != "$want" ]]; then
+            cp "$work/screen.png" "${TMPDIR:-/tmp}/window_smoke_screen.png"
+            fail "pixel ($px,$py) of the window: expected $want, got ${have:-nothing} (screenshot kept in ${TMPDIR:-/tmp}/window_smoke_screen.png)"
+        fi
+    done
+}
+
+# VGA: keys, title, picture, and the end when the window system asks the program to quit.
+start_probe
+grep -q '^mode 640x480$' "$work/out" || fail "probe is not in 640x480: $(cat "$work/out")"
+title=$(xdotool getwindowname "$window")
+[[ "$title" == "Изучение явления резонанса" ]] || fail "window title is '$title'"
+
+keys=(Escape Return KP_Enter space ctrl+Left ctrl+Right F10 ctrl+F5 Home a shift+a)
+expected=(011B 1C0D 1C0D 3920 7300 7400 4400 6200 4700 1E61 1E41)
+xdotool key --delay 30 "${keys[@]}"
+for _ in $(seq 100); do
+    [[ $(grep -c '^[0-9A-F]\{4\}$' "$work/out") -ge ${#expected[@]} ]] && break
+    sleep 0.1
+done
+mapfile -t got < <(grep '^[0-9A-F]\{4\}$' "$work/out")
+[[ "${got[*]}" == "${expected[*]}" ]] || fail "keys ${keys[*]}: expected codes ${expected[*]}, got ${got[*]:-none}"
+echo "keys: ${got[*]}"
+
+# A white band over red, green, blue and yellow bars, scaled by a whole factor.
+[[ $((WIDTH % 640)) -eq 0 && $((HEIGHT * 4)) -eq $((WIDTH * 3)) ]] || fail "window ${WIDTH}x${HEIGHT} is not a whole multiple of 640x480"
+s=$((WIDTH / 640))
+screenshot
+check_colours "$((300 * s)) $((40 * s)) #FFFFFF" "$((80 * s)) $((300 * s)) #AA0000" "$((240 * s)) $((300 * s)) #00AA00" \
+    "$((400 * s)) $((300 * s)) #0000AA" "$((560 * s)) $((300 * s)) #FFFF55" "$((80 * s)) $((HEIGHT - 1)) #AA0000" \
+    "$((WIDTH - 1)) $((100 * s)) #FFFF55" "0 0 #FFFFFF"
+echo "picture: as expected at scale $s"
+
+# Closing the window (the window system's quit, here from SIGTERM) ends the program with code 0.
+kill -TERM "$probe_pid"
+wait "$probe_pid"
+rc=$?
+probe_pid=""
+[[ $rc -eq 0 ]] || fail "probe ended with code $rc after quit; stderr: $(cat "$work/err")"
+echo "quit: exit code 0"
+
+# EGA 640x350 is stretched to 4:3: the same window, the bars reach its bottom edge.
+start_probe ega
+grep -q '^mode 640x350$' "$work/out" || fail "probe is not in 640x350: $(cat "$work/out")"
+[[ $((WIDTH % 640)) -eq 0 && $((HEIGHT * 4)) -eq $((WIDTH * 3)) ]] || fail "EGA window ${WIDTH}x${HEIGHT} is not 4:3"
+screenshot
+check_colours "$((WIDTH / 2)) $((HEIGHT / 6 / 2)) #FFFFFF" "$((WIDTH / 8)) $((HEIGHT - 1)) #AA0000" \
+    "$((WIDTH * 7 / 8)) $((HEIGHT - 1)) #FFFF55" "$((WIDTH * 3 / 8)) $((HEIGHT / 2)) #00AA00"
+xdotool key q
+wait "$probe_pid"
+rc=$?
+probe_pid=""
+[[ $rc -eq 0 ]] || fail "probe ended with code $rc after its own exit key"
+echo "EGA: stretched to ${WIDTH}x${HEIGHT}, exit code 0"
