@@ -93,4 +93,29 @@ TEST_F(ApparatusProgram, ModeOneSwitchesToSimulationForTheRestOfTheRun) {
     EXPECT_TRUE(headless::serialSentBytes().empty());
 }
 
+// The same through the whole program: the failure lines, the title screen, the opening screens
+// again and the second link start, which connects.
+TEST_F(ApparatusProgram, TheProgramGoesBackToTheTitleAndConnectsAtTheNextPass) {
+    const auto at = [](double seconds, uint16_t code) {
+        headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
+    };
+    const auto opening = [&](double fromS) {
+        at(fromS + 1.0, bios::KEY_ENTER);
+        headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
+        at(fromS + 20.0, bios::KEY_ENTER);  // the title, during its melody
+    };
+    opening(0.0);
+    // The handshake takes 11 s from about 20 s on; the failure lines take the next key.
+    headless::pushKeys({bios::KEY_SPACE});
+    at(51.0, bios::KEY_ENTER);  // the title after the failure
+    opening(51.0);
+    const shell_test::Outcome outcome = shell_test::runScenario();
+    EXPECT_FALSE(outcome.returned);  // the script ends in the main menu
+    EXPECT_EQ(unitPeer.opens, 2);
+    EXPECT_EQ(headless::findText("Сбой в pаботе - не устанавливается связь.").size(), 1u);
+    EXPECT_EQ(headless::findText("WELCOME !").size(), 4u);
+    EXPECT_EQ(unitPeer.unit.handshakes, 1);
+    EXPECT_EQ(headless::findText("Изучение ").size(), 2u);
+}
+
 }  // namespace
