@@ -1,6 +1,8 @@
 // The serial link: bytes and time limits on the BIOS tick count, and the handshake.
 #include "link/serial_port.h"
 
+#include <initializer_list>
+
 #include "platform/bios.h"
 #include "platform/serial.h"
 

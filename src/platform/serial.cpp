@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "platform/backend.h"
+#include "platform/pacing.h"
 
 namespace platform {
 namespace {
@@ -107,10 +108,13 @@ public:
     }
 
     void wait(bool forTransmit) override {
+        // The screen and the keyboard stay alive through the link's waits.
+        presentIfDue();
         backend().pollInput();
         if (fd_ < 0 || (!forTransmit && count_ > 0)) return;
         pollfd p{fd_, static_cast<short>(forTransmit ? POLLOUT : POLLIN), 0};
         poll(&p, 1, 1);
+        syncEmulatedTime();
     }
 
 private:

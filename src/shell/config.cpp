@@ -117,7 +117,8 @@ int16_t readConfig() {
     skipRestOfLine(stream);
     skipCommentLines(stream);
     int mode = operatingMode;
-    if (std::fscanf(stream, "%d", &mode) == 1) operatingMode = (mode == APPARATUS || mode == SIMULATION) ? static_cast<int16_t>(mode) : SIMULATION;
+    if (std::fscanf(stream, "%d", &mode) == 1)
+        operatingMode = (mode == APPARATUS || mode == SIMULATION) ? static_cast<int16_t>(mode) : SIMULATION;
     return 0;
 }
 

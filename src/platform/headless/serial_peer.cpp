@@ -73,7 +73,8 @@ public:
         if (forTransmit && transmitFreeUs > now) until = std::min(until, transmitFreeUs);
         if (!forTransmit && !incoming.empty() && incoming.front().atUs > now)
             until = std::min(until, incoming.front().atUs);
-        platform::backend().pollInput();
+        // Not a keyboard poll: keys of the script that wait for the program to look for them
+        // stay where they are; timed keys arrive on the way.
         platform::backend().waitUntilUs(until);
     }
 };
