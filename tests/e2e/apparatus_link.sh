@@ -68,7 +68,8 @@ done
 [[ -n "$linked" ]] || fail "no handshake within a minute"
 
 # The first bytes on the line are the reset command and the synchronisation packet.
-first=$(grep -m1 '^rx' "$work/unit.log")
-[[ "$first" == "rx 52 00 00 00 55 AA 00 00 00"* ]] || fail "first bytes received: $first"
+# The pseudo-terminal hands them over in chunks of any size, so join the chunks first.
+first=$(grep '^rx' "$work/unit.log" | sed 's/^rx //' | tr '\n' ' ' | tr -s ' ')
+[[ "$first" == "52 00 00 00 55 AA 00 00 00"* ]] || fail "first bytes received: ${first:0:60}"
 echo "apparatus_link: the program linked with the emulator on $pty"
 exit 0

@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
+#include "platform/headless/serial_peer.h"
 
 namespace headless {
 namespace {
@@ -144,6 +145,8 @@ void install(const Options& options) {
     platform::useBackend(instance);
     platform::resetCore(options.farHeapLimitBytes);
     platform::setEmulatedAdapter(options.adapter);
+    // A test never reaches the machine's real serial ports: with no peer no device opens.
+    installSerialPeer(nullptr);
 }
 
 void pushKeys(std::initializer_list<uint16_t> codes) {
