@@ -27,7 +27,9 @@ TEST_F(VectorsTest, ElementSizesFollowTheTypeLetter) {
         const char* type;
         int16_t n;
         unsigned long bytes;
-    } cases[] = {{"int", 5, 10}, {"float", 3, 12}, {"double", 2, 16}, {"i", 300, 600}};
+    } cases[] = {{"int", 5, 10}, {"float", 3, 12}, {"double", 2, 16}, {"i", 300, 600},
+                 // Beyond 64 KiB: a 16-bit product would wrap to a short block.
+                 {"double", 10000, 80000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         // The block is exactly n elements: it fits a heap of that size and not one byte less.
