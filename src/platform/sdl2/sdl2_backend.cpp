@@ -72,7 +72,12 @@ private:
 
 Sdl2Backend theBackend;
 
-void shutdownAtExit() { theBackend.shutdown(); }
+// At exit only what outlives the process is put right: the sound thread and the terminal. The
+// window goes with the process, and the exit may come from a lost display, where SDL would hang.
+void shutdownAtExit() {
+    audio::close();
+    console::restoreTerminal();
+}
 
 bool Sdl2Backend::hasDisplay() {
     if (probed_) return video_;
@@ -353,6 +358,9 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
                 drain();
                 return;
             }
+        } else if (monotonicUs() + 1000 < untilUs - PRECISE_US) {
+            // The wait failed early: sleep rather than spin on it.
+            SDL_Delay(1);
         }
     }
 }
