@@ -82,7 +82,6 @@ void shutdownAtExit() {
 bool Sdl2Backend::hasDisplay() {
     if (probed_) return video_;
     probed_ = true;
-    // A joystick or sensor subsystem would make the event wait poll every millisecond.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_APP_NAME, "resonance");
@@ -91,6 +90,8 @@ bool Sdl2Backend::hasDisplay() {
     // SDL_RENDER_DRIVER in the environment still chooses another renderer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Video and timer only: a joystick or sensor subsystem would make the event wait poll every
+    // millisecond instead of sleeping on the display connection.
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
     // SDL falls back to drivers without a screen or a keyboard: for us that is no display.
     const char* driver = video_ ? SDL_GetCurrentVideoDriver() : nullptr;
