@@ -312,8 +312,13 @@ void cleardevice() {
 }
 
 void setviewport(int left, int top, int right, int bottom, int clip) {
-    if (left < 0 || top < 0 || right >= platform::frame.width || bottom >= platform::frame.height || left > right ||
-        top > bottom) {
+    // A viewport reaching past the screen is cut to the screen, so that clearing it never
+    // spreads to the whole screen; only an empty one is refused.
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, platform::frame.width - 1);
+    bottom = std::min(bottom, platform::frame.height - 1);
+    if (left > right || top > bottom) {
         graphicsState.result = -11;  // grError: the viewport stays as it was
         return;
     }

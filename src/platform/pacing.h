@@ -20,10 +20,10 @@ struct CostTable {
     CallCost fill{200'000, 50};            // bar, cleardevice, clearviewport: block fills are fast
     CallCost pixel{30'000, 0};             // putpixel
     CallCost readPixel{5'000, 0};          // getpixel
-    CallCost bitmapText{150'000, 300};     // outtextxy in the bitmap font, per set pixel
+    CallCost bitmapText{150'000, 7'800};     // outtextxy in the bitmap font, per set pixel
     CallCost bitmapChar{15'000, 0};        // each character of bitmap text
     CallCost strokeText{100'000, 0};       // outtextxy in the stroked font
-    CallCost stroke{15'000, 1'500};        // each stroke of a stroked character
+    CallCost stroke{30'000, 4'500};        // each stroke of a stroked character
     CallCost image{200'000, 100};          // getimage, putimage
     CallCost speaker{380'000, 0};          // sound, nosound
     CallCost clock{20'000, 0};             // biostime

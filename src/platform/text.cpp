@@ -14,7 +14,7 @@
 namespace platform {
 namespace {
 
-// Pixels per font unit of the stroked font at size s: s / STROKE_UNITS_PER_PIXEL_AT_1.
+// Pixels per font unit of the stroked font at size s: s / STROKE_DIVISOR (1/3 at size 4).
 constexpr int STROKE_DIVISOR = 12;
 
 int bitmapSize() { return graphicsState.charSize < 1 ? 1 : graphicsState.charSize; }

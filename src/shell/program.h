@@ -3,6 +3,10 @@
 
 namespace shell {
 
+// 0 after a normal end (ESC on the title screen after the main menu), 1 after the graphics error.
 int runProgram();
+
+// Puts every global of the shell back to its program-start value (for tests).
+void resetShell();
 
 }  // namespace shell

@@ -37,18 +37,42 @@ TEST_F(Bios, ScriptKeysComeOneByOneAsTheyAreRead) {
 
 TEST_F(Bios, EmptyingTheBufferDoesNotSwallowTheScript) {
     headless::pushKeys({bios::KEY_ESC});
-    for (int flush = 0; flush < 2; ++flush)
+    for (int flush = 0; flush < 5; ++flush)
         while (bios::bioskey(1)) bios::bioskey(0);
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ESC);
+}
+
+TEST_F(Bios, SlowPollingGetsOnlyTimedKeys) {
+    headless::pushKeys({bios::KEY_ESC});
+    for (int note = 0; note < 20; ++note) {
+        bios::delay(50);
+        EXPECT_EQ(bios::bioskey(1), 0);
+    }
+    headless::install();
+    headless::pushKeyAt(120'000, bios::KEY_ESC);
+    int notes = 0;
+    while (!bios::bioskey(1)) {
+        bios::delay(50);
+        ++notes;
+    }
+    EXPECT_EQ(notes, 3);
 }
 
 TEST_F(Bios, PollingWaitGetsTheNextKeySoon) {
     headless::pushKeys({bios::KEY_ENTER});
     int polls = 0;
     while (!bios::bioskey(1)) ++polls;
-    EXPECT_GE(polls, 2);
-    EXPECT_LT(headless::nowUs(), 100'000u);
+    EXPECT_GE(polls, 5);
+    EXPECT_LT(headless::nowUs(), 50'000u);
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
+}
+
+TEST_F(Bios, PollingWaitGetsATimedKeyAtItsTime) {
+    headless::pushKeyAt(500'000, bios::KEY_ENTER);
+    while (!bios::bioskey(1)) {
+    }
+    EXPECT_GE(headless::nowUs(), 500'000u);
+    EXPECT_LT(headless::nowUs(), 502'000u);
 }
 
 TEST_F(Bios, BlockingReadJumpsToATimedKey) {

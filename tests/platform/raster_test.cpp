@@ -168,11 +168,17 @@ TEST_F(Raster, GetpixelReadsThroughTheViewport) {
     EXPECT_EQ(bgi::getpixel(5, 7), static_cast<unsigned>(bgi::CYAN));
 }
 
-TEST_F(Raster, BadViewportIsRefused) {
-    bgi::setviewport(10, 10, 700, 20, 1);
+TEST_F(Raster, ViewportIsCutToTheScreenAndAnEmptyOneRefused) {
+    bgi::setviewport(600, 10, 700, 20, 1);
+    EXPECT_EQ(bgi::graphresult(), bgi::grOk);
+    bgi::clearviewport();
+    bgi::line(-600, 0, 100, 0);
+    EXPECT_EQ(headless::pixel(0, 10), 0);
+    EXPECT_EQ(headless::pixel(600, 10), 15);
+    bgi::setviewport(30, 10, 20, 20, 1);
     EXPECT_LT(bgi::graphresult(), 0);
-    bgi::line(0, 0, 0, 0);
-    EXPECT_EQ(headless::pixel(0, 0), 15);
+    bgi::line(0, 1, 0, 1);
+    EXPECT_EQ(headless::pixel(600, 11), 15);
 }
 
 }  // namespace

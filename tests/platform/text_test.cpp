@@ -135,9 +135,9 @@ TEST_F(Text, VerticalTextReadsUpwards) {
     EXPECT_EQ(m.bottom, 115);
 }
 
-TEST_F(Text, EveryCyrillicLetterHasAGlyphInBothFonts) {
+TEST_F(Text, EveryLetterOfTheCodePageHasAGlyphInBothFonts) {
     for (int font : {bgi::DEFAULT_FONT, bgi::SMALL_FONT}) {
-        for (int byte = 0x80; byte <= 0xF1; ++byte) {
+        for (int byte = 0x80; byte <= 0xF7; ++byte) {
             if (byte >= 0xB0 && byte <= 0xDF) continue;
             headless::install();
             tests::startGraphics();
@@ -175,6 +175,28 @@ TEST_F(Text, LogRecordsScreenPositionAndStyle) {
     EXPECT_EQ(found[0].font, bgi::SMALL_FONT);
     EXPECT_EQ(found[0].size, 5);
     EXPECT_EQ(found[0].horizontal, bgi::CENTER_TEXT);
+}
+
+}  // namespace
+
+namespace {
+
+class SmallLetters : public tests::HeadlessTest {};
+
+// Small letters of the stroked font stay below the capitals' height.
+TEST_F(SmallLetters, AreLowerThanCapitals) {
+    for (const char* pair : {"Ээ", "Аа", "Яя", "Ёё"}) {
+        int tops[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            headless::install();
+            tests::startGraphics();
+            bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 8);
+            const std::string text = cp866::fromUtf8(pair);
+            bgi::outtextxy(50, 50, text.substr(static_cast<std::size_t>(i), 1).c_str());
+            tops[i] = litBox().top;
+        }
+        EXPECT_LT(tops[0] + 2, tops[1]) << pair;
+    }
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // The console font (PSF1 or PSF2 with a Unicode table) gives the 8x8 DEFAULT_FONT, each CP866
 // byte mapped through its code point. The Hershey fonts give the stroked SMALL_FONT: printable
 // ASCII from the Latin font, the Cyrillic letters from the Cyrillic fonts (Ё and ё are Е and е
-// with a diaeresis, which the Hershey sets lack).
+// with a diaeresis, which the Hershey sets lack; э is Э brought down to the small letters).
 #include <zlib.h>
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -158,6 +159,44 @@ Glyph withDiaeresis(Glyph g, int dotY) {
     return g;
 }
 
+// A capital squeezed down to the height of the small letters (baseline 9, x-height -5).
+Glyph lowered(Glyph g) {
+    for (Point& p : g.points) p.y = 9 - (9 - p.y) * 14 / 21;
+    return g;
+}
+
+// A glyph mirrored left to right.
+Glyph mirrored(Glyph g) {
+    for (Point& p : g.points) p.x = -p.x;
+    const int left = g.left;
+    g.left = -g.right;
+    g.right = -left;
+    return g;
+}
+
+// A glyph with a breve (a small arc) above, at the given height.
+Glyph withBreve(Glyph g, int arcY) {
+    const Point arc[] = {{-3, arcY - 2, true}, {-2, arcY, false}, {0, arcY + 1, false}, {2, arcY, false}, {3, arcY - 2, false}};
+    g.points.insert(g.points.end(), std::begin(arc), std::end(arc));
+    return g;
+}
+
+// A glyph without its strokes above the given height (the dot of i).
+Glyph withoutTop(const Glyph& g, int below) {
+    Glyph out = g;
+    out.points.clear();
+    bool lift = false;
+    for (const Point& p : g.points) {
+        if (p.y < below) {
+            lift = true;
+            continue;
+        }
+        out.points.push_back({p.x, p.y, p.penUp || lift});
+        lift = false;
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,11 +240,20 @@ int main(int argc, char** argv) {
     }
     const std::pair<char32_t, char> rest[] = {
         {U'Ъ', ']'}, {U'Ы', '$'}, {U'Ь', '_'}, {U'Э', 'C'}, {U'Ю', 'U'}, {U'Я', '^'},
-        {U'ъ', '|'}, {U'ы', '&'}, {U'ь', '~'}, {U'э', 'c'}, {U'ю', 'u'}, {U'я', '}'},
+        {U'ъ', '|'}, {U'ы', '&'}, {U'ь', '~'}, {U'ю', 'u'}, {U'я', '}'},
     };
     for (const auto& [cp, c] : rest) strokes[cp866::fromUnicode(cp)] = ascii(complement, c);
+    // The Cyrillic font's small э is its capital again.
+    strokes[cp866::fromUnicode(U'э')] = lowered(ascii(complement, 'C'));
     strokes[cp866::fromUnicode(U'Ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'Е')], -15);
     strokes[cp866::fromUnicode(U'ё')] = withDiaeresis(strokes[cp866::fromUnicode(U'е')], -8);
+    // The Ukrainian and Belarusian letters of the code page, made from their neighbours.
+    strokes[cp866::fromUnicode(U'Є')] = mirrored(strokes[cp866::fromUnicode(U'Э')]);
+    strokes[cp866::fromUnicode(U'є')] = mirrored(strokes[cp866::fromUnicode(U'э')]);
+    strokes[cp866::fromUnicode(U'Ї')] = withDiaeresis(ascii(latin, 'I'), -15);
+    strokes[cp866::fromUnicode(U'ї')] = withDiaeresis(withoutTop(ascii(latin, 'i'), -6), -9);
+    strokes[cp866::fromUnicode(U'Ў')] = withBreve(strokes[cp866::fromUnicode(U'У')], -14);
+    strokes[cp866::fromUnicode(U'ў')] = withBreve(strokes[cp866::fromUnicode(U'у')], -7);
 
     // Font units of the tables: x from the glyph's left edge, y from the baseline.
     constexpr int BASELINE = 9;

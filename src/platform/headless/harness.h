@@ -22,15 +22,22 @@ struct Options {
 // graphics mode, default graphics state, far heap empty.
 void install(const Options& options = {});
 
-// Keys of the script, delivered in order as the program reads or polls them.
+// Keys of the script, delivered in order, one at a time into an empty keyboard buffer: at once
+// to a blocking read (bioskey(0)); to polls (bioskey(1)) once the program has found the buffer
+// empty 10 times in a row, each poll within 10 ms of virtual time of the one before (a polling
+// wait loop, not the emptying of the buffer around screens, which thus never swallows the
+// script). A poll loop slower than that (one poll per note of a melody) gets no script keys:
+// use pushKeyAt for a key at a given moment.
 void pushKeys(std::initializer_list<uint16_t> codes);
 void pushKey(uint16_t code);
-// A key that arrives in the keyboard buffer when the virtual clock reaches the given time.
+// A key that arrives in the keyboard buffer when the virtual clock reaches the given time (a
+// blocking read with nothing else to do jumps the clock there). It keeps its place in the script.
 void pushKeyAt(uint64_t atUs, uint16_t code);
 // Printable text typed as keys (ASCII only; each character with its scan code).
 void typeText(const std::string& ascii);
 
-// Thrown out of a blocking key read when the script has no keys left: ends a scenario.
+// Thrown out of a blocking key read when the script has no keys left (or out of a poll, see
+// Options::idlePollLimitUs): ends a scenario.
 struct ScriptEnded {};
 
 struct TextEntry {

@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
+#include "platform/headless/serial_peer.h"
 
 namespace headless {
 namespace {
@@ -61,11 +62,13 @@ public:
             return;
         }
         idle = false;
-        // The program waits by polling: the next key comes once it has found the buffer empty a
-        // few times over a little while, so that emptying the buffer never swallows the script.
-        if (emptyPolls == 0) firstEmptyPollUs = clockUs;
-        ++emptyPolls;
-        if (emptyPolls >= POLLS_BEFORE_KEY && clockUs - firstEmptyPollUs >= POLL_WAIT_BEFORE_KEY_US) deliverNext();
+        if (script.front().timed) return;  // it comes at its time
+        // The program waits by polling: the next key comes once it has found the buffer empty
+        // again and again in quick succession, so that emptying the buffer never swallows the
+        // script while a polling wait still gets its key soon.
+        if (emptyPolls > 0 && clockUs - lastEmptyPollUs > MAX_POLL_GAP_US) emptyPolls = 0;
+        lastEmptyPollUs = clockUs;
+        if (++emptyPolls >= POLLS_BEFORE_KEY) deliverNext();
     }
 
     void present(const platform::Framebuffer&) override { ++presents; }
@@ -95,10 +98,10 @@ public:
     }
 
 private:
-    static constexpr int POLLS_BEFORE_KEY = 3;
-    static constexpr uint64_t POLL_WAIT_BEFORE_KEY_US = 20'000;
+    static constexpr int POLLS_BEFORE_KEY = 10;
+    static constexpr uint64_t MAX_POLL_GAP_US = 10'000;
     int emptyPolls = 0;
-    uint64_t firstEmptyPollUs = 0;
+    uint64_t lastEmptyPollUs = 0;
 
     // Timed keys whose time has come arrive in order, as long as they lead the script.
     void deliverTimed() {
@@ -142,6 +145,8 @@ void install(const Options& options) {
     platform::useBackend(instance);
     platform::resetCore(options.farHeapLimitBytes);
     platform::setEmulatedAdapter(options.adapter);
+    // A test never reaches the machine's real serial ports: with no peer no device opens.
+    installSerialPeer(nullptr);
 }
 
 void pushKeys(std::initializer_list<uint16_t> codes) {

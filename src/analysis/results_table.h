@@ -1,0 +1,65 @@
+// Results table: every processed experiment of the run, kept column by column under chain numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace analysis {
+
+constexpr int16_t MAX_RESULTS = 300;
+
+// One processed experiment, as the screens read it out of the table.
+struct ResultRecord {
+    int16_t chainNumber = 0;
+    float frequency = 0.0f;        // Hz
+    float amplitudeRatio = 0.0f;   // output amplitude / input amplitude
+    float phaseDifference = 0.0f;  // degrees, output minus input
+};
+
+// Record i is entry i of each column; entries at and beyond resultCount mean nothing.
+struct ResultsTable {
+    std::array<float, MAX_RESULTS> frequency{};
+    std::array<float, MAX_RESULTS> amplitudeRatio{};
+    std::array<float, MAX_RESULTS> phaseDifference{};
+    std::array<int16_t, MAX_RESULTS> chainNumber{};
+    int16_t resultCount = 0;      // 0..MAX_RESULTS
+    int16_t lastChainNumber = 0;  // highest chain number issued so far
+};
+
+// Written by the operations below, by the recording step (lastChainNumber) and by the file
+// reader (columns, then replaceResults).
+extern ResultsTable resultsTable;
+
+// Empty table, lastChainNumber 0: the state at program start.
+void resetResultsTable();
+
+// Stores the record at resultCount; false (and nothing stored) when the table is full.
+bool appendResult(int16_t chainNumber, float frequency, float amplitudeRatio, float phaseDifference);
+
+// Record at a 0-based index (a zero record outside 0..resultCount-1).
+ResultRecord resultAt(int16_t index);
+
+int16_t countChainResults(int16_t chain);
+
+// Removes record recordNumber (1-based), moving the later ones down, then releases its chain.
+// Numbers outside 1..resultCount change nothing.
+void deleteResult(int16_t recordNumber);
+
+// Gives record recordNumber (1-based) the chain number, then releases its old chain.
+// Numbers outside 1..resultCount change nothing.
+void setResultChain(int16_t recordNumber, int16_t chain);
+
+// Lowers lastChainNumber by one when oldChain is the highest chain and has no records left.
+void releaseChain(int16_t oldChain);
+
+// Fills indices with the 0-based indices of the chain's records in ascending frequency (of equal
+// frequencies the later record first) and returns how many; stops when indices is full.
+int16_t collectChainResults(int16_t chain, std::span<int16_t> indices);
+
+// After the file reader has written records 0..count-1 into the columns: count becomes
+// resultCount (clamped to 0..MAX_RESULTS) and lastChainNumber the largest chain number among
+// them, or 0 when none is above 0.
+void replaceResults(int16_t count);
+
+}  // namespace analysis

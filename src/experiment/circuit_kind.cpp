@@ -1,0 +1,62 @@
+// The circuit kind screen.
+#include "experiment/circuit_kind.h"
+
+#include <array>
+
+#include "experiment/measurement_run.h"
+#include "platform/bios.h"
+#include "platform/cp866.h"
+#include "ui/key_wait.h"
+#include "ui/panel.h"
+
+namespace experiment {
+
+namespace {
+
+constexpr auto LINE_1 = "Собеpите электpическую схему,"_cp866;
+constexpr auto LINE_2 = "для изучения явления резонанса "_cp866;
+constexpr auto LINE_3 = "в цепи переменного тока."_cp866;
+constexpr auto LINE_4 = "На вход 1 подайте сигнал с генератора,"_cp866;
+constexpr auto LINE_5 = "на вход 2 - с исследуемого элемента."_cp866;
+constexpr auto LINE_6 = " "_cp866;
+constexpr auto LINE_7 = "  <ПРОБЕЛ>   -    смена типа контуpа     "_cp866;
+constexpr auto LINE_8 = "          (последовательный-паpаллельный)"_cp866;
+constexpr auto LINE_9 = "  <ENTER>    -    начинаем эксперимент.  "_cp866;
+constexpr auto LINE_10 = "  <ESC>      -    отказ от эксперимента. "_cp866;
+const std::array<const char*, 10> INSTRUCTIONS = {LINE_1, LINE_2, LINE_3, LINE_4, LINE_5,
+                                                  LINE_6, LINE_7, LINE_8, LINE_9, LINE_10};
+
+constexpr auto SERIES_NAME = "Последовательный контуp"_cp866;
+constexpr auto PARALLEL_NAME = "Паpаллельный контуp"_cp866;
+
+}  // namespace
+
+int16_t chooseCircuitKind() {
+    const ExperimentScreen& r = experimentScreen;
+    ui::flushKeys();
+    ui::BorderFrame frame = r.frame;
+    ui::setBorderFromPanel(frame, r.instruction);
+    ui::SavedArea saved = ui::saveUnderBorder(frame);
+    ui::drawBorder(frame);
+    ui::drawTextPanel(r.instruction, static_cast<int16_t>(INSTRUCTIONS.size()), INSTRUCTIONS.data());
+
+    ui::Panel kind = r.kind;
+    int16_t key = 0;
+    for (;;) {
+        kind.caption = circuitKind == PARALLEL ? PARALLEL_NAME.c_str() : SERIES_NAME.c_str();
+        ui::drawPanel(kind);
+        do {
+            key = static_cast<int16_t>(bios::bioskey(0));
+        } while (key != static_cast<int16_t>(bios::KEY_SPACE) && key != static_cast<int16_t>(bios::KEY_ENTER) &&
+                 key != static_cast<int16_t>(bios::KEY_ESC));
+        if (key != static_cast<int16_t>(bios::KEY_SPACE)) break;
+        circuitKind = circuitKind == PARALLEL ? SERIES : PARALLEL;
+    }
+
+    // The kind Panel lies below the saved area and stays until the next screen clears it.
+    ui::restoreUnderBorder(frame, saved);
+    ui::flushKeys();
+    return key;
+}
+
+}  // namespace experiment

@@ -1,0 +1,57 @@
+// The model of the measuring unit in Simulation mode: seven series RLC circuits with noise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace experiment {
+
+struct ModelCircuit {
+    float resistanceKOhm = 0.0f;
+    float capacitanceMicroF = 0.0f;
+};
+
+extern const int16_t modelCircuitCount;  // 7
+extern const std::array<ModelCircuit, 7> modelCircuitTable;
+
+// The program-wide pseudo-random generator (32-bit linear congruential, state 1 at start).
+// Next value, 0..32767.
+int16_t nextRandom();
+// (next value · n) / 32768, truncated: rnd(2000) is 0..1999.
+int16_t rnd(int16_t n);
+// Puts the generator back to its start state, for tests.
+void resetRandom();
+
+// The circuit that an experiment simulates: 0 for lastChainNumber 0, else (lastChainNumber − 1) mod 7.
+int16_t modelCircuitFor(int16_t lastChainNumber);
+
+// What the model circuit does at one frequency; every value stored in single precision.
+struct ModelResponse {
+    float omega = 0.0f;               // rad/s
+    float inductiveReactance = 0.0f;  // Ω
+    float capacitiveReactance = 0.0f; // Ω
+    float reactance = 0.0f;           // Ω, inductive minus capacitive
+    float resistance = 0.0f;          // Ω, with the added series resistance
+    float impedance = 0.0f;           // Ω
+    float current = 0.0f;             // A, at the nominal generator amplitude
+    float outputPhase = 0.0f;         // rad, 0..π
+};
+ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit);
+
+// The parameters of the last simulated experiment.
+struct SimulatedExperiment {
+    int16_t frequency = 0;  // Hz, after the random spread
+    int16_t circuit = 0;
+    float inputAmplitude = 0.0f;   // V
+    float outputAmplitude = 0.0f;  // V
+    ModelResponse response{};
+};
+// Written by simulateSignals; read by tests and diagnostics.
+extern SimulatedExperiment lastSimulation;
+
+// Fills signalSet.input and signalSet.output with one simulated experiment at the generator
+// frequency (Hz), for the circuit of analysis::resultsTable.lastChainNumber. Draws 1026
+// random numbers. Returns 0.
+int16_t simulateSignals(int16_t frequency);
+
+}  // namespace experiment

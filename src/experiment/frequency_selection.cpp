@@ -1,0 +1,204 @@
+// The generator frequency screen.
+#include "experiment/frequency_selection.h"
+
+#include <cstdio>
+
+#include "link/apparatus_commands.h"
+#include "platform/bios.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "plot/mapping.h"
+#include "shell/operating_mode.h"
+#include "ui/screen.h"
+
+namespace experiment {
+
+namespace {
+
+constexpr int16_t SCALE_INTERVALS = 4;
+constexpr int16_t FRAME_LINES = 4;
+constexpr unsigned STEP_TONE_MS = 20;
+
+constexpr auto HEADING = "Выбоp частоты генеpатоpа"_cp866;
+constexpr auto SCALE_TITLE = "Регулиpовка частоты генеpатоpа"_cp866;
+constexpr auto SCALE_UNIT = "геpц"_cp866;
+constexpr auto HINT = "<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ"_cp866;
+constexpr auto DISPLAY_FORMAT = "%.0f гц"_cp866;
+
+ui::Panel makePanel(int x, int width, int y, int height, int frame, int fill, int text) {
+    ui::Panel panel;
+    panel.x = static_cast<int16_t>(x);
+    panel.width = static_cast<int16_t>(width);
+    panel.y = static_cast<int16_t>(y);
+    panel.height = static_cast<int16_t>(height);
+    panel.frameColour = ui::colourOf(frame);
+    panel.fillColour = ui::colourOf(fill);
+    panel.textColour = ui::colourOf(text);
+    panel.caption = "";
+    return panel;
+}
+
+// The screen column under the marker, kept so that the marker moves without redrawing the scale.
+// It belongs to the running screen (a block of the far heap must not outlive the screen, also
+// when the screen is left by a test's end of script); outside the screen there is none.
+ui::SavedArea* markerColumn = nullptr;
+int16_t markerX = 0;
+
+// Points markerColumn at the screen's own column for as long as the screen runs.
+struct MarkerColumnInUse {
+    explicit MarkerColumnInUse(ui::SavedArea& column) { markerColumn = &column; }
+    ~MarkerColumnInUse() { markerColumn = nullptr; }
+    MarkerColumnInUse(const MarkerColumnInUse&) = delete;
+    MarkerColumnInUse& operator=(const MarkerColumnInUse&) = delete;
+};
+
+int16_t markerTop() { return static_cast<int16_t>(frequencyScreen.scaleBar.y - 2); }
+int16_t markerBottom() {
+    const ui::Panel& bar = frequencyScreen.scaleBar;
+    return static_cast<int16_t>(bar.y + bar.height + 2);
+}
+
+// Saves the column at x and draws the marker there in the current drawing colour.
+void placeMarker(int16_t x) {
+    markerX = x;
+    *markerColumn = ui::saveArea(x, markerTop(), x, markerBottom());
+    bgi::line(x, markerTop(), x, markerBottom());
+}
+
+void showFrequency(float f) {
+    std::snprintf(frequencyScreen.displayText.data(), frequencyScreen.displayText.size(), DISPLAY_FORMAT.c_str(),
+                  static_cast<double>(f));
+    frequencyScreen.display.caption = frequencyScreen.displayText.data();
+    ui::drawPanel(frequencyScreen.display);
+}
+
+void drawScale() {
+    const ui::ScreenMetrics& s = ui::screen;
+    const ui::Panel& frame = frequencyScreen.scaleFrame;
+    const ui::Panel& bar = frequencyScreen.scaleBar;
+    ui::drawBorderAroundPanel(frequencyScreen.frame, frame);
+    ui::drawPanel(frame);
+    bgi::setcolor(frame.textColour);
+    bgi::outtextxy(s.width / 2, frame.y + s.charHeight, SCALE_TITLE);
+    bgi::outtextxy(s.width / 2, frame.y + frame.height - s.charHeight / 2, SCALE_UNIT);
+    ui::drawPanel(bar);
+    const FrequencyRange& r = frequencyRange;
+    for (int j = 0; j <= SCALE_INTERVALS; ++j) {
+        const int v = j * (r.maximum - r.minimum) / SCALE_INTERVALS + r.minimum;
+        const int16_t x = scalePosition(static_cast<float>(v));
+        bgi::setcolor(bar.textColour);
+        bgi::line(x, bar.y, x, bar.y + bar.height + 2);
+        char label[12];
+        std::snprintf(label, sizeof label, "%.0f", static_cast<double>(v));
+        bgi::setcolor(frame.textColour);
+        bgi::outtextxy(x, frame.y + frame.height - s.charHeight, label);
+    }
+}
+
+void stepTone(float f) {
+    bios::sound(static_cast<unsigned>(frequencyTone(f)));
+    bios::delay(STEP_TONE_MS);
+    bios::nosound();
+}
+
+FrequencyScreen startScreen() {
+    FrequencyScreen screen;
+    screen.displayText.fill(' ');
+    screen.displayText.back() = '\0';
+    return screen;
+}
+
+}  // namespace
+
+const FrequencyRange frequencyRange{};
+int16_t generatorFrequency = 200;
+FrequencyScreen frequencyScreen = startScreen();
+
+void computeFrequencyScreen() {
+    const ui::ScreenMetrics& s = ui::screen;
+    FrequencyScreen& f = frequencyScreen;
+    f.scaleFrame = makePanel(s.width / 4, s.width / 2, s.height / 4, s.height / 5, bgi::LIGHTGRAY, bgi::LIGHTGRAY,
+                             bgi::BLACK);
+    const ui::Panel& frame = f.scaleFrame;
+    f.scaleBar = makePanel(frame.x + 2 * s.charWidth, frame.width - 4 * s.charWidth, frame.y + 2 * s.charHeight,
+                           frame.height - 4 * s.charHeight, bgi::LIGHTGRAY, bgi::DARKGRAY, bgi::LIGHTGRAY);
+    f.display = makePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 3, s.height / 10, bgi::LIGHTGRAY,
+                          bgi::LIGHTGRAY, bgi::BROWN);
+    f.display.caption = f.displayText.data();
+    f.frame = ui::BorderFrame{};
+    f.frame.lineCount = FRAME_LINES;
+    f.frame.colours = ui::frameColours.data();
+}
+
+int16_t scalePosition(float hertz) {
+    return plot::toScreenX(frequencyScreen.scaleBar, frequencyRange.minimum, frequencyRange.maximum, hertz);
+}
+
+int16_t frequencyTone(float hertz) {
+    // In double precision throughout, so that the even frequencies give their exact pitches.
+    const double span = frequencyRange.maximum - frequencyRange.minimum;
+    return plot::truncToInt16((static_cast<double>(hertz) - frequencyRange.minimum) / span * 1000.0 + 100.0);
+}
+
+int16_t selectFrequency() {
+    const ui::ScreenMetrics& s = ui::screen;
+    computeFrequencyScreen();
+    bgi::cleardevice();
+    ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
+                         3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
+    drawScale();
+    ui::drawBorderAroundPanel(frequencyScreen.frame, frequencyScreen.display);
+    ui::hintLine.caption = HINT;
+    ui::drawPanel(ui::hintLine);
+
+    ui::screen.textFont = bgi::DEFAULT_FONT;
+    ui::screen.textSize = 2;
+    float f = generatorFrequency;
+    showFrequency(f);
+    ui::SavedArea column;
+    const MarkerColumnInUse inUse(column);
+    bgi::setcolor(frequencyScreen.display.textColour);
+    placeMarker(scalePosition(f));
+
+    int16_t key = 0;
+    for (;;) {
+        key = static_cast<int16_t>(bios::bioskey(0));
+        if (key == static_cast<int16_t>(bios::KEY_ENTER)) {
+            generatorFrequency = static_cast<int16_t>(f);
+            break;
+        }
+        if (key == static_cast<int16_t>(bios::KEY_ESC)) break;
+        if (key != static_cast<int16_t>(bios::KEY_LEFT) && key != static_cast<int16_t>(bios::KEY_RIGHT)) continue;
+        stepFrequency(key, f);
+        // A refused step still sounds, at the pitch of the limit.
+        stepTone(f);
+        if (shell::operatingMode == shell::APPARATUS) apparatus::setGeneratorFrequency(f);
+    }
+
+    ui::screen.textFont = bgi::DEFAULT_FONT;
+    ui::screen.textSize = 1;
+    column = ui::SavedArea{};
+    return key;
+}
+
+void stepFrequency(int16_t key, float& f) {
+    const FrequencyRange& r = frequencyRange;
+    const bool left = key == static_cast<int16_t>(bios::KEY_LEFT);
+    const bool right = key == static_cast<int16_t>(bios::KEY_RIGHT);
+    if ((!left && !right) || markerColumn == nullptr) return;
+    if (left && f - r.step < r.minimum) return;
+    // The upper limit is tested on the current value, not on the stepped one.
+    if (right && f >= r.maximum) return;
+    ui::restoreArea(markerX, markerTop(), *markerColumn);
+    f = left ? f - r.step : f + r.step;
+    placeMarker(scalePosition(f));
+    showFrequency(f);
+}
+
+void resetFrequencySelection() {
+    generatorFrequency = 200;
+    frequencyScreen = startScreen();
+    markerX = 0;
+}
+
+}  // namespace experiment

@@ -1,0 +1,32 @@
+// The signals of the last experiment: 512 samples of input 1 and input 2 with their time axis.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace experiment {
+
+constexpr int16_t SAMPLE_COUNT = 512;
+// Time between two conversions of the measuring unit (ms); one signal's samples are 2·SampleStep apart.
+constexpr float SampleStep = 0.02065f;
+
+struct SignalSet {
+    std::array<float, SAMPLE_COUNT> time{};    // ms
+    std::array<float, SAMPLE_COUNT> input{};   // V, input 1 (generator)
+    std::array<float, SAMPLE_COUNT> output{};  // V, input 2 (element under study)
+    int16_t sampleCount = 0;                   // 512 once an experiment has been kept
+    int16_t experimentCount = 0;               // kept experiments (a loaded file sets its record count)
+    int16_t freshData = 0;                     // 1 while a kept experiment awaits processing
+};
+
+// Written by the measurement run (and the simulation it calls), by processing (freshData), by
+// loading a results file (experimentCount) and by resetExperimentCounters.
+extern SignalSet signalSet;
+
+// Sets experimentCount and freshData to 0; samples and sampleCount stay.
+void resetExperimentCounters();
+
+// Everything back to its program-start state (all zero), for tests.
+void resetSignalSet();
+
+}  // namespace experiment

@@ -1,0 +1,52 @@
+// Serial link to the measuring unit: the port, single bytes, time limits, the handshake.
+// (The namespace is not called "link": that name is taken by the POSIX link() function.)
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace apparatus {
+
+// Where the unit is attached: written by the configuration reading at every link start.
+struct SerialLink {
+    int16_t portBase = 0;  // UART base address (3F8, 2F8, 3E8, 2E8); used when device is empty
+    int16_t divisor = 0;   // 115200 / baud rate
+    std::array<char, 256> device{};  // a device path from the configuration file, or empty
+};
+
+// Tick count at the start of the current exchange; set by each exchange with a time limit.
+extern int32_t startTick;
+
+constexpr int16_t HANDSHAKE_TICKS = 200;  // about 11 s for the unit to answer the handshake
+constexpr int16_t REPLY_TICKS = 2;        // about 0.11 s for a command's reply
+constexpr int16_t SEND_TICKS = 18;        // about 1 s for the transmitter to take a byte
+
+// The handshake's bytes, agreed with the unit.
+constexpr uint8_t RESET_COMMAND = 0x52;  // 'R', followed by three 0x00
+constexpr std::array<uint8_t, 2> SYNC_PAIR{0x55, 0xAA};
+constexpr std::array<uint8_t, 2> ANSWER_PAIR{0x4F, 0x4B};  // "OK"
+constexpr uint8_t INQUIRY_COMMAND = 0x49;  // 'I'; three bytes come back
+
+// Opens the device of the link with its baud rate; false when there is no such device or port
+// (a port base of 0, an unknown address, a device that cannot be opened).
+bool openPort(const SerialLink& link);
+// Waits for the transmitter, at most SEND_TICKS, then writes the byte; false when it stayed busy
+// or no port is open.
+bool sendByte(uint8_t byte);
+// 1 when a received byte is waiting.
+int16_t byteReady();
+// The waiting byte, without waiting (0 when there is none).
+uint8_t receiveByte();
+// 1 while fewer than limit ticks have passed since startTick.
+int16_t withinTime(int32_t limit);
+// Greets the unit on the link: 0xFF when it answered within HANDSHAKE_TICKS, 0 otherwise.
+uint8_t handshake(const SerialLink& link);
+// Sends the inquiry: 1 when the three reply bytes came within REPLY_TICKS.
+int16_t inquire();
+// Baud rate of the open port (0 when none is open).
+long linkBaud();
+
+// Closes the port and clears the link state (for tests).
+void resetLink();
+
+}  // namespace apparatus

@@ -1,0 +1,120 @@
+// The headless serial line on the virtual clock.
+#include "platform/headless/serial_peer.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/serial.h"
+
+namespace headless {
+namespace {
+
+class HeadlessSerial final : public platform::SerialBackend {
+public:
+    SerialPeer* peer = nullptr;
+    bool opened = false;
+    long baud = 0;
+    std::string device;
+    int openCount = 0;
+    uint64_t transmitFreeUs = 0;
+    std::deque<SerialByte> incoming;  // in order of arrival
+    std::vector<SerialByte> sent;
+
+    void clear() {
+        opened = false;
+        baud = 0;
+        device.clear();
+        openCount = 0;
+        transmitFreeUs = 0;
+        incoming.clear();
+        sent.clear();
+    }
+
+    bool open(const char* name, long rate) override {
+        opened = false;
+        if (peer == nullptr || !peer->open(name, rate)) return false;
+        opened = true;
+        baud = rate;
+        device = name;
+        ++openCount;
+        // Like clearing the UART's FIFOs: what had arrived is gone.
+        const uint64_t now = platform::emulatedUs();
+        while (!incoming.empty() && incoming.front().atUs <= now) incoming.pop_front();
+        return true;
+    }
+
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    bool transmitReady() override { return opened && platform::emulatedUs() >= transmitFreeUs; }
+
+    void write(uint8_t byte) override {
+        if (!opened) return;
+        const uint64_t start = std::max(platform::emulatedUs(), transmitFreeUs);
+        transmitFreeUs = start + serialByteUs(baud);
+        sent.push_back({transmitFreeUs, byte});
+        if (peer != nullptr) peer->received(byte, transmitFreeUs);
+    }
+
+    bool dataReady() override {
+        return opened && !incoming.empty() && incoming.front().atUs <= platform::emulatedUs();
+    }
+
+    uint8_t read() override {
+        if (!dataReady()) return 0;
+        const uint8_t byte = incoming.front().byte;
+        incoming.pop_front();
+        return byte;
+    }
+
+    void wait(bool forTransmit) override {
+        const uint64_t now = platform::emulatedUs();
+        uint64_t until = now + 1'000;
+        if (forTransmit && transmitFreeUs > now) until = std::min(until, transmitFreeUs);
+        if (!forTransmit && !incoming.empty() && incoming.front().atUs > now)
+            until = std::min(until, incoming.front().atUs);
+        // Not a keyboard poll: keys of the script that wait for the program to look for them
+        // stay where they are; timed keys arrive on the way.
+        platform::backend().waitUntilUs(until);
+    }
+};
+
+HeadlessSerial line;
+
+}  // namespace
+
+void installSerialPeer(SerialPeer* peer) {
+    line.clear();
+    line.peer = peer;
+    platform::useSerialBackend(&line);
+}
+
+void removeSerialPeer() {
+    platform::useSerialBackend(nullptr);
+    line.clear();
+    line.peer = nullptr;
+}
+
+void queueSerialByte(uint64_t atUs, uint8_t byte) {
+    // Bytes come in the order of their times; equal times keep the order they were queued in.
+    const auto at = std::upper_bound(line.incoming.begin(), line.incoming.end(), atUs,
+                                     [](uint64_t t, const SerialByte& b) { return t < b.atUs; });
+    line.incoming.insert(at, SerialByte{atUs, byte});
+}
+
+const std::vector<SerialByte>& serialSent() { return line.sent; }
+
+std::vector<uint8_t> serialSentBytes() {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(line.sent.size());
+    for (const SerialByte& b : line.sent) bytes.push_back(b.byte);
+    return bytes;
+}
+
+const std::string& serialDevice() { return line.device; }
+long serialBaud() { return line.baud; }
+int serialOpenCount() { return line.openCount; }
+
+uint64_t serialByteUs(long baud) { return baud > 0 ? static_cast<uint64_t>(11'000'000 / baud) : 11'000'000; }
+
+}  // namespace headless

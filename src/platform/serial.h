@@ -1,0 +1,51 @@
+// Serial device behind the program's UART: the operating system's port with the unit's line
+// settings (8 data bits, 2 stop bits, no parity, raw), or a stand-in installed by a backend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// The BIOS table of serial port addresses of a standard PC, COM1 to COM4.
+inline constexpr std::array<uint16_t, 4> COM_PORT_ADDRESSES{0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+// Base address of COM1..COM4 from the table; 0 for any other number.
+uint16_t comPortAddress(unsigned comNumber);
+// The system device of a standard port base address (/dev/ttyS0..3); nullptr for any other.
+const char* serialDeviceOfPort(uint16_t portBase);
+
+// Opens (or reopens) the device at the baud rate; false when it cannot be opened or set up.
+bool serialOpen(const char* device, long baud);
+void serialClose();
+bool serialIsOpen();
+// The transmitter can take a byte now.
+bool serialTransmitReady();
+// Hands a byte to the transmitter; call only when it is ready.
+void serialWrite(uint8_t byte);
+// A received byte is waiting.
+bool serialDataReady();
+// The next received byte, or 0 when none is waiting (like reading an empty receive register).
+uint8_t serialRead();
+// A poll found nothing: keeps the display and keyboard alive and waits up to about a
+// millisecond for a byte to arrive (forTransmit: for the transmitter to get ready).
+void serialWait(bool forTransmit);
+
+// What a serial stand-in provides; the headless backend installs one for tests.
+class SerialBackend {
+public:
+    virtual ~SerialBackend() = default;
+    virtual bool open(const char* device, long baud) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() = 0;
+    virtual bool transmitReady() = 0;
+    virtual void write(uint8_t byte) = 0;
+    virtual bool dataReady() = 0;
+    virtual uint8_t read() = 0;
+    virtual void wait(bool forTransmit) = 0;
+};
+
+// Routes the serial functions to a stand-in; nullptr gives the operating system's device back.
+void useSerialBackend(SerialBackend* serialBackend);
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The configuration file BEGIN.CFG: the unit's serial port, its baud rate and the operating mode.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "link/serial_port.h"
+
+namespace shell {
+
+// Where the unit is attached; written by readConfig at every link start, read by the link.
+extern apparatus::SerialLink serialLink;
+
+// Baud-rate divisor of the table (115200 / baud); 6 (19200 baud) for any other rate.
+int16_t divisorOfBaud(long baud);
+// Reads BEGIN.CFG from the current directory: 0 when read, -1 when missing (after a one-second
+// warning and the defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation.
+int16_t readConfig();
+// Leaves the stream at the start of the first line that does not begin with "//", or at its end.
+void skipCommentLines(std::FILE* stream);
+
+// Puts serialLink back to its start state (for tests).
+void resetConfig();
+
+}  // namespace shell

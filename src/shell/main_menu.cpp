@@ -1,0 +1,147 @@
+// The main menu and the handlers of its four entries.
+#include "shell/main_menu.h"
+
+#include <array>
+
+#include "experiment/measurement_run.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "shell/link_start.h"
+#include "shell/opening_screens.h"
+#include "shell/operating_mode.h"
+#include "ui/screen.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int16_t ENTRY_COUNT = 4;
+constexpr int16_t FRAME_LINES = 4;
+
+int16_t leaveMainMenu() { return -1; }
+
+// What ENTER runs on each entry, in row order; on an entry without a handler ENTER does nothing.
+const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
+    experiment::runExperiment,  // Experiment: the measurement run
+    nullptr,        // Processing: the processing screen
+    nullptr,        // Analysis: the analysis screen
+    leaveMainMenu,  // Exit
+};
+
+constexpr auto CAPTION_EXPERIMENT = "Экспеpимент"_cp866;
+constexpr auto CAPTION_PROCESSING = "Обpаботка"_cp866;
+constexpr auto CAPTION_ANALYSIS = "Анализ"_cp866;
+constexpr auto CAPTION_EXIT = "Выход"_cp866;
+constexpr auto HELP_EXPERIMENT = "Экспеpимент для изучения явления резонанса.   <ESC> - выход"_cp866;
+constexpr auto HELP_PROCESSING = "Обpаботка данных последнего экспеpимента.    <ESC> - выход"_cp866;
+constexpr auto HELP_ANALYSIS = "Анализ результатов всех экспеpиментов.    <ESC> - выход"_cp866;
+constexpr auto HELP_EXIT = "Выход"_cp866;
+
+const std::array<const char*, ENTRY_COUNT> CAPTIONS = {CAPTION_EXPERIMENT, CAPTION_PROCESSING, CAPTION_ANALYSIS,
+                                                      CAPTION_EXIT};
+const std::array<const char*, ENTRY_COUNT> HELP_TEXTS = {HELP_EXPERIMENT, HELP_PROCESSING, HELP_ANALYSIS, HELP_EXIT};
+
+constexpr auto HEADING_STUDY = "Изучение "_cp866;
+constexpr auto HEADING_PHENOMENON = "явления pезонанса"_cp866;
+constexpr auto HEADING_CIRCUITS = "в цепях пеpеменного тока"_cp866;
+
+std::array<ui::MenuItem, ENTRY_COUNT> makeItems() {
+    std::array<ui::MenuItem, ENTRY_COUNT> items{};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i].variantCount = 1;
+        items[i].currentVariant = 1;
+        items[i].captions = &CAPTIONS[i];
+        items[i].help = &HELP_TEXTS[i];
+        items[i].handler = ENTRY_HANDLERS[i];
+    }
+    return items;
+}
+
+std::array<ui::MenuItem, ENTRY_COUNT> mainMenuItems = makeItems();
+
+ui::Menu startMenu() {
+    ui::Menu menu;
+    menu.cell = &mainMenuRecords.cell;
+    menu.items = mainMenuItems.data();
+    menu.columns = 1;
+    menu.rows = ENTRY_COUNT;
+    menu.currentColumn = 1;
+    menu.currentRow = 1;
+    menu.helpPanel = &ui::hintLine;
+    return menu;
+}
+
+ui::Panel greyPanel(int x, int width, int y, int height) {
+    ui::Panel panel;
+    panel.x = static_cast<int16_t>(x);
+    panel.width = static_cast<int16_t>(width);
+    panel.y = static_cast<int16_t>(y);
+    panel.height = static_cast<int16_t>(height);
+    panel.frameColour = ui::colourOf(bgi::LIGHTGRAY);
+    panel.fillColour = ui::colourOf(bgi::LIGHTGRAY);
+    panel.textColour = ui::colourOf(bgi::BLACK);
+    panel.caption = "";
+    return panel;
+}
+
+void drawHeadings() {
+    const ui::ScreenMetrics& s = ui::screen;
+    const auto centre = static_cast<int16_t>(s.width / 2);
+    const int16_t colour = ui::colourOf(bgi::LIGHTGRAY);
+    const int16_t shadow = ui::colourOf(bgi::DARKGRAY);
+    ui::drawShadowedText(centre, static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT, 3, colour, shadow,
+                         HEADING_STUDY);
+    ui::drawShadowedText(centre, static_cast<int16_t>(s.charHeight * 5), bgi::DEFAULT_FONT, 3, colour, shadow,
+                         HEADING_PHENOMENON);
+    ui::drawShadowedText(centre, static_cast<int16_t>(s.charHeight * 8), bgi::DEFAULT_FONT, 3, colour, shadow,
+                         HEADING_CIRCUITS);
+}
+
+}  // namespace
+
+MainMenuRecords mainMenuRecords{};
+ui::Menu mainMenu = startMenu();
+
+void computeMainMenuRecords() {
+    const ui::ScreenMetrics& s = ui::screen;
+    MainMenuRecords& r = mainMenuRecords;
+    r.cell = greyPanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 5, s.charHeight * 3 / 2);
+    r.linkPanel = greyPanel(s.width / 5, s.width * 3 / 5, s.height * 5 / 24, s.height * 5 / 24);
+    r.exitPanel = greyPanel(s.width / 6, s.width * 2 / 3, s.height / 2, s.height / 6);
+    r.frame = ui::BorderFrame{};
+    r.frame.lineCount = FRAME_LINES;
+    r.frame.colours = ui::frameColours.data();
+
+    mainMenu.highlightFill = ui::colourOf(bgi::LIGHTBLUE);
+    mainMenu.highlightText = ui::colourOf(bgi::BLACK);
+}
+
+int16_t runMainMenu() {
+    computeMainMenuRecords();
+    mainMenu.currentColumn = 1;
+    mainMenu.currentRow = 1;
+    ui::screen.textFont = bgi::DEFAULT_FONT;
+    ui::screen.textSize = 1;
+
+    if (operatingMode == APPARATUS && startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1) return 1;
+
+    for (;;) {
+        bgi::cleardevice();
+        drawHeadings();
+        ui::drawBorderAroundMenu(mainMenuRecords.frame, mainMenu);
+        // A handler's 0 (its screen has ended) redraws the whole main screen.
+        if (ui::runMenu(mainMenu) != -1) continue;
+        if (runExitDialog(mainMenuRecords.exitPanel, mainMenuRecords.frame) == 0) continue;
+        ui::screen.textFont = bgi::SMALL_FONT;
+        ui::screen.textSize = 6;
+        return 1;
+    }
+}
+
+void resetMainMenu() {
+    mainMenuRecords = MainMenuRecords{};
+    mainMenuItems = makeItems();
+    mainMenu = startMenu();
+}
+
+}  // namespace shell

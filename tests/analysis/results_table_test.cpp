@@ -1,0 +1,157 @@
+// Results table: appending, deleting and renumbering records, and the chain counter.
+#include "analysis/results_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using analysis::resultsTable;
+
+class ResultsTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { analysis::resetResultsTable(); }
+
+    // Records (chain, frequency) with distinct ratio and phase, and lastChainNumber as given.
+    void fill(std::initializer_list<std::pair<int16_t, float>> records, int16_t lastChain) {
+        float k = 1.0f;
+        for (auto [chain, frequency] : records) {
+            ASSERT_TRUE(analysis::appendResult(chain, frequency, k, -10.0f * k));
+            k += 1.0f;
+        }
+        resultsTable.lastChainNumber = lastChain;
+    }
+
+    std::vector<int16_t> collect(int16_t chain) {
+        std::array<int16_t, analysis::MAX_RESULTS> indices{};
+        const int16_t n = analysis::collectChainResults(chain, indices);
+        return {indices.begin(), indices.begin() + n};
+    }
+};
+
+TEST_F(ResultsTableTest, DeletingTheFirstRecordMovesAllFourColumnsDown) {
+    fill({{1, 100.0f}, {2, 200.0f}, {2, 300.0f}}, 2);
+    analysis::deleteResult(1);
+    ASSERT_EQ(resultsTable.resultCount, 2);
+    const analysis::ResultRecord first = analysis::resultAt(0);
+    const analysis::ResultRecord second = analysis::resultAt(1);
+    EXPECT_EQ(first.chainNumber, 2);
+    EXPECT_FLOAT_EQ(first.frequency, 200.0f);
+    EXPECT_FLOAT_EQ(first.amplitudeRatio, 2.0f);
+    EXPECT_FLOAT_EQ(first.phaseDifference, -20.0f);
+    EXPECT_EQ(second.chainNumber, 2);
+    EXPECT_FLOAT_EQ(second.frequency, 300.0f);
+    EXPECT_FLOAT_EQ(second.amplitudeRatio, 3.0f);
+    EXPECT_FLOAT_EQ(second.phaseDifference, -30.0f);
+    // Chain 1 lost its only record but is not the highest chain.
+    EXPECT_EQ(resultsTable.lastChainNumber, 2);
+}
+
+TEST_F(ResultsTableTest, LastChainNumberFallsOneStepWhenTheHighestChainEmpties) {
+    struct Case {
+        const char* what;
+        int16_t recordNumber;
+        int16_t newChain;  // 0: delete the record instead
+        int16_t expectedLast;
+    };
+    const Case cases[] = {
+        {"delete only record of the highest chain", 3, 0, 2},
+        {"delete only record of a lower chain", 1, 0, 3},
+        {"move only record of the highest chain down", 3, 1, 2},
+        {"change a chain to the one it has", 3, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        analysis::resetResultsTable();
+        fill({{1, 100.0f}, {2, 150.0f}, {3, 200.0f}}, 3);
+        if (c.newChain == 0)
+            analysis::deleteResult(c.recordNumber);
+        else
+            analysis::setResultChain(c.recordNumber, c.newChain);
+        EXPECT_EQ(resultsTable.lastChainNumber, c.expectedLast);
+    }
+}
+
+TEST_F(ResultsTableTest, ReleaseLowersByOneStepEvenOverAGap) {
+    fill({{1, 100.0f}, {3, 200.0f}}, 3);
+    analysis::deleteResult(2);
+    EXPECT_EQ(resultsTable.lastChainNumber, 2);
+    EXPECT_EQ(analysis::countChainResults(2), 0);
+    EXPECT_EQ(analysis::countChainResults(1), 1);
+}
+
+TEST_F(ResultsTableTest, EmptyingTheTableKeepsTheChainCounterAboveZero) {
+    fill({{1, 100.0f}, {2, 200.0f}, {1, 300.0f}}, 2);
+    analysis::deleteResult(1);  // chain 1 still has a record: no release
+    analysis::deleteResult(1);  // chain 2 empties and is the highest: 2 -> 1
+    analysis::deleteResult(1);  // chain 1 empties and is the highest: 1 -> 0
+    EXPECT_EQ(resultsTable.resultCount, 0);
+    EXPECT_EQ(resultsTable.lastChainNumber, 0);
+
+    analysis::resetResultsTable();
+    fill({{2, 100.0f}}, 3);
+    analysis::deleteResult(1);
+    EXPECT_EQ(resultsTable.resultCount, 0);
+    EXPECT_EQ(resultsTable.lastChainNumber, 3);
+}
+
+TEST_F(ResultsTableTest, RecordNumbersOutsideTheTableChangeNothing) {
+    fill({{1, 100.0f}}, 1);
+    analysis::deleteResult(0);
+    analysis::deleteResult(2);
+    analysis::setResultChain(2, 1);
+    analysis::setResultChain(-1, 1);
+    EXPECT_EQ(resultsTable.resultCount, 1);
+    EXPECT_EQ(resultsTable.lastChainNumber, 1);
+}
+
+TEST_F(ResultsTableTest, CollectOrdersByFrequencyWithLaterTiesFirst) {
+    fill({{1, 300.0f}, {1, 200.0f}, {1, 200.0f}, {1, 250.0f}}, 1);
+    EXPECT_EQ(collect(1), (std::vector<int16_t>{2, 1, 3, 0}));
+    EXPECT_EQ(analysis::countChainResults(1), 4);
+}
+
+TEST_F(ResultsTableTest, CollectSkipsOtherChainsAndAnEmptyChainYieldsNothing) {
+    fill({{2, 500.0f}, {1, 400.0f}, {2, 100.0f}, {1, 50.0f}}, 3);
+    EXPECT_EQ(collect(2), (std::vector<int16_t>{2, 0}));
+    EXPECT_EQ(collect(1), (std::vector<int16_t>{3, 1}));
+    EXPECT_TRUE(collect(3).empty());
+}
+
+TEST_F(ResultsTableTest, CollectNeverWritesPastTheCallersArray) {
+    fill({{1, 3.0f}, {1, 2.0f}, {1, 1.0f}}, 1);
+    std::array<int16_t, 3> indices{-7, -7, -7};
+    EXPECT_EQ(analysis::collectChainResults(1, std::span<int16_t>(indices.data(), 2)), 2);
+    EXPECT_EQ(indices[2], -7);
+}
+
+TEST_F(ResultsTableTest, AFullTableRefusesTheNextRecord) {
+    for (int i = 0; i < analysis::MAX_RESULTS; ++i) ASSERT_TRUE(analysis::appendResult(1, float(i), 1.0f, 0.0f));
+    resultsTable.lastChainNumber = 1;
+    EXPECT_FALSE(analysis::appendResult(2, 999.0f, 1.0f, 0.0f));
+    EXPECT_EQ(resultsTable.resultCount, analysis::MAX_RESULTS);
+    EXPECT_FLOAT_EQ(analysis::resultAt(analysis::MAX_RESULTS - 1).frequency, 299.0f);
+    EXPECT_EQ(analysis::countChainResults(2), 0);
+}
+
+TEST_F(ResultsTableTest, ReplaceTakesTheCountAndTheHighestChainRead) {
+    for (int16_t i = 0; i < 3; ++i) {
+        resultsTable.chainNumber[i] = static_cast<int16_t>(i == 1 ? 5 : 2);
+        resultsTable.frequency[i] = 100.0f * (i + 1);
+    }
+    analysis::replaceResults(3);
+    EXPECT_EQ(resultsTable.resultCount, 3);
+    EXPECT_EQ(resultsTable.lastChainNumber, 5);
+
+    resultsTable.chainNumber[0] = -4;
+    resultsTable.chainNumber[1] = 0;
+    analysis::replaceResults(2);
+    EXPECT_EQ(resultsTable.lastChainNumber, 0);
+
+    analysis::replaceResults(1000);
+    EXPECT_EQ(resultsTable.resultCount, analysis::MAX_RESULTS);
+}
+
+}  // namespace

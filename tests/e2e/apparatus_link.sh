@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The apparatus build against the unit emulator through a real pseudo-terminal on the real
+# clock: the program runs in a window on a virtual X server, ENTER is typed into it until it
+# reaches the main menu, and the emulator's log shows the handshake and the inquiry it received.
+# Usage: apparatus_link.sh <resonance-apparatus> <unit-emulator>
+set -uo pipefail
+
+program=${1:?usage: apparatus_link.sh <resonance-apparatus> <unit-emulator>}
+emulator=${2:?usage: apparatus_link.sh <resonance-apparatus> <unit-emulator>}
+fail() { echo "apparatus_link: FAIL: $*" >&2; [[ -f "$work/unit.log" ]] && head -c 2000 "$work/unit.log" >&2; exit 1; }
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "apparatus_link: $tool missing, skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+emulator_pid=""
+stop() { # pid: asks it to end, and makes it end if it does not
+    [[ -n "$1" ]] || return 0
+    kill "$1" 2>/dev/null
+    for _ in $(seq 20); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null
+}
+cleanup() {
+    stop "$program_pid"
+    stop "$emulator_pid"
+    stop "$xvfb_pid"
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$emulator" --baud 57600 --log "$work/unit.log" >"$work/emulator.out" 2>"$work/emulator.err" &
+emulator_pid=$!
+for _ in $(seq 50); do [[ -s "$work/emulator.out" ]] && break; sleep 0.1; done
+pty=$(head -n1 "$work/emulator.out")
+[[ "$pty" == /* ]] || fail "the emulator gave no pseudo-terminal: $(cat "$work/emulator.err")"
+printf '// the unit emulator\n%s\n// baud rate\n57600\n// 0 apparatus, 1 simulation\n0\n' "$pty" >"$work/BEGIN.CFG"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+(cd "$work" && exec "$program" >"$work/program.out" 2>"$work/program.err") &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1)
+[[ -n "$window" ]] || fail "no window appeared: $(cat "$work/program.err")"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus "$window" 2>/dev/null
+
+# The opening screens take ENTER at their own moments; keep typing it until the link is up.
+linked=""
+for _ in $(seq 120); do
+    if grep -q '^handshake' "$work/unit.log" && grep -q '^inquiry' "$work/unit.log"; then
+        linked=yes
+        break
+    fi
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/program.err")"
+    xdotool key Return
+    sleep 0.5
+done
+[[ -n "$linked" ]] || fail "no handshake within a minute"
+
+# The first bytes on the line are the reset command and the synchronisation packet.
+# The pseudo-terminal hands them over in chunks of any size, so join the chunks first.
+first=$(grep '^rx' "$work/unit.log" | sed 's/^rx //' | tr '\n' ' ' | tr -s ' ')
+[[ "$first" == "52 00 00 00 55 AA 00 00 00"* ]] || fail "first bytes received: ${first:0:60}"
+echo "apparatus_link: the program linked with the emulator on $pty"
+exit 0

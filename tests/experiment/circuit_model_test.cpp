@@ -1,0 +1,134 @@
+// Circuit model: the program's random sequence, the circuit choice and the simulated signals.
+#include "experiment/circuit_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/results_table.h"
+#include "experiment/signals.h"
+
+namespace {
+
+class CircuitModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        experiment::resetRandom();
+        experiment::resetSignalSet();
+        analysis::resetResultsTable();
+    }
+};
+
+TEST_F(CircuitModelTest, GeneratorIsTheClassicLinearCongruentialOne) {
+    // State 1, s = s·22695477 + 1, bits 16..30.
+    uint32_t s = 1;
+    for (int i = 0; i < 2000; ++i) {
+        s = s * 22695477u + 1u;
+        ASSERT_EQ(experiment::nextRandom(), static_cast<int16_t>((s >> 16) & 0x7FFF)) << "draw " << i;
+    }
+    experiment::resetRandom();
+    EXPECT_EQ(experiment::nextRandom(), 346);
+    EXPECT_EQ(experiment::nextRandom(), 130);
+}
+
+TEST_F(CircuitModelTest, RndScalesTheDrawAndTruncates) {
+    EXPECT_EQ(experiment::rnd(2000), 21);  // 346·2000/32768
+    EXPECT_EQ(experiment::rnd(2000), 7);   // 130·2000/32768
+    for (int i = 0; i < 5000; ++i) {
+        const int16_t r = experiment::rnd(2000);
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 2000);
+    }
+}
+
+TEST_F(CircuitModelTest, WorkedExampleAt200HzOnTheFirstCircuit) {
+    EXPECT_EQ(experiment::simulateSignals(200), 0);
+    const experiment::SimulatedExperiment& s = experiment::lastSimulation;
+    EXPECT_EQ(s.frequency, 199);  // r = 21
+    EXPECT_EQ(s.circuit, 0);
+    EXPECT_NEAR(s.inputAmplitude, 0.495035f, 1e-6f);  // r = 7
+    EXPECT_NEAR(s.response.inductiveReactance, 1250.354f, 1e-3f);
+    EXPECT_NEAR(s.response.capacitiveReactance, 1701.646f, 1e-3f);
+    EXPECT_NEAR(s.response.impedance, 475.5675f, 1e-3f);
+    EXPECT_NEAR(s.outputAmplitude, 1.789069f, 1e-6f);
+    EXPECT_NEAR(s.response.outputPhase, 0.320891f, 1e-6f);
+    EXPECT_FLOAT_EQ(s.response.resistance, 150.0f);
+}
+
+TEST_F(CircuitModelTest, OneSimulationDraws1026Numbers) {
+    experiment::simulateSignals(200);
+    const int16_t afterSimulation = experiment::nextRandom();
+    experiment::resetRandom();
+    for (int i = 0; i < 1026; ++i) experiment::nextRandom();
+    EXPECT_EQ(afterSimulation, experiment::nextRandom());
+}
+
+TEST_F(CircuitModelTest, SamplesFollowTheModelWithAtMostFivePercentNoise) {
+    experiment::simulateSignals(200);
+    const experiment::SimulatedExperiment& s = experiment::lastSimulation;
+    for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) {
+        const double t = s.frequency * 6.283185307179586 * i * 0.001 * 2.0 * double(experiment::SampleStep);
+        ASSERT_LE(std::abs(experiment::signalSet.input[i] - s.inputAmplitude * std::sin(t)),
+                  0.05 * s.inputAmplitude + 1e-5)
+            << i;
+        ASSERT_LE(std::abs(experiment::signalSet.output[i] - s.outputAmplitude * std::sin(t - s.response.outputPhase)),
+                  0.05 * s.outputAmplitude + 1e-5)
+            << i;
+    }
+}
+
+TEST_F(CircuitModelTest, TheSameStartGivesTheSameSignals) {
+    experiment::simulateSignals(300);
+    const experiment::SignalSet first = experiment::signalSet;
+    experiment::resetRandom();
+    experiment::simulateSignals(300);
+    EXPECT_EQ(first.input, experiment::signalSet.input);
+    EXPECT_EQ(first.output, experiment::signalSet.output);
+}
+
+TEST_F(CircuitModelTest, CircuitFollowsTheLastChainNumber) {
+    const struct {
+        int16_t lastChain;
+        int16_t circuit;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 6}, {8, 0}, {15, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(experiment::modelCircuitFor(c.lastChain), c.circuit) << "lastChainNumber " << c.lastChain;
+        analysis::resultsTable.lastChainNumber = c.lastChain;
+        experiment::simulateSignals(200);
+        EXPECT_EQ(experiment::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
+    }
+}
+
+TEST_F(CircuitModelTest, ResponseAtResonanceAndFarFromIt) {
+    // Circuit 2 (50 Ω) near 232 Hz: phase close to π/2, output about 29 times the generator.
+    const experiment::ModelResponse atResonance = experiment::modelResponse(232, 2);
+    EXPECT_NEAR(atResonance.outputPhase, 1.5708f, 0.05f);
+    EXPECT_NEAR(atResonance.capacitiveReactance * atResonance.current / 0.5f, 29.0f, 1.0f);
+    const experiment::ModelResponse low = experiment::modelResponse(10, 0);
+    EXPECT_LT(low.outputPhase, 0.01f);
+    EXPECT_NEAR(low.capacitiveReactance * low.current, 0.5f, 0.01f);
+    const experiment::ModelResponse high = experiment::modelResponse(20000, 0);
+    EXPECT_GT(high.outputPhase, 3.13f);
+    EXPECT_LT(high.capacitiveReactance * high.current, 0.001f);
+}
+
+TEST_F(CircuitModelTest, FrequencyThatIsNotPositiveBecomesTenHertz) {
+    experiment::simulateSignals(1);  // r = 21: 1 − 1 = 0
+    EXPECT_EQ(experiment::lastSimulation.frequency, 10);
+    for (float v : experiment::signalSet.output) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST_F(CircuitModelTest, CountersResetLeavesTheSamples) {
+    experiment::simulateSignals(200);
+    experiment::signalSet.sampleCount = 512;
+    experiment::signalSet.experimentCount = 4;
+    experiment::signalSet.freshData = 1;
+    const float sample = experiment::signalSet.input[100];
+    experiment::resetExperimentCounters();
+    EXPECT_EQ(experiment::signalSet.experimentCount, 0);
+    EXPECT_EQ(experiment::signalSet.freshData, 0);
+    EXPECT_EQ(experiment::signalSet.sampleCount, 512);
+    EXPECT_EQ(experiment::signalSet.input[100], sample);
+}
+
+}  // namespace

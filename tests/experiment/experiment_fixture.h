@@ -1,0 +1,131 @@
+// The experiment on the headless backend: a VGA screen as the main menu leaves it, every global
+// of the run at its start value, and the unit model behind the headless serial line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/results_table.h"
+#include "experiment/circuit_model.h"
+#include "experiment/frequency_selection.h"
+#include "experiment/measurement_run.h"
+#include "experiment/signals.h"
+#include "link/serial_port.h"
+#include "platform/bios.h"
+#include "platform/cp866.h"
+#include "platform/headless/harness.h"
+#include "platform/headless/serial_peer.h"
+#include "plot/curve.h"
+#include "plot/plot_frame.h"
+#include "plot/plot_range.h"
+#include "shell/operating_mode.h"
+#include "support/headless_test.h"
+#include "ui/ui_fixture.h"
+#include "unit_emulator/unit_model.h"
+
+namespace exptest {
+
+// The unit model as the peer of the headless line.
+class UnitPeer : public headless::SerialPeer {
+public:
+    unit::UnitState unit = unit::makeUnit({});
+
+    bool open(const std::string&, long baud) override {
+        unit.settings.baud = baud;
+        return true;
+    }
+    void received(uint8_t byte, uint64_t atUs) override {
+        std::vector<unit::Emission> out;
+        unit::receiveByte(unit, byte, atUs, out);
+        for (const unit::Emission& e : out) headless::queueSerialByte(e.atUs, e.byte);
+    }
+};
+
+// A peer that answers as the test says.
+class ScriptedPeer : public headless::SerialPeer {
+public:
+    std::function<void(uint8_t, uint64_t)> onByte;
+    void received(uint8_t byte, uint64_t atUs) override {
+        if (onByte) onByte(byte, atUs);
+    }
+};
+
+class ExperimentTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        experiment::resetSignalSet();
+        experiment::resetRandom();
+        experiment::resetFrequencySelection();
+        experiment::resetMeasurementRun();
+        analysis::resetResultsTable();
+        plot::resetPlotRange();
+        plot::resetLabelFormats();
+        plot::resetLastPoint();
+        apparatus::resetLink();
+        shell::operatingMode = shell::SIMULATION;
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string("experiment_") + info->test_suite_name() + "_" + info->name();
+            for (char& c : name)
+                if (c == '/') c = '_';
+            tests::saveScreen(name);
+        }
+        if (serialInstalled_) headless::removeSerialPeer();
+        apparatus::resetLink();
+        shell::operatingMode = shell::OPERATING_MODE_START;
+    }
+
+    // Apparatus mode with the peer on an open line, as a successful link start leaves it.
+    void useApparatus(headless::SerialPeer& peer, long baud = 57600) {
+        headless::installSerialPeer(&peer);
+        serialInstalled_ = true;
+        apparatus::SerialLink link;
+        const std::string path = "/dev/unit";
+        std::copy(path.begin(), path.end(), link.device.begin());
+        link.divisor = static_cast<int16_t>(115200 / baud);
+        ASSERT_TRUE(apparatus::openPort(link));
+        shell::operatingMode = shell::APPARATUS;
+    }
+
+    // Runs the handler with the keys; false when the script ran out before it returned. The
+    // late keys come 10 s, 11 s, ... after the start, when the measurement is over: keys pressed
+    // while the unit sends its block are dropped, as typed-ahead keys are.
+    static bool runWithKeys(std::initializer_list<uint16_t> keys, int16_t* result = nullptr,
+                            std::initializer_list<uint16_t> late = {}) {
+        headless::pushKeys(keys);
+        uint64_t at = headless::nowUs() + 10'000'000;
+        for (uint16_t k : late) {
+            headless::pushKeyAt(at, k);
+            at += 1'000'000;
+        }
+        try {
+            const int16_t r = experiment::runExperiment();
+            if (result) *result = r;
+        } catch (const headless::ScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+
+    static int countText(const std::string& utf8) { return static_cast<int>(headless::findText(utf8).size()); }
+
+    // Tones switched on (hertz > 0) in the log, in order.
+    static std::vector<unsigned> tonesOn() {
+        std::vector<unsigned> on;
+        for (const auto& t : headless::toneLog())
+            if (t.hertz != 0) on.push_back(t.hertz);
+        return on;
+    }
+
+private:
+    bool serialInstalled_ = false;
+};
+
+}  // namespace exptest

@@ -1,0 +1,115 @@
+// Arbitrary reals through the scaling and drawing of one plot frame with a few curve points:
+// nothing may crash, hang or trip a sanitizer, whatever the values.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "platform/headless/harness.h"
+#include "plot/curve.h"
+#include "plot/mapping.h"
+#include "plot/plot_frame.h"
+#include "plot/plot_range.h"
+#include "plot/scaling.h"
+#include "ui/screen.h"
+
+namespace {
+
+// Reads the input as a stream of values; past its end every value is 0.
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+
+    template <typename T>
+    T next() {
+        T v{};
+        if (pos + sizeof(T) <= size) std::memcpy(&v, data + pos, sizeof(T));
+        pos += sizeof(T);
+        return v;
+    }
+    bool more() const { return pos < size; }
+};
+
+void startScreen() {
+    headless::install();
+    bgi::registerbgidriver(bgi::EGAVGA_driver);
+    int driver = bgi::DETECT;
+    int mode = 0;
+    bgi::initgraph(&driver, &mode, "");
+    ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
+    ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
+    ui::screen.textFont = bgi::DEFAULT_FONT;
+    ui::screen.textSize = 1;
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
+    ui::screen.charWidth = static_cast<int16_t>(bgi::textwidth("M"));
+    ui::screen.charHeight = static_cast<int16_t>(bgi::textheight("M"));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startScreen();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in{data, size};
+    headless::clearLogs();
+    bgi::cleardevice();
+
+    const ui::ScreenMetrics& s = ui::screen;
+    // The measurement layout, with the outer width and height cut by the input (labels then
+    // fit less and the steps widen).
+    const uint8_t shrink = in.next<uint8_t>();
+    ui::Panel outer{s.charWidth, static_cast<int16_t>(s.width - 2 * s.charWidth - (shrink & 0x0F) * 36),
+                    static_cast<int16_t>(s.height / 8), static_cast<int16_t>(s.height * 3 / 4 - (shrink >> 4) * 20),
+                    bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK, ""};
+    ui::Panel area{static_cast<int16_t>(outer.x + s.charWidth * 11 / 2),
+                   static_cast<int16_t>(outer.width - 7 * s.charWidth), static_cast<int16_t>(outer.y + s.charHeight),
+                   static_cast<int16_t>(outer.height - 4 * s.charHeight), bgi::WHITE, bgi::DARKGRAY, bgi::BLACK, ""};
+
+    // The range of the plot, scaled automatically as every screen does.
+    plot::PlotRange& r = plot::plotRange;
+    r.xmin = in.next<float>();
+    r.xmax = in.next<float>();
+    r.ymin = in.next<float>();
+    r.ymax = in.next<float>();
+    plot::PlotFrame f;
+    f.outer = outer;
+    f.area = area;
+    int16_t count = 0;
+    plot::autoScaleX(outer, r.xmin, r.xmax, f.xFirst, f.xStep, count);
+    plot::autoScaleY(outer, r.ymin, r.ymax, f.yFirst, f.yStep, count);
+    f.xMin = r.xmin;
+    f.xMax = r.xmax;
+    f.yMin = r.ymin;
+    f.yMax = r.ymax;
+    f.xTitle = "x";
+    f.yTitle = "y";
+    f.title = "title";
+    f.gridColour = bgi::WHITE;
+
+    // A frame whose first ticks and steps come from the input as they are (the graphs set a
+    // first tick of their own), or the automatic one.
+    const uint8_t flags = in.next<uint8_t>();
+    if (flags & 1) {
+        f.xFirst = in.next<float>();
+        f.xStep = in.next<float>();
+        f.yFirst = in.next<float>();
+        f.yStep = in.next<float>();
+    }
+    plot::drawPlotFrame(f);
+
+    // Curve points in the frame: markers, and a polyline when asked.
+    int16_t polyline = (flags & 2) ? plot::POLYLINE_START : plot::POLYLINE_OFF;
+    for (int i = 0; i < 16 && in.more(); ++i) {
+        const float x = in.next<float>();
+        const float y = in.next<float>();
+        const int16_t n = static_cast<int16_t>(in.next<int8_t>());
+        plot::plotPoint(area, f.xMin, f.xMax, x, f.yMin, f.yMax, y, bgi::YELLOW, n, polyline);
+        (void)plot::fromScreenX(area, f.xMin, f.xMax, plot::truncToInt16(x));
+        (void)plot::fromScreenY(area, f.yMin, f.yMax, plot::truncToInt16(y));
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+// The whole program in Apparatus mode against the unit model behind the headless serial line.
+#include "link_fixture.h"
+#include "shell/main_menu.h"
+#include "shell/screen_setup.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+// A unit that is switched off at the first link start and on at the next.
+class LateUnit : public linktest::UnitPeer {
+public:
+    int opens = 0;
+    bool open(const std::string& device, long baud) override {
+        unit::Settings settings;
+        settings.fault = ++opens == 1 ? unit::Fault::silent : unit::Fault::none;
+        configure(settings);
+        return UnitPeer::open(device, baud);
+    }
+};
+
+// Each pass of the program's outer loop enters the main menu once; the title screens between
+// the passes are the shell's own business.
+class ApparatusProgram : public shell_test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_TRUE(shell::startGraphics());
+        shell::setUpScreen();
+        headless::clearLogs();
+        shell::operatingMode = shell::APPARATUS;
+        shell::resetConfig();
+        apparatus::resetLink();
+        headless::installSerialPeer(&unitPeer);
+        previous = std::filesystem::current_path();
+        directory = std::filesystem::temp_directory_path() / ("resonance-program-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        std::filesystem::current_path(directory);
+        std::ofstream("BEGIN.CFG") << "// the unit\n3F8\n57600\n0\n";
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(directory);
+        headless::removeSerialPeer();
+        apparatus::resetLink();
+        shell::operatingMode = shell::OPERATING_MODE_START;
+        ShellTest::TearDown();
+    }
+
+    // One pass through the main menu: its result, or -1 when the script ended inside the menu.
+    static int pass() {
+        try {
+            return shell::runMainMenu();
+        } catch (const headless::ScriptEnded&) {
+            return -1;
+        }
+    }
+
+    LateUnit unitPeer;
+    std::filesystem::path previous;
+    std::filesystem::path directory;
+};
+
+TEST_F(ApparatusProgram, AFailedLinkLeavesTheMenuClosedAndTheNextPassConnects) {
+    // The key for the failure lines comes after the handshake's 11 seconds, so that it is not
+    // emptied out of the buffer with the keys typed ahead.
+    headless::pushKeyAt(15'000'000, bios::KEY_SPACE);
+    EXPECT_EQ(pass(), 1);
+    EXPECT_EQ(headless::findText("Сбой в pаботе - не устанавливается связь.").size(), 1u);
+    EXPECT_TRUE(headless::findText("Изучение ").empty());
+
+    EXPECT_EQ(pass(), -1);  // the script ends in the open main menu
+    EXPECT_EQ(unitPeer.opens, 2);
+    EXPECT_EQ(headless::findText("Ждите !!!").size(), 2u);
+    EXPECT_EQ(headless::findText("Сбой в pаботе - не устанавливается связь.").size(), 1u);
+    EXPECT_EQ(unitPeer.unit.handshakes, 1);
+    EXPECT_EQ(unitPeer.unit.inquiries, 1);
+    EXPECT_FALSE(headless::findText("Изучение ").empty());
+    EXPECT_EQ(shell::operatingMode, shell::APPARATUS);
+}
+
+TEST_F(ApparatusProgram, ModeOneSwitchesToSimulationForTheRestOfTheRun) {
+    std::ofstream("BEGIN.CFG") << "3F8\n57600\n1\n";
+    EXPECT_EQ(pass(), -1);
+    std::filesystem::remove("BEGIN.CFG");
+    EXPECT_EQ(pass(), -1);
+    EXPECT_EQ(shell::operatingMode, shell::SIMULATION);
+    // One link start only, the file not read again (no warning that it is missing), the port
+    // never opened.
+    EXPECT_EQ(headless::findText("Ждите !!!").size(), 1u);
+    EXPECT_TRUE(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").empty());
+    EXPECT_EQ(headless::findText("Изучение ").size(), 4u);
+    EXPECT_EQ(unitPeer.opens, 0);
+    EXPECT_TRUE(headless::serialSentBytes().empty());
+}
+
+// The same through the whole program: the failure lines, the title screen, the opening screens
+// again and the second link start, which connects.
+TEST_F(ApparatusProgram, TheProgramGoesBackToTheTitleAndConnectsAtTheNextPass) {
+    const auto at = [](double seconds, uint16_t code) {
+        headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
+    };
+    const auto opening = [&](double fromS) {
+        at(fromS + 1.0, bios::KEY_ENTER);
+        headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
+        at(fromS + 20.0, bios::KEY_ENTER);  // the title, during its melody
+    };
+    opening(0.0);
+    // The handshake takes 11 s from about 20 s on; the failure lines take the next key.
+    headless::pushKeys({bios::KEY_SPACE});
+    at(51.0, bios::KEY_ENTER);  // the title after the failure
+    opening(51.0);
+    const shell_test::Outcome outcome = shell_test::runScenario();
+    EXPECT_FALSE(outcome.returned);  // the script ends in the main menu
+    EXPECT_EQ(unitPeer.opens, 2);
+    EXPECT_EQ(headless::findText("Сбой в pаботе - не устанавливается связь.").size(), 1u);
+    EXPECT_EQ(headless::findText("WELCOME !").size(), 4u);
+    EXPECT_EQ(unitPeer.unit.handshakes, 1);
+    EXPECT_EQ(headless::findText("Изучение ").size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// BEGIN.CFG: the three values, comment lines, COM numbers, baud divisors, modes, a device path.
+#include <cstdio>
+#include <string>
+
+#include "link_fixture.h"
+#include "platform/headless/harness.h"
+#include "shell/config.h"
+
+namespace {
+
+using linktest::LinkTest;
+
+struct ConfigCase {
+    const char* name;
+    const char* file;
+    int16_t portBefore;  // serialLink.portBase before the reading
+    int16_t port;
+    int16_t divisor;
+    const char* device;
+    int16_t mode;
+};
+
+const ConfigCase CASES[] = {
+    {"address, 9600, apparatus", "3F8\n9600\n0\n", 0, 0x3F8, 12, "", shell::APPARATUS},
+    {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", shell::APPARATUS},
+    {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", shell::APPARATUS},
+    {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", shell::APPARATUS},
+    {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", shell::APPARATUS},
+    {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", shell::APPARATUS},
+    {"comments before each value and remarks after them",
+     "// serial port\n//COM3\n3E8   COM3 on this machine\n// baud rate\n38400 baud\n//\n// mode\n0\n", 0, 0x3E8, 3, "",
+     shell::APPARATUS},
+    {"a single slash is no comment", "3F8\n9600\n/ 1\n1\n", 0, 0x3F8, 12, "", shell::APPARATUS},
+    {"mode 1 is simulation", "3F8\n9600\n1\n", 0, 0x3F8, 12, "", shell::SIMULATION},
+    {"mode 5 is simulation", "3F8\n9600\n5\n", 0, 0x3F8, 12, "", shell::SIMULATION},
+    {"mode -1 is simulation", "3F8\n9600\n-1\n", 0, 0x3F8, 12, "", shell::SIMULATION},
+    {"a device path", "/dev/ttyUSB0  the adapter\n57600\n0\n", 0x3F8, 0, 2, "/dev/ttyUSB0", shell::APPARATUS},
+    {"a port that cannot be read keeps the one before", "port\n9600\n0\n", 0x2E8, 0x2E8, 12, "", shell::APPARATUS},
+    {"a rate that cannot be read counts as any other", "3F8\nfast\n1\n", 0, 0x3F8, 6, "", shell::SIMULATION},
+    {"a mode that cannot be read keeps the mode", "3F8\n9600\nsimulation\n", 0, 0x3F8, 12, "", shell::APPARATUS},
+    {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "", shell::SIMULATION},
+    {"a file that ends early", "// only a comment\n", 0x3F8, 0x3F8, 6, "", shell::APPARATUS},
+};
+
+TEST_F(LinkTest, ConfigurationTable) {
+    for (const ConfigCase& c : CASES) {
+        SCOPED_TRACE(c.name);
+        writeConfig(c.file);
+        shell::resetConfig();
+        shell::serialLink.portBase = c.portBefore;
+        shell::operatingMode = shell::APPARATUS;
+        EXPECT_EQ(shell::readConfig(), 0);
+        EXPECT_EQ(shell::serialLink.portBase, c.port);
+        EXPECT_EQ(shell::serialLink.divisor, c.divisor);
+        EXPECT_STREQ(shell::serialLink.device.data(), c.device);
+        EXPECT_EQ(shell::operatingMode, c.mode);
+    }
+}
+
+TEST_F(LinkTest, DivisorTable) {
+    const std::pair<long, int16_t> rates[] = {{300, 384},  {600, 192},   {1200, 96}, {2400, 48}, {4800, 24},
+                                              {9600, 12},  {19200, 6},   {38400, 3}, {57600, 2}, {115200, 1},
+                                              {14400, 6},  {0, 6},       {-9600, 6}, {230400, 6}};
+    for (const auto& [baud, divisor] : rates) EXPECT_EQ(shell::divisorOfBaud(baud), divisor) << baud;
+}
+
+TEST_F(LinkTest, MissingFileWarnsForOneSecondAndSetsDefaults) {
+    shell::serialLink.portBase = 0x3F8;
+    shell::serialLink.divisor = 12;
+    const long start = ticks();
+    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_GE(ticks() - start, 19);
+    EXPECT_LT(ticks() - start, 22);
+    EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), 1u);
+    EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
+    EXPECT_EQ(shell::serialLink.divisor, 2);
+    EXPECT_EQ(shell::operatingMode, shell::APPARATUS);
+    // The warning's area is put back.
+    EXPECT_EQ(headless::pixel(ui::screen.width / 2, ui::screen.height / 2 + ui::screen.height / 32), bgi::BLACK);
+}
+
+TEST_F(LinkTest, AKeyEndsTheMissingFileWarning) {
+    headless::pushKey(bios::KEY_SPACE);
+    const long start = ticks();
+    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_LT(ticks() - start, 2);
+    EXPECT_EQ(bios::bioskey(1), 0);
+}
+
+// Reads what the stream holds after skipCommentLines.
+std::string restAfterSkipping(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    shell::skipCommentLines(f);
+    std::string rest;
+    for (int c; (c = std::getc(f)) != EOF;) rest.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return rest;
+}
+
+TEST(SkipCommentLines, StopsAtTheFirstLineThatIsNoComment) {
+    EXPECT_EQ(restAfterSkipping("//a\n// b\n3F8\n//c\n"), "3F8\n//c\n");
+    EXPECT_EQ(restAfterSkipping("3F8\n"), "3F8\n");
+    EXPECT_EQ(restAfterSkipping("/x\n"), "/x\n");
+    EXPECT_EQ(restAfterSkipping("/\n//x\n"), "/\n//x\n");
+    EXPECT_EQ(restAfterSkipping(" //indented\n"), " //indented\n");
+    EXPECT_EQ(restAfterSkipping("//" + std::string(300, 'x') + "\n9600\n"), "9600\n");
+    EXPECT_EQ(restAfterSkipping("//last line without end"), "");
+    EXPECT_EQ(restAfterSkipping(""), "");
+    EXPECT_EQ(restAfterSkipping("/"), "/");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The handshake and the commands against the unit model on the virtual clock.
+#include <algorithm>
+#include <array>
+
+#include "link/apparatus_commands.h"
+#include "link_fixture.h"
+
+namespace {
+
+using linktest::LinkTest;
+
+class HandshakeTest : public LinkTest {
+protected:
+    void useUnit(unit::Fault fault, int faultCount = 0) {
+        unit::Settings settings;
+        settings.fault = fault;
+        settings.faultCount = faultCount;
+        peer.configure(settings);
+    }
+    // Times the program sent the reset command.
+    static int resetsSent() {
+        const auto sent = headless::serialSentBytes();
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < sent.size(); ++i)
+            if (sent[i] == 0x52 && sent[i + 1] == 0 && sent[i + 2] == 0 && sent[i + 3] == 0) ++n;
+        return n;
+    }
+};
+
+TEST_F(HandshakeTest, AUnitThatAnswersAtOnceGivesALinkAndAnInquiry) {
+    const long start = ticks();
+    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    EXPECT_LE(ticks() - start, 1);
+    EXPECT_EQ(peer.unit.handshakes, 1);
+    EXPECT_EQ(peer.unit.inquiries, 1);
+    EXPECT_EQ(resetsSent(), 1);
+    EXPECT_EQ(headless::serialBaud(), 57600);
+}
+
+TEST_F(HandshakeTest, AWrongSecondAnswerByteRestartsWithTheResetCommand) {
+    useUnit(unit::Fault::wrongAnswer, 1);
+    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    EXPECT_EQ(resetsSent(), 2);
+    EXPECT_EQ(peer.unit.resets, 2);
+    EXPECT_EQ(peer.unit.handshakes, 1);
+}
+
+TEST_F(HandshakeTest, UnitsThatNeverAnswerRightFailAfter200Ticks) {
+    const struct {
+        const char* name;
+        unit::Fault fault;
+    } faults[] = {{"silent", unit::Fault::silent},
+                  {"echo", unit::Fault::echo},
+                  {"always wrong", unit::Fault::wrongAnswer},
+                  {"garbage", unit::Fault::garbage}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        headless::installSerialPeer(&peer);
+        useUnit(f.fault);
+        const long start = ticks();
+        EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+        EXPECT_GE(ticks() - start, 200);
+        EXPECT_LE(ticks() - start, 202);
+        EXPECT_EQ(peer.unit.inquiries, 0);
+    }
+}
+
+TEST_F(HandshakeTest, AnEchoMakesTheProgramStartAgainAndAgain) {
+    useUnit(unit::Fault::echo);
+    EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+    EXPECT_GT(resetsSent(), 100);
+}
+
+TEST_F(HandshakeTest, SilenceGivesPacketsBackToBackWithoutARestart) {
+    useUnit(unit::Fault::silent);
+    EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+    EXPECT_EQ(resetsSent(), 1);
+    // About 11 s of packets at 57600 baud.
+    EXPECT_GT(headless::serialSentBytes().size(), 50'000u);
+}
+
+TEST_F(HandshakeTest, AnInquiryWithoutAnswerDoesNotFailTheHandshake) {
+    linktest::ScriptedPeer scripted;
+    bool answered = false;
+    scripted.onByte = [&](uint8_t byte, uint64_t atUs) {
+        if (byte == 0xAA && !answered) {
+            answered = true;
+            headless::queueSerialByte(atUs + 1000, 0x4F);
+            headless::queueSerialByte(atUs + 1200, 0x4B);
+        }
+    };
+    headless::installSerialPeer(&scripted);
+    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    EXPECT_EQ(apparatus::inquire(), 0);
+}
+
+TEST_F(HandshakeTest, NoDeviceNoPortFailsAtOnce) {
+    peer.present = false;
+    const long start = ticks();
+    EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+    apparatus::SerialLink noPort;
+    noPort.divisor = 2;
+    EXPECT_EQ(apparatus::handshake(noPort), 0);
+    apparatus::SerialLink unknownPort;
+    unknownPort.portBase = 0x300;
+    unknownPort.divisor = 2;
+    EXPECT_EQ(apparatus::handshake(unknownPort), 0);
+    EXPECT_LE(ticks() - start, 1);
+    EXPECT_TRUE(headless::serialSentBytes().empty());
+}
+
+TEST_F(HandshakeTest, PortAddressesNameTheSystemsFirstFourPorts) {
+    const struct {
+        int16_t port;
+        const char* device;
+    } ports[] = {{0x3F8, "/dev/ttyS0"}, {0x2F8, "/dev/ttyS1"}, {0x3E8, "/dev/ttyS2"}, {0x2E8, "/dev/ttyS3"}};
+    for (const auto& p : ports) {
+        apparatus::SerialLink link;
+        link.portBase = p.port;
+        link.divisor = 12;
+        EXPECT_TRUE(apparatus::openPort(link));
+        EXPECT_EQ(headless::serialDevice(), p.device);
+        EXPECT_EQ(headless::serialBaud(), 9600);
+    }
+}
+
+TEST_F(HandshakeTest, ReadSignalsGivesTheUnitsTwoInputs) {
+    ASSERT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    ASSERT_TRUE(apparatus::setGeneratorFrequency(250.0f));
+    EXPECT_EQ(peer.unit.frequencyWord, 2400);
+    std::array<float, 512> input{};
+    std::array<float, 512> output{};
+    const long start = ticks();
+    ASSERT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_READ);
+    // 2048 bytes at 57600 baud take about 0.4 s.
+    EXPECT_GE(ticks() - start, 7);
+    EXPECT_LE(ticks() - start, 9);
+    const auto peak = [](const std::array<float, 512>& s) {
+        return std::max(*std::max_element(s.begin(), s.end()), -*std::min_element(s.begin(), s.end()));
+    };
+    // A 4 V generator; near resonance the capacitor shows about 1.6 times that.
+    EXPECT_NEAR(peak(input), 4.0f, 0.15f);
+    EXPECT_NEAR(peak(output), 6.3f, 0.3f);
+}
+
+TEST_F(HandshakeTest, AStalledBlockEndsWithTheTimeLimitAndKeepsNothing) {
+    useUnit(unit::Fault::stall);
+    ASSERT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    std::array<float, 512> input;
+    std::array<float, 512> output;
+    input.fill(123.0f);
+    output.fill(123.0f);
+    const long start = ticks();
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
+    EXPECT_GE(ticks() - start, apparatus::blockTimeLimit(57600));
+    EXPECT_LE(ticks() - start, apparatus::blockTimeLimit(57600) + 1);
+    EXPECT_TRUE(std::all_of(input.begin(), input.end(), [](float v) { return v == 123.0f; }));
+    EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](float v) { return v == 123.0f; }));
+}
+
+TEST_F(HandshakeTest, WithinTimeCountsFromTheStartOfTheExchange) {
+    apparatus::startTick = static_cast<int32_t>(ticks());
+    EXPECT_EQ(apparatus::withinTime(2), 1);
+    bios::delay(55);  // one tick
+    EXPECT_EQ(apparatus::withinTime(2), 1);
+    bios::delay(60);
+    EXPECT_EQ(apparatus::withinTime(2), 0);
+}
+
+}  // namespace

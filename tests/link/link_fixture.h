@@ -1,0 +1,106 @@
+// The link on the headless backend: a VGA screen, the unit model behind the headless serial
+// line, and a temporary current directory for BEGIN.CFG.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/serial_port.h"
+#include "platform/bios.h"
+#include "platform/headless/serial_peer.h"
+#include "shell/config.h"
+#include "shell/operating_mode.h"
+#include "ui/ui_fixture.h"
+#include "unit_emulator/unit_model.h"
+
+namespace linktest {
+
+// The unit model as the peer of the headless line.
+class UnitPeer : public headless::SerialPeer {
+public:
+    unit::UnitState unit = unit::makeUnit({});
+    bool present = true;  // false: the device cannot be opened
+
+    void configure(const unit::Settings& settings) { unit = unit::makeUnit(settings); }
+
+    bool open(const std::string&, long baud) override {
+        if (!present) return false;
+        unit.settings.baud = baud;
+        return true;
+    }
+
+    void received(uint8_t byte, uint64_t atUs) override {
+        out_.clear();
+        unit::receiveByte(unit, byte, atUs, out_);
+        for (const unit::Emission& e : out_) headless::queueSerialByte(e.atUs, e.byte);
+    }
+
+private:
+    std::vector<unit::Emission> out_;
+};
+
+// A peer that answers as the test says.
+class ScriptedPeer : public headless::SerialPeer {
+public:
+    std::function<void(uint8_t, uint64_t)> onByte;
+    void received(uint8_t byte, uint64_t atUs) override {
+        if (onByte) onByte(byte, atUs);
+    }
+};
+
+inline uint64_t ticksToUs(long ticks) { return static_cast<uint64_t>(ticks) * 10'000'000 / 182; }
+
+class LinkTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        apparatus::resetLink();
+        shell::resetConfig();
+        shell::operatingMode = shell::APPARATUS;
+        headless::installSerialPeer(&peer);
+        previousDir_ = std::filesystem::current_path();
+        static int serial = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("resonance-link-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(previousDir_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        headless::removeSerialPeer();
+        apparatus::resetLink();
+        shell::operatingMode = shell::OPERATING_MODE_START;
+    }
+
+    static void writeConfig(const std::string& text) {
+        std::ofstream("BEGIN.CFG", std::ios::binary) << text;
+    }
+
+    // A link that opens the headless line directly.
+    static apparatus::SerialLink deviceLink(long baud = 57600) {
+        apparatus::SerialLink link;
+        const std::string path = "/dev/unit";
+        std::copy(path.begin(), path.end(), link.device.begin());
+        link.divisor = static_cast<int16_t>(115200 / baud);
+        return link;
+    }
+
+    static long ticks() { return bios::biostime(0, 0); }
+
+    UnitPeer peer;
+
+private:
+    std::filesystem::path previousDir_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace linktest

@@ -1,0 +1,96 @@
+// Emulated drawing time: the two animations the costs are tuned for, measured on the virtual
+// clock (deterministic, no real time involved).
+#include <cstdio>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/cp866.h"
+#include "platform/pacing.h"
+#include "support/headless_test.h"
+
+namespace {
+
+class Pacing : public tests::HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        tests::startGraphics();
+    }
+};
+
+// A 3x3 marker drawn as three one-pixel-wide columns, as the curves do.
+void marker(int x, int y, int colour) {
+    bgi::setcolor(colour);
+    for (int d = -1; d <= 1; ++d) bgi::line(x + d, y - 1, x + d, y + 1);
+}
+
+double secondsSince(uint64_t startUs) { return (platform::emulatedUs() - startUs) / 1e6; }
+
+TEST_F(Pacing, SignalPlotTakesAboutOneSecond) {
+    const uint64_t start = platform::emulatedUs();
+    for (int i = 0; i < 512; ++i) {
+        bios::sound(static_cast<unsigned>(200 + i));
+        marker(20 + i, 200 + (i % 50), bgi::LIGHTGREEN);
+        marker(20 + i, 300 - (i % 50), bgi::YELLOW);
+    }
+    bios::nosound();
+    const double seconds = secondsSince(start);
+    std::printf("signal plot: %.3f s emulated\n", seconds);
+    RecordProperty("signal_plot_seconds", std::to_string(seconds));
+    EXPECT_GT(seconds, 0.8);
+    EXPECT_LT(seconds, 1.2);
+    // The virtual clock followed, and the tones are spread over the whole time.
+    EXPECT_GE(headless::nowUs() + platform::PACING_SLACK_US, platform::emulatedUs());
+    const auto& tones = headless::toneLog();
+    ASSERT_EQ(tones.size(), 513u);
+    EXPECT_GT(tones.back().atUs - tones.front().atUs, 800'000u);
+}
+
+// A line of text growing size by size with a click per step, as the opening screen does.
+double growLine(int font, int largest, const char* text) {
+    const int x = 48;
+    const int y = 96;
+    bgi::setfillstyle(bgi::SOLID_FILL, 0);
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::CENTER_TEXT);
+    bgi::settextstyle(font, bgi::HORIZ_DIR, largest);
+    const int hh = bgi::textheight("H") / 2;
+    const int hw = bgi::textwidth(text) / 2;
+    const int wH = bgi::textwidth("H");
+    bgi::setviewport(x - wH, y - hh, x + 2 * hw, y + 2 * hh, 1);
+    const uint64_t start = platform::emulatedUs();
+    for (int s = 1; s <= largest; ++s) {
+        bgi::settextstyle(font, bgi::HORIZ_DIR, s);
+        bios::sound(static_cast<unsigned>(880 / s));
+        bgi::clearviewport();
+        bgi::setcolor(bgi::LIGHTRED);
+        bgi::outtextxy(2 + bgi::textwidth("H") / 8, hh + hh / 8, text);
+        bgi::setcolor(bgi::YELLOW);
+        bgi::outtextxy(2, hh, text);
+        bios::nosound();
+    }
+    bgi::setviewport(0, 0, bgi::getmaxx(), bgi::getmaxy(), 1);
+    return secondsSince(start);
+}
+
+TEST_F(Pacing, GrowingLineTakesAboutHalfASecond) {
+    const double bitmap = growLine(bgi::DEFAULT_FONT, 6, "Университет имени"_cp866);
+    const double stroked = growLine(bgi::SMALL_FONT, 11, "Государственный университет"_cp866);
+    std::printf("growing line: %.3f s in DEFAULT_FONT to size 6, %.3f s in SMALL_FONT to size 11\n", bitmap, stroked);
+    RecordProperty("grow_default_seconds", std::to_string(bitmap));
+    RecordProperty("grow_small_seconds", std::to_string(stroked));
+    EXPECT_GT(bitmap, 0.3);
+    EXPECT_LT(bitmap, 0.8);
+    EXPECT_GT(stroked, 0.3);
+    EXPECT_LT(stroked, 0.8);
+}
+
+TEST_F(Pacing, PresentsAtMostOncePerFrame) {
+    const int before = headless::presentCount();
+    const uint64_t start = headless::nowUs();
+    for (int i = 0; i < 2000; ++i) bgi::line(0, i % 480, 639, i % 480);
+    const uint64_t frames = (headless::nowUs() - start) / platform::FRAME_US + 1;
+    EXPECT_GT(headless::presentCount(), before);
+    EXPECT_LE(static_cast<uint64_t>(headless::presentCount() - before), frames);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The main menu in Apparatus mode: the link start before it, its failure and the switch to Simulation.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/bios.h"
+#include "platform/graphics.h"
+#include "platform/headless/harness.h"
+#include "shell/operating_mode.h"
+#include "shell_fixture.h"
+#include "ui/screen.h"
+
+namespace {
+
+using shell_test::Script;
+using shell_test::Outcome;
+using shell_test::runScenario;
+
+// Each test runs in a directory of its own, holding the BEGIN.CFG it writes.
+class ApparatusStart : public shell_test::ShellTest {
+protected:
+    std::filesystem::path previous;
+    std::filesystem::path directory;
+
+    void SetUp() override {
+        shell_test::ShellTest::SetUp();
+        shell::operatingMode = shell::APPARATUS;
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "shell_link_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        std::filesystem::current_path(directory);
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(directory);
+        shell_test::ShellTest::TearDown();
+    }
+
+    static void writeConfig(const char* text) {
+        std::FILE* file = std::fopen("BEGIN.CFG", "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+};
+
+TEST_F(ApparatusStart, FailedLinkReturnsToTheTitleAndEveryPassRetries) {
+    writeConfig("/nonexistent/serial-device\n9600\n0\n");
+    Script script;
+    script.opening();
+    // A key after the failure lines; ENTER on the title runs the opening again, whose greeting is
+    // now in the large size because the text font stayed the default font.
+    script.keys({bios::KEY_SPACE});
+    script.title(bios::KEY_ENTER);
+    script.opening();
+    script.keys({bios::KEY_SPACE});
+    script.title(bios::KEY_ESC);
+    const Outcome outcome = runScenario();
+    ASSERT_TRUE(outcome.returned);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(headless::findText("Ждите !!!").size(), 2u);
+    EXPECT_EQ(headless::findText("Сбой в pаботе - не устанавливается связь.").size(), 2u);
+    EXPECT_TRUE(headless::findText("Экспеpимент").empty());
+    const auto welcome = headless::findText("WELCOME !");
+    ASSERT_EQ(welcome.size(), 4u);
+    EXPECT_EQ(welcome[0].size, 4);
+    EXPECT_EQ(welcome[2].size, 8);
+    EXPECT_EQ(ui::screen.textFont, bgi::DEFAULT_FONT);
+    EXPECT_EQ(shell::operatingMode, shell::APPARATUS);
+}
+
+TEST_F(ApparatusStart, ConfigurationThatSwitchesToSimulationOpensTheMenu) {
+    writeConfig("3F8\n9600\n1\n");
+    Script script;
+    script.opening();
+    // Leave the menu, and from the title back to a second main menu without a link start.
+    script.keys({bios::KEY_ESC, bios::KEY_ESC});
+    script.title(bios::KEY_ENTER);
+    script.opening();
+    const Outcome outcome = runScenario();
+    ASSERT_FALSE(outcome.returned);
+    EXPECT_EQ(shell::operatingMode, shell::SIMULATION);
+    EXPECT_EQ(headless::findText("Ждите !!!").size(), 1u);
+    EXPECT_EQ(headless::findText("Изучение ").size(), 4u);
+}
+
+}  // namespace

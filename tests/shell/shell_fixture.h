@@ -1,0 +1,99 @@
+// A clean headless machine for each shell test, keys at fixed virtual times, and a PNG on failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "experiment/signals.h"
+#include "platform/bios.h"
+#include "platform/graphics.h"
+#include "platform/headless/harness.h"
+#include "support/headless_test.h"
+#include "shell/program.h"
+#include "shell/screen_setup.h"
+#include "ui/key_wait.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+
+namespace shell_test {
+
+// A key that arrives when the virtual clock reaches the given time.
+inline void keyAt(double seconds, uint16_t code) {
+    headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
+}
+
+// A scenario's keys. The greeting and the title poll for keys only between notes, so their keys
+// come at set moments of virtual time, late enough for the screen before to have ended. Screens
+// that block on a key read (menus, dialogs) take the keys of the script in order at once; a
+// polling wait (the university name's closing tone) takes the next one and empties it out.
+class Script {
+public:
+    // One pass through the greeting, the university name and the title screen.
+    void opening(uint16_t titleKey = bios::KEY_ENTER) {
+        keyAt(atS_ + 1.0, bios::KEY_ENTER);  // during the greeting's first melody
+        // The first is emptied out by the wait under the closing tone, the second ends the screen.
+        keys({bios::KEY_ENTER, bios::KEY_ENTER});
+        title(titleKey);
+    }
+    // The key that ends a title screen, during its melody.
+    void title(uint16_t key) {
+        atS_ += 20.0;
+        keyAt(atS_, key);
+    }
+    // Keys for blocking reads, taken one by one.
+    void keys(std::initializer_list<uint16_t> codes) { headless::pushKeys(codes); }
+
+private:
+    double atS_ = 0.0;
+};
+
+struct Outcome {
+    bool returned = false;  // false: the script ended while the program waited for a key
+    int exitCode = -1;
+};
+
+inline Outcome runScenario() {
+    try {
+        return {true, shell::runProgram()};
+    } catch (const headless::ScriptEnded&) {
+        return {false, -1};
+    }
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void install(int adapter = bgi::VGA) {
+        headless::Options options;
+        options.adapter = adapter;
+        headless::install(options);
+        ui::resetScreen();
+        ui::resetMenus();
+        ui::resetKeyWaits();
+        experiment::resetSignalSet();
+        shell::resetShell();
+    }
+
+    // Graphics mode and screen set-up as at program start, without the opening screens.
+    void startScreen(int adapter = bgi::VGA) {
+        install(adapter);
+        ASSERT_TRUE(shell::startGraphics());
+        shell::setUpScreen();
+        headless::clearLogs();
+    }
+
+    void SetUp() override { install(); }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(info->test_suite_name()) + "." + info->name();
+            for (char& c : name)
+                if (c == '/') c = '_';
+            tests::saveScreen(name);
+        }
+    }
+};
+
+}  // namespace shell_test
