@@ -9,5 +9,6 @@ cmake --build --preset release
 ctest --preset release
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
-# The window smoke test drives the X server's libraries, whose leaks are not ours.
-ASAN_OPTIONS=detect_leaks=0 ctest --preset sanitize
+ctest --preset sanitize -LE 'smoke|e2e'
+# The window tests drive the X and SDL libraries, whose leaks are not ours.
+ASAN_OPTIONS=detect_leaks=0 ctest --preset sanitize -L 'smoke|e2e'

@@ -8,7 +8,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "plot/mapping.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/screen.h"
 
 namespace experiment {
@@ -172,7 +172,7 @@ int16_t selectFrequency() {
         stepFrequency(key, f);
         // A refused step still sounds, at the pitch of the limit.
         stepTone(f);
-        if (shell::operatingMode == shell::APPARATUS) apparatus::setGeneratorFrequency(f);
+        if (apparatus::operatingMode == apparatus::APPARATUS) apparatus::setGeneratorFrequency(f);
     }
 
     ui::screen.textFont = bgi::DEFAULT_FONT;

@@ -18,7 +18,7 @@
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
 #include "plot/scaling.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 
@@ -83,7 +83,7 @@ void showNoAnswerNotice() {
 // Fills the input and output samples; false when the unit did not deliver its block in time.
 bool acquireSignals() {
     SignalSet& s = signalSet;
-    if (shell::operatingMode != shell::APPARATUS) {
+    if (apparatus::operatingMode != apparatus::APPARATUS) {
         simulateSignals(generatorFrequency);
         return true;
     }

@@ -7,7 +7,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 
@@ -116,9 +116,11 @@ int16_t readConfig() {
 
     skipRestOfLine(stream);
     skipCommentLines(stream);
-    int mode = operatingMode;
+    int mode = apparatus::operatingMode;
     if (std::fscanf(stream, "%d", &mode) == 1)
-        operatingMode = (mode == APPARATUS || mode == SIMULATION) ? static_cast<int16_t>(mode) : SIMULATION;
+        apparatus::operatingMode = (mode == apparatus::APPARATUS || mode == apparatus::SIMULATION)
+                                       ? static_cast<int16_t>(mode)
+                                       : apparatus::SIMULATION;
     return 0;
 }
 

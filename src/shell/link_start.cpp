@@ -6,7 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "shell/config.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/key_wait.h"
 
 namespace shell {
@@ -29,7 +29,7 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
     ui::drawTextPanel(linkPanel, 3, CONNECTING_LINES);
 
     (void)readConfig();
-    if (operatingMode == SIMULATION) return 0;
+    if (apparatus::operatingMode == apparatus::SIMULATION) return 0;
     if (apparatus::handshake(serialLink) != 0) return 0;
 
     ui::flushKeys();

@@ -8,7 +8,7 @@
 #include "platform/graphics.h"
 #include "shell/link_start.h"
 #include "shell/opening_screens.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/screen.h"
 
 namespace shell {
@@ -123,7 +123,9 @@ int16_t runMainMenu() {
     ui::screen.textFont = bgi::DEFAULT_FONT;
     ui::screen.textSize = 1;
 
-    if (operatingMode == APPARATUS && startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1) return 1;
+    if (apparatus::operatingMode == apparatus::APPARATUS &&
+        startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1)
+        return 1;
 
     for (;;) {
         bgi::cleardevice();

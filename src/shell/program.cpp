@@ -5,7 +5,7 @@
 #include "shell/experiment_memory.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "shell/screen_setup.h"
 
 namespace shell {
@@ -29,7 +29,7 @@ int runProgram() {
 void resetShell() {
     resetScreenSetup();
     resetMainMenu();
-    operatingMode = OPERATING_MODE_START;
+    apparatus::operatingMode = apparatus::OPERATING_MODE_START;
 }
 
 }  // namespace shell

@@ -5,7 +5,7 @@
 
 #include "platform/bios.h"
 #include "platform/graphics.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/screen.h"
 
 namespace shell {
@@ -70,7 +70,7 @@ bool startGraphics() {
     bgi::registerbgifont(bgi::small_font);
     if (driver == bgi::DETECT) bgi::detectgraph(&driver, &mode);
     // The CGA palette follows the build's operating mode, which no configuration has changed yet.
-    if (driver == bgi::CGA) mode = operatingMode == SIMULATION ? bgi::CGAC0 : bgi::CGAC2;
+    if (driver == bgi::CGA) mode = apparatus::operatingMode == apparatus::SIMULATION ? bgi::CGAC0 : bgi::CGAC2;
 
     if (driver == bgi::CGA) {
         bgi::registerbgidriver(bgi::CGA_driver);

@@ -21,7 +21,7 @@
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 #include "unit_emulator/unit_model.h"
@@ -66,7 +66,7 @@ protected:
         plot::resetLabelFormats();
         plot::resetLastPoint();
         apparatus::resetLink();
-        shell::operatingMode = shell::SIMULATION;
+        apparatus::operatingMode = apparatus::SIMULATION;
     }
 
     void TearDown() override {
@@ -79,7 +79,7 @@ protected:
         }
         if (serialInstalled_) headless::removeSerialPeer();
         apparatus::resetLink();
-        shell::operatingMode = shell::OPERATING_MODE_START;
+        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
     }
 
     // Apparatus mode with the peer on an open line, as a successful link start leaves it.
@@ -91,7 +91,7 @@ protected:
         std::copy(path.begin(), path.end(), link.device.begin());
         link.divisor = static_cast<int16_t>(115200 / baud);
         ASSERT_TRUE(apparatus::openPort(link));
-        shell::operatingMode = shell::APPARATUS;
+        apparatus::operatingMode = apparatus::APPARATUS;
     }
 
     // Runs the handler with the keys; false when the script ran out before it returned. The

@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(shell::startGraphics());
         shell::setUpScreen();
         headless::clearLogs();
-        shell::operatingMode = shell::APPARATUS;
+        apparatus::operatingMode = apparatus::APPARATUS;
         shell::resetConfig();
         apparatus::resetLink();
         headless::installSerialPeer(&unitPeer);
@@ -42,7 +42,7 @@ protected:
         std::filesystem::remove_all(directory);
         headless::removeSerialPeer();
         apparatus::resetLink();
-        shell::operatingMode = shell::OPERATING_MODE_START;
+        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
         ShellTest::TearDown();
     }
 
@@ -75,7 +75,7 @@ TEST_F(ApparatusProgram, AFailedLinkLeavesTheMenuClosedAndTheNextPassConnects) {
     EXPECT_EQ(unitPeer.unit.handshakes, 1);
     EXPECT_EQ(unitPeer.unit.inquiries, 1);
     EXPECT_FALSE(headless::findText("Изучение ").empty());
-    EXPECT_EQ(shell::operatingMode, shell::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
 }
 
 TEST_F(ApparatusProgram, ModeOneSwitchesToSimulationForTheRestOfTheRun) {
@@ -83,7 +83,7 @@ TEST_F(ApparatusProgram, ModeOneSwitchesToSimulationForTheRestOfTheRun) {
     EXPECT_EQ(pass(), -1);
     std::filesystem::remove("BEGIN.CFG");
     EXPECT_EQ(pass(), -1);
-    EXPECT_EQ(shell::operatingMode, shell::SIMULATION);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::SIMULATION);
     // One link start only, the file not read again (no warning that it is missing), the port
     // never opened.
     EXPECT_EQ(headless::findText("Ждите !!!").size(), 1u);

@@ -21,25 +21,25 @@ struct ConfigCase {
 };
 
 const ConfigCase CASES[] = {
-    {"address, 9600, apparatus", "3F8\n9600\n0\n", 0, 0x3F8, 12, "", shell::APPARATUS},
-    {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", shell::APPARATUS},
-    {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", shell::APPARATUS},
-    {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", shell::APPARATUS},
-    {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", shell::APPARATUS},
-    {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", shell::APPARATUS},
+    {"address, 9600, apparatus", "3F8\n9600\n0\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
+    {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", apparatus::APPARATUS},
+    {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", apparatus::APPARATUS},
+    {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", apparatus::APPARATUS},
+    {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", apparatus::APPARATUS},
+    {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", apparatus::APPARATUS},
     {"comments before each value and remarks after them",
      "// serial port\n//COM3\n3E8   COM3 on this machine\n// baud rate\n38400 baud\n//\n// mode\n0\n", 0, 0x3E8, 3, "",
-     shell::APPARATUS},
-    {"a single slash is no comment", "3F8\n9600\n/ 1\n1\n", 0, 0x3F8, 12, "", shell::APPARATUS},
-    {"mode 1 is simulation", "3F8\n9600\n1\n", 0, 0x3F8, 12, "", shell::SIMULATION},
-    {"mode 5 is simulation", "3F8\n9600\n5\n", 0, 0x3F8, 12, "", shell::SIMULATION},
-    {"mode -1 is simulation", "3F8\n9600\n-1\n", 0, 0x3F8, 12, "", shell::SIMULATION},
-    {"a device path", "/dev/ttyUSB0  the adapter\n57600\n0\n", 0x3F8, 0, 2, "/dev/ttyUSB0", shell::APPARATUS},
-    {"a port that cannot be read keeps the one before", "port\n9600\n0\n", 0x2E8, 0x2E8, 12, "", shell::APPARATUS},
-    {"a rate that cannot be read counts as any other", "3F8\nfast\n1\n", 0, 0x3F8, 6, "", shell::SIMULATION},
-    {"a mode that cannot be read keeps the mode", "3F8\n9600\nsimulation\n", 0, 0x3F8, 12, "", shell::APPARATUS},
-    {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "", shell::SIMULATION},
-    {"a file that ends early", "// only a comment\n", 0x3F8, 0x3F8, 6, "", shell::APPARATUS},
+     apparatus::APPARATUS},
+    {"a single slash is no comment", "3F8\n9600\n/ 1\n1\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
+    {"mode 1 is simulation", "3F8\n9600\n1\n", 0, 0x3F8, 12, "", apparatus::SIMULATION},
+    {"mode 5 is simulation", "3F8\n9600\n5\n", 0, 0x3F8, 12, "", apparatus::SIMULATION},
+    {"mode -1 is simulation", "3F8\n9600\n-1\n", 0, 0x3F8, 12, "", apparatus::SIMULATION},
+    {"a device path", "/dev/ttyUSB0  the adapter\n57600\n0\n", 0x3F8, 0, 2, "/dev/ttyUSB0", apparatus::APPARATUS},
+    {"a port that cannot be read keeps the one before", "port\n9600\n0\n", 0x2E8, 0x2E8, 12, "", apparatus::APPARATUS},
+    {"a rate that cannot be read counts as any other", "3F8\nfast\n1\n", 0, 0x3F8, 6, "", apparatus::SIMULATION},
+    {"a mode that cannot be read keeps the mode", "3F8\n9600\nsimulation\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
+    {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "", apparatus::SIMULATION},
+    {"a file that ends early", "// only a comment\n", 0x3F8, 0x3F8, 6, "", apparatus::APPARATUS},
 };
 
 TEST_F(LinkTest, ConfigurationTable) {
@@ -48,12 +48,12 @@ TEST_F(LinkTest, ConfigurationTable) {
         writeConfig(c.file);
         shell::resetConfig();
         shell::serialLink.portBase = c.portBefore;
-        shell::operatingMode = shell::APPARATUS;
+        apparatus::operatingMode = apparatus::APPARATUS;
         EXPECT_EQ(shell::readConfig(), 0);
         EXPECT_EQ(shell::serialLink.portBase, c.port);
         EXPECT_EQ(shell::serialLink.divisor, c.divisor);
         EXPECT_STREQ(shell::serialLink.device.data(), c.device);
-        EXPECT_EQ(shell::operatingMode, c.mode);
+        EXPECT_EQ(apparatus::operatingMode, c.mode);
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(LinkTest, MissingFileWarnsForOneSecondAndSetsDefaults) {
     EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), 1u);
     EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
     EXPECT_EQ(shell::serialLink.divisor, 2);
-    EXPECT_EQ(shell::operatingMode, shell::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
     // The warning's area is put back.
     EXPECT_EQ(headless::pixel(ui::screen.width / 2, ui::screen.height / 2 + ui::screen.height / 32), bgi::BLACK);
 }

@@ -15,7 +15,7 @@
 #include "platform/bios.h"
 #include "platform/headless/serial_peer.h"
 #include "shell/config.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "ui/ui_fixture.h"
 #include "unit_emulator/unit_model.h"
 
@@ -62,7 +62,7 @@ protected:
         UiTest::SetUp();
         apparatus::resetLink();
         shell::resetConfig();
-        shell::operatingMode = shell::APPARATUS;
+        apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&peer);
         previousDir_ = std::filesystem::current_path();
         static int serial = 0;
@@ -78,7 +78,7 @@ protected:
         std::filesystem::remove_all(dir_, ignored);
         headless::removeSerialPeer();
         apparatus::resetLink();
-        shell::operatingMode = shell::OPERATING_MODE_START;
+        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
     }
 
     static void writeConfig(const std::string& text) {

@@ -11,7 +11,7 @@
 #include "platform/bios.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
 
@@ -29,7 +29,7 @@ protected:
 
     void SetUp() override {
         shell_test::ShellTest::SetUp();
-        shell::operatingMode = shell::APPARATUS;
+        apparatus::operatingMode = apparatus::APPARATUS;
         previous = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "shell_link_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -73,7 +73,7 @@ TEST_F(ApparatusStart, FailedLinkReturnsToTheTitleAndEveryPassRetries) {
     EXPECT_EQ(welcome[0].size, 4);
     EXPECT_EQ(welcome[2].size, 8);
     EXPECT_EQ(ui::screen.textFont, bgi::DEFAULT_FONT);
-    EXPECT_EQ(shell::operatingMode, shell::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
 }
 
 TEST_F(ApparatusStart, ConfigurationThatSwitchesToSimulationOpensTheMenu) {
@@ -86,7 +86,7 @@ TEST_F(ApparatusStart, ConfigurationThatSwitchesToSimulationOpensTheMenu) {
     script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
-    EXPECT_EQ(shell::operatingMode, shell::SIMULATION);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::SIMULATION);
     EXPECT_EQ(headless::findText("Ждите !!!").size(), 1u);
     EXPECT_EQ(headless::findText("Изучение ").size(), 4u);
 }

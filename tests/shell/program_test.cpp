@@ -9,7 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "shell/main_menu.h"
-#include "shell/operating_mode.h"
+#include "link/operating_mode.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
@@ -306,7 +306,7 @@ TEST_F(Program, CgaModeFollowsTheOperatingMode) {
     ASSERT_TRUE(shell::startGraphics());
     EXPECT_EQ(ui::screen.mode, bgi::CGAC0);
     install(bgi::CGA);
-    shell::operatingMode = shell::APPARATUS;
+    apparatus::operatingMode = apparatus::APPARATUS;
     ASSERT_TRUE(shell::startGraphics());
     EXPECT_EQ(ui::screen.mode, bgi::CGAC2);
 }

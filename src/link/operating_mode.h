@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace apparatus {
 
 constexpr int16_t APPARATUS = 0;
 constexpr int16_t SIMULATION = 1;
@@ -13,4 +13,4 @@ extern const int16_t OPERATING_MODE_START;
 // Changed only by the configuration reading; everything else reads it.
 extern int16_t operatingMode;
 
-}  // namespace shell
+}  // namespace apparatus
