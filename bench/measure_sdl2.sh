@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the SDL2 backend under Xvfb, by hand (not part of the test suite):
 #   - the time from process start to the first frame on the screen (goal < 200 ms),
-#   - the CPU used while the program waits for a key for 10 s (goal < 1 % of one core).
+#   - the CPU used while the program waits for a key for 10 s (goal < 1 % of one core); the
+#     program sits where it is after SETTLE_S (resonance: its welcome screen, melody and key polls).
 # Usage: bench/measure_sdl2.sh [program] [runs]
 #   program: default build/resonance if it exists, else build/tests/smoke/key_probe.
 #   SETTLE_S (default 3): seconds to let the program reach its key wait before measuring CPU.
@@ -61,7 +62,7 @@ sleep "$settle"
 before=$(cpu_ticks "$pid")
 sleep 10
 after=$(cpu_ticks "$pid")
-awk -v t=$((after - before)) -v hz="$hz" 'BEGIN {printf "idle at a key wait: %d ticks in 10 s = %.2f %% of one core (goal < 1 %%)\n", t, 100 * t / hz / 10}'
+awk -v t=$((after - before)) -v hz="$hz" 'BEGIN {printf "waiting for a key, 10 s: %d ticks = %.2f %% of one core (goal < 1 %%)\n", t, 100 * t / hz / 10}'
 threads=$(ls "/proc/$pid/task" | wc -l)
 echo "threads: $threads"
 kill -TERM "$pid"; wait "$pid"; echo "exit code after quit: $?"; pid=""

@@ -28,7 +28,7 @@ work=$(mktemp -d)
 xvfb_pid=""
 probe_pid=""
 cleanup() {
-    [[ -n "$probe_pid" ]] && kill "$probe_pid" 2>/dev/null
+    [[ -n "$probe_pid" ]] && kill -KILL "$probe_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -81,7 +81,8 @@ check_colours() {
     done
 }
 
-# VGA: keys, title, picture, and the end when the window system asks the program to quit.
+# VGA: keys, title, picture, the window's own keys, and the end when the window system asks the
+# program to quit.
 start_probe
 grep -q '^mode 640x480$' "$work/out" || fail "probe is not in 640x480: $(cat "$work/out")"
 title=$(xdotool getwindowname "$window")
@@ -106,6 +107,13 @@ check_colours "$((300 * s)) $((40 * s)) #FFFFFF" "$((80 * s)) $((300 * s)) #AA00
     "$((400 * s)) $((300 * s)) #0000AA" "$((560 * s)) $((300 * s)) #FFFF55" "$((80 * s)) $((HEIGHT - 1)) #AA0000" \
     "$((WIDTH - 1)) $((100 * s)) #FFFF55" "0 0 #FFFFFF"
 echo "picture: as expected at scale $s"
+
+# Full screen (Alt+Enter) and mute (F12) are the window's own: the program sees only the 'b'.
+xdotool key --delay 100 alt+Return alt+Return F12 F12 b
+for _ in $(seq 50); do grep -q '^3062$' "$work/out" && break; sleep 0.1; done
+mapfile -t got < <(grep '^[0-9A-F]\{4\}$' "$work/out")
+[[ "${got[*]}" == "${expected[*]} 3062" ]] || fail "after the window's own keys and b: got ${got[*]}"
+echo "own keys: no codes"
 
 # Closing the window (the window system's quit, here from SIGTERM) ends the program with code 0.
 kill -TERM "$probe_pid"

@@ -68,16 +68,21 @@ private:
     bool presented_ = false;
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
+    uint64_t lastPumpUs_ = 0;
 };
 
 Sdl2Backend theBackend;
 
-void shutdownAtExit() { theBackend.shutdown(); }
+// At exit only what outlives the process is put right: the sound thread and the terminal. The
+// window goes with the process, and the exit may come from a lost display, where SDL would hang.
+void shutdownAtExit() {
+    audio::close();
+    console::restoreTerminal();
+}
 
 bool Sdl2Backend::hasDisplay() {
     if (probed_) return video_;
     probed_ = true;
-    // A joystick or sensor subsystem would make the event wait poll every millisecond.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_APP_NAME, "resonance");
@@ -86,6 +91,8 @@ bool Sdl2Backend::hasDisplay() {
     // SDL_RENDER_DRIVER in the environment still chooses another renderer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Video and timer only: a joystick or sensor subsystem would make the event wait poll every
+    // millisecond instead of sleeping on the display connection.
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
     // SDL falls back to drivers without a screen or a keyboard: for us that is no display.
     const char* driver = video_ ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -312,11 +319,19 @@ bool Sdl2Backend::handle(const SDL_Event& event) {
     }
 }
 
-// Handles every waiting event; true when a key was handed on.
+// Handles every waiting event; true when a key was handed on. Reading the display connection
+// costs several system calls, and polling loops come here every millisecond: it is read at most
+// every PUMP_US, which no typist notices.
 bool Sdl2Backend::drain() {
+    constexpr uint64_t PUMP_US = 4000;
+    const uint64_t now = monotonicUs();
+    if (now - lastPumpUs_ >= PUMP_US) {
+        SDL_PumpEvents();
+        lastPumpUs_ = now;
+    }
     bool key = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) key = handle(event) || key;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) key = handle(event) || key;
     return key;
 }
 
@@ -337,22 +352,24 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     // millisecond or two, and a precise sleep ends the wait on time, so that delays keep the
     // rhythm of tones.
     constexpr uint64_t PRECISE_US = 2000;
+    if (drain()) return;
     for (;;) {
-        if (drain()) return;
         const uint64_t now = monotonicUs();
         if (now >= untilUs) return;
         const uint64_t leftUs = untilUs - now;
         if (leftUs <= PRECISE_US) {
+            // Events that come meanwhile wait for the next poll, at most two milliseconds.
             std::this_thread::sleep_for(std::chrono::microseconds(leftUs));
-            continue;
+            return;
         }
         const int timeoutMs = static_cast<int>(std::min<uint64_t>((leftUs - PRECISE_US) / 1000 + 1, 1000000));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
-            if (handle(event)) {
-                drain();
-                return;
-            }
+            const bool key = handle(event);
+            if (drain() || key) return;
+        } else if (monotonicUs() + 1000 < untilUs - PRECISE_US) {
+            // The wait failed early: sleep rather than spin on it.
+            SDL_Delay(1);
         }
     }
 }
