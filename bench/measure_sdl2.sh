@@ -7,6 +7,9 @@
 #   program: default build/resonance if it exists, else build/tests/smoke/key_probe.
 #   SETTLE_S (default 3): seconds to let the program reach its key wait before measuring CPU.
 #   SDL_AUDIODRIVER (default dummy): set it empty to run without any sound device.
+#   KEYS (default for resonance: "Return Return Return", which reaches the main menu): keys typed
+#     with xdotool, 3 s apart, before the CPU measurement; the measurement then sees the program
+#     in a plain key wait rather than playing its opening melodies.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -58,11 +61,13 @@ for run in $(seq "$runs"); do
 done
 printf '%s\n' "${frames[@]}" | sort -n | awk '{v[NR]=$1} END {printf "first frame: median %.1f ms, min %.1f, max %.1f (goal < 200 ms)\n", v[int((NR+1)/2)], v[1], v[NR]}'
 
+if [[ -z "${KEYS+set}" && "$(basename "$program")" == resonance* ]]; then KEYS="Return Return Return"; fi
+for key in ${KEYS:-}; do sleep 3; xdotool key "$key"; done
 sleep "$settle"
 before=$(cpu_ticks "$pid")
 sleep 10
 after=$(cpu_ticks "$pid")
-awk -v t=$((after - before)) -v hz="$hz" 'BEGIN {printf "waiting for a key, 10 s: %d ticks = %.2f %% of one core (goal < 1 %%)\n", t, 100 * t / hz / 10}'
+awk -v t=$((after - before)) -v hz="$hz" -v keys="${KEYS:-none}" 'BEGIN {printf "waiting for a key (after keys: %s), 10 s: %d ticks = %.2f %% of one core (goal < 1 %%)\n", keys, t, 100 * t / hz / 10}'
 threads=$(ls "/proc/$pid/task" | wc -l)
 echo "threads: $threads"
 kill -TERM "$pid"; wait "$pid"; echo "exit code after quit: $?"; pid=""

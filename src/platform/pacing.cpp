@@ -54,11 +54,15 @@ void presentIfDirty() {
 
 void markDirty() { screen().dirty = true; }
 
+constexpr uint64_t IDLE_YIELD_US = 5'000;
+
 void idleYield() {
     presentIfDue();
     backend().pollInput();
     if (keysWaiting() > 0) return;
-    backend().waitUntilUs(backend().nowUs() + 1'000);
+    // Long enough that a polling loop costs well under 1 % of a core, far below the BIOS
+    // tick of 55 ms; a key ends the wait at once.
+    backend().waitUntilUs(backend().nowUs() + IDLE_YIELD_US);
     syncEmulatedTime();
 }
 
