@@ -25,19 +25,6 @@ constexpr auto SCALE_UNIT = "геpц"_cp866;
 constexpr auto HINT = "<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ"_cp866;
 constexpr auto DISPLAY_FORMAT = "%.0f гц"_cp866;
 
-ui::Panel makePanel(int x, int width, int y, int height, int frame, int fill, int text) {
-    ui::Panel panel;
-    panel.x = static_cast<int16_t>(x);
-    panel.width = static_cast<int16_t>(width);
-    panel.y = static_cast<int16_t>(y);
-    panel.height = static_cast<int16_t>(height);
-    panel.frameColour = ui::colourOf(frame);
-    panel.fillColour = ui::colourOf(fill);
-    panel.textColour = ui::colourOf(text);
-    panel.caption = "";
-    return panel;
-}
-
 // The screen column under the marker, kept so that the marker moves without redrawing the scale.
 // It belongs to the running screen (a block of the far heap must not outlive the screen, also
 // when the screen is left by a test's end of script); outside the screen there is none.
@@ -117,12 +104,12 @@ FrequencyScreen frequencyScreen = startScreen();
 void computeFrequencyScreen() {
     const ui::ScreenMetrics& s = ui::screen;
     FrequencyScreen& f = frequencyScreen;
-    f.scaleFrame = makePanel(s.width / 4, s.width / 2, s.height / 4, s.height / 5, bgi::LIGHTGRAY, bgi::LIGHTGRAY,
+    f.scaleFrame = ui::rolePanel(s.width / 4, s.width / 2, s.height / 4, s.height / 5, bgi::LIGHTGRAY, bgi::LIGHTGRAY,
                              bgi::BLACK);
     const ui::Panel& frame = f.scaleFrame;
-    f.scaleBar = makePanel(frame.x + 2 * s.charWidth, frame.width - 4 * s.charWidth, frame.y + 2 * s.charHeight,
+    f.scaleBar = ui::rolePanel(frame.x + 2 * s.charWidth, frame.width - 4 * s.charWidth, frame.y + 2 * s.charHeight,
                            frame.height - 4 * s.charHeight, bgi::LIGHTGRAY, bgi::DARKGRAY, bgi::LIGHTGRAY);
-    f.display = makePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 3, s.height / 10, bgi::LIGHTGRAY,
+    f.display = ui::rolePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 3, s.height / 10, bgi::LIGHTGRAY,
                           bgi::LIGHTGRAY, bgi::BROWN);
     f.display.caption = f.displayText.data();
     f.frame = ui::BorderFrame{};

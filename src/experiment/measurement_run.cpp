@@ -53,19 +53,6 @@ constexpr auto PROMPT = "<ENTER> - запомнить данные,      <ESC> -
 constexpr int KEY_ENTER = bios::KEY_ENTER;
 constexpr int KEY_ESC = bios::KEY_ESC;
 
-ui::Panel makePanel(int x, int width, int y, int height, int frame, int fill, int text, const char* caption = "") {
-    ui::Panel panel;
-    panel.x = static_cast<int16_t>(x);
-    panel.width = static_cast<int16_t>(width);
-    panel.y = static_cast<int16_t>(y);
-    panel.height = static_cast<int16_t>(height);
-    panel.frameColour = ui::colourOf(frame);
-    panel.fillColour = ui::colourOf(fill);
-    panel.textColour = ui::colourOf(text);
-    panel.caption = caption;
-    return panel;
-}
-
 // Tells the student that the unit did not answer, until a key is pressed.
 void showNoAnswerNotice() {
     const ExperimentScreen& r = experimentScreen;
@@ -192,17 +179,17 @@ void computeExperimentScreen() {
     const ui::ScreenMetrics& m = ui::screen;
     using namespace bgi;
     ExperimentScreen& r = experimentScreen;
-    r.instruction = makePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTGRAY, BLACK,
+    r.instruction = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTGRAY, BLACK,
                               " ");
-    r.kind = makePanel(m.width / 3, m.width / 3, m.height * 2 / 3, m.charHeight * 2, LIGHTGRAY, LIGHTGRAY, BLACK);
-    r.wait = makePanel(m.width / 3, m.width / 3, m.height / 3, m.height / 8, LIGHTGRAY, LIGHTGRAY, BLACK);
-    r.plotFrame = makePanel(m.charWidth, m.width - 2 * m.charWidth, m.height / 8, m.height * 3 / 4, LIGHTGRAY,
+    r.kind = ui::rolePanel(m.width / 3, m.width / 3, m.height * 2 / 3, m.charHeight * 2, LIGHTGRAY, LIGHTGRAY, BLACK);
+    r.wait = ui::rolePanel(m.width / 3, m.width / 3, m.height / 3, m.height / 8, LIGHTGRAY, LIGHTGRAY, BLACK);
+    r.plotFrame = ui::rolePanel(m.charWidth, m.width - 2 * m.charWidth, m.height / 8, m.height * 3 / 4, LIGHTGRAY,
                             LIGHTGRAY, BLACK);
     const ui::Panel& outer = r.plotFrame;
-    r.plotArea = makePanel(outer.x + m.charWidth * 11 / 2, outer.width - 7 * m.charWidth, outer.y + m.charHeight,
+    r.plotArea = ui::rolePanel(outer.x + m.charWidth * 11 / 2, outer.width - 7 * m.charWidth, outer.y + m.charHeight,
                            outer.height - 4 * m.charHeight, WHITE, DARKGRAY, BLACK);
     // Over the wait Panel, in the colours of the program's other warnings.
-    r.notice = makePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTRED, YELLOW);
+    r.notice = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTRED, YELLOW);
     r.frame = ui::BorderFrame{};
     r.frame.lineCount = FRAME_LINES;
     r.frame.colours = ui::frameColours.data();

@@ -22,4 +22,18 @@ void resetScreen() {
     frameColours = {};
 }
 
+Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole,
+                const char* caption) {
+    Panel panel;
+    panel.x = static_cast<int16_t>(x);
+    panel.width = static_cast<int16_t>(width);
+    panel.y = static_cast<int16_t>(y);
+    panel.height = static_cast<int16_t>(height);
+    panel.frameColour = colourOf(frameRole);
+    panel.fillColour = colourOf(fillRole);
+    panel.textColour = colourOf(textRole);
+    panel.caption = caption;
+    return panel;
+}
+
 }  // namespace ui

@@ -31,6 +31,10 @@ extern const ColourScheme* colourScheme;
 // Shorthand: the device colour of a role (bgi::LIGHTGRAY ...).
 inline int16_t colourOf(int role) { return (*colourScheme)[role]; }
 
+// A Panel laid out at the given geometry in the device colours of three roles.
+Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole,
+                const char* caption = "");
+
 // Key hints along the bottom edge; set by setUpScreen, caption written by menus and screens.
 extern Panel hintLine;
 
