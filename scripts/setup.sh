@@ -2,7 +2,6 @@
 # Installs the Debian packages listed in the given files that are not installed yet.
 # As root (or with sudo) it runs apt-get; otherwise it prints the apt-get line and stops.
 set -euo pipefail
-cd "$(dirname "$0")"
 
 missing=()
 for list in "$@"; do
