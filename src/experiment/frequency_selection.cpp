@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "link/apparatus_commands.h"
+#include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "plot/mapping.h"
-#include "link/operating_mode.h"
 #include "ui/screen.h"
 
 namespace experiment {

@@ -10,6 +10,7 @@
 #include "experiment/median_filter.h"
 #include "experiment/signals.h"
 #include "link/apparatus_commands.h"
+#include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -18,7 +19,6 @@
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
 #include "plot/scaling.h"
-#include "link/operating_mode.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 

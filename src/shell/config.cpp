@@ -4,10 +4,10 @@
 #include <array>
 #include <memory>
 
+#include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
-#include "link/operating_mode.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 

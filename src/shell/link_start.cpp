@@ -1,12 +1,12 @@
 // The link start of Apparatus mode: read BEGIN.CFG, greet the unit, or say the link failed.
 #include "shell/link_start.h"
 
+#include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "shell/config.h"
-#include "link/operating_mode.h"
 #include "ui/key_wait.h"
 
 namespace shell {

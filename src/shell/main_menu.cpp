@@ -4,11 +4,11 @@
 #include <array>
 
 #include "experiment/measurement_run.h"
+#include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "shell/link_start.h"
 #include "shell/opening_screens.h"
-#include "link/operating_mode.h"
 #include "ui/screen.h"
 
 namespace shell {

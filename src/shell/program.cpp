@@ -1,11 +1,11 @@
 // The program from start-up to exit: graphics, opening screens, main menu, title screen, end.
 #include "shell/program.h"
 
+#include "link/operating_mode.h"
 #include "platform/graphics.h"
 #include "shell/experiment_memory.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
-#include "link/operating_mode.h"
 #include "shell/screen_setup.h"
 
 namespace shell {

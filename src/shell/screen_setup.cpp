@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
-#include "link/operating_mode.h"
 #include "ui/screen.h"
 
 namespace shell {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "platform/bios.h"
 #include "platform/headless/serial_peer.h"
 #include "shell/config.h"
-#include "link/operating_mode.h"
 #include "ui/ui_fixture.h"
 #include "unit_emulator/unit_model.h"
 

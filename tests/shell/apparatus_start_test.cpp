@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
-#include "link/operating_mode.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
 

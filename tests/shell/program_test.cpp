@@ -4,12 +4,12 @@
 #include <array>
 #include <string>
 
+#include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "shell/main_menu.h"
-#include "link/operating_mode.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
 #include "ui/screen.h"
