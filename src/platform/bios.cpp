@@ -1,4 +1,7 @@
 // BIOS time of day, the speaker and delays, on the backend's clock.
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/pacing.h"
@@ -26,7 +29,8 @@ void delay(unsigned milliseconds) {
     presentIfDue();
     const uint64_t until = emulatedUs() + static_cast<uint64_t>(milliseconds) * 1000;
     while (backend().nowUs() < until) {
-        backend().waitUntilUs(until);
+        // A drawing made just before the delay is shown when its frame comes, not at the end.
+        backend().waitUntilUs(std::min(until, nextPresentUs()));
         presentIfDue();
     }
     syncEmulatedTime();

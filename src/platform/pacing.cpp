@@ -48,6 +48,11 @@ void presentIfDue() {
     if (!presentedOnce || now >= lastPresentUs + FRAME_US) present(now);
 }
 
+uint64_t nextPresentUs() {
+    if (!framebuffer().dirty) return UINT64_MAX;
+    return presentedOnce ? lastPresentUs + FRAME_US : 0;
+}
+
 void presentIfDirty() {
     if (framebuffer().dirty) present(backend().nowUs());
 }

@@ -41,6 +41,9 @@ void charge(const CallCost& cost, uint64_t pixels = 0);
 void syncEmulatedTime();
 // Presents the framebuffer if it is dirty and a frame has passed since the last present.
 void presentIfDue();
+// Backend time at which a dirty framebuffer falls due to be presented; the largest time when
+// nothing waits to be shown. Long waits wake up then, so that they never hide a drawing.
+uint64_t nextPresentUs();
 // Presents the framebuffer if it is dirty, now.
 void presentIfDirty();
 // Marks the framebuffer as changed.

@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/farheap.h"
+#include "platform/pacing.h"
 #include "support/headless_test.h"
 
 namespace {
@@ -131,6 +132,18 @@ TEST_F(Bios, KeyReadPresentsTheDrawing) {
     headless::pushKeys({bios::KEY_ESC});
     bios::bioskey(0);
     EXPECT_GT(headless::presentCount(), before);
+}
+
+TEST_F(Bios, LongDelayShowsTheDrawingWhenItsFrameComes) {
+    tests::startGraphics();
+    bgi::line(0, 0, 5, 5);
+    platform::presentIfDirty();
+    const uint64_t shown = headless::lastPresentUs();
+    // Drawn within the frame of that present: it is not due yet when the delay starts.
+    bgi::line(0, 9, 5, 9);
+    bios::delay(1000);
+    EXPECT_LE(headless::lastPresentUs(), shown + platform::FRAME_US + 1000);
+    EXPECT_GE(headless::nowUs() - shown, 1'000'000u);
 }
 
 class LimitedHeap : public tests::HeadlessTest {

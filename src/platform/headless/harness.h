@@ -68,6 +68,8 @@ int pixel(int x, int y);
 bool writePng(const std::string& path);
 // Number of times the core presented the framebuffer.
 int presentCount();
+// Virtual time of the last present, 0 before the first.
+uint64_t lastPresentUs();
 // Keys of the script not yet delivered to the keyboard buffer.
 std::size_t scriptKeysLeft();
 

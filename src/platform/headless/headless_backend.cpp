@@ -23,6 +23,7 @@ public:
     std::vector<TextEntry> texts;
     std::vector<ToneEntry> tones;
     int presents = 0;
+    uint64_t lastPresentAtUs = 0;
     uint64_t idleSinceUs = 0;  // virtual time when polling with an empty script began
     bool idle = false;
 
@@ -71,7 +72,10 @@ public:
         if (++emptyPolls >= POLLS_BEFORE_KEY) deliverNext();
     }
 
-    void present(const platform::Framebuffer&) override { ++presents; }
+    void present(const platform::Framebuffer&) override {
+        ++presents;
+        lastPresentAtUs = clockUs;
+    }
     void speaker(uint64_t atUs, unsigned hertz) override { tones.push_back({atUs, hertz}); }
 
     void waitForKey() override {
@@ -93,6 +97,7 @@ public:
         texts.clear();
         tones.clear();
         presents = 0;
+        lastPresentAtUs = 0;
         idle = false;
         emptyPolls = 0;
     }
@@ -186,6 +191,8 @@ int pixel(int x, int y) {
 }
 
 int presentCount() { return instance.presents; }
+
+uint64_t lastPresentUs() { return instance.lastPresentAtUs; }
 
 std::size_t scriptKeysLeft() { return instance.script.size(); }
 
