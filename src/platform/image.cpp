@@ -5,6 +5,7 @@
 // row starting on a byte. That never takes more than the planar size imagesize reports.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/graphics.h"
@@ -17,16 +18,24 @@ namespace {
 constexpr unsigned HEADER_BYTES = 6;
 constexpr unsigned long IMAGE_LIMIT = 65535;
 
+// The header holds width - 1 in 16 bits: wider images keep no rows.
+constexpr long long MAX_IMAGE_WIDTH = 65536;
+
 int bitsPerPixel() { return graphicsState.maxColour > 3 ? 4 : (graphicsState.maxColour > 1 ? 2 : 1); }
 
-unsigned long rowBytes(int width) { return (static_cast<unsigned long>(width) * bitsPerPixel() + 7) / 8; }
+unsigned long long rowBytes(long long width) {
+    return (static_cast<unsigned long long>(width) * bitsPerPixel() + 7) / 8;
+}
 
 // The size as the period adapter stores it: four planes of whole bytes per row on EGA/VGA.
-unsigned long planarSize(int width, int height) {
-    const unsigned long w = static_cast<unsigned long>(width);
-    const unsigned long perRow = bitsPerPixel() == 4 ? 4 * ((w + 7) / 8) : rowBytes(width);
-    return HEADER_BYTES + perRow * static_cast<unsigned long>(height);
+unsigned long long planarSize(long long width, long long height) {
+    const auto w = static_cast<unsigned long long>(width);
+    const unsigned long long perRow = bitsPerPixel() == 4 ? 4 * ((w + 7) / 8) : rowBytes(width);
+    return HEADER_BYTES + perRow * static_cast<unsigned long long>(height);
 }
+
+// Extent of a span with both ends included, in either order; any two ints give a positive count.
+long long spanOf(int a, int b) { return std::llabs(static_cast<long long>(b) - a) + 1; }
 
 }  // namespace
 }  // namespace platform
@@ -36,9 +45,7 @@ namespace bgi {
 using platform::graphicsState;
 
 unsigned imagesize(int left, int top, int right, int bottom) {
-    const int width = std::abs(right - left) + 1;
-    const int height = std::abs(bottom - top) + 1;
-    const unsigned long size = platform::planarSize(width, height);
+    const unsigned long long size = platform::planarSize(platform::spanOf(left, right), platform::spanOf(top, bottom));
     return size >= 65536 ? 65535u : static_cast<unsigned>(size);
 }
 
@@ -46,40 +53,44 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     if (!bitmap) return;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    const int width = right - left + 1;
-    int height = bottom - top + 1;
+    const long long width = platform::spanOf(left, right);
+    long long height = platform::spanOf(top, bottom);
     // An image of 64 KiB or more cannot be had in one block: keep the rows that fit in the 65535
     // bytes imagesize told the caller to provide, so that nothing is written past the block.
-    const unsigned long perRow = platform::rowBytes(width);
-    if (platform::planarSize(width, height) >= 65536) {
-        const unsigned long fit = (platform::IMAGE_LIMIT - platform::HEADER_BYTES) / perRow;
-        height = static_cast<int>(std::min<unsigned long>(fit, static_cast<unsigned long>(height)));
+    const unsigned long long perRow = platform::rowBytes(width);
+    if (width > platform::MAX_IMAGE_WIDTH) {
+        height = 0;
+    } else if (platform::planarSize(width, height) >= 65536) {
+        const unsigned long long fit = (platform::IMAGE_LIMIT - platform::HEADER_BYTES) / perRow;
+        height = static_cast<long long>(std::min<unsigned long long>(fit, static_cast<unsigned long long>(height)));
     }
     auto* out = static_cast<uint8_t*>(bitmap);
     const int bpp = platform::bitsPerPixel();
-    out[0] = static_cast<uint8_t>((width - 1) & 0xFF);
-    out[1] = static_cast<uint8_t>((width - 1) >> 8);
-    out[2] = static_cast<uint8_t>(std::max(height - 1, 0) & 0xFF);
-    out[3] = static_cast<uint8_t>(std::max(height - 1, 0) >> 8);
+    const long long lastColumn = height > 0 ? width - 1 : 0;
+    const long long lastRow = height > 0 ? height - 1 : 0;
+    out[0] = static_cast<uint8_t>(lastColumn & 0xFF);
+    out[1] = static_cast<uint8_t>(lastColumn >> 8);
+    out[2] = static_cast<uint8_t>(lastRow & 0xFF);
+    out[3] = static_cast<uint8_t>(lastRow >> 8);
     out[4] = static_cast<uint8_t>(height > 0 ? bpp : 0);
     out[5] = 0;
     const platform::Framebuffer& fb = platform::screen();
     const platform::Viewport& v = graphicsState.viewport;
     uint8_t* row = out + platform::HEADER_BYTES;
     const int perByte = 8 / bpp;
-    for (int y = 0; y < height; ++y, row += perRow) {
+    for (long long y = 0; y < height; ++y, row += perRow) {
         std::memset(row, 0, perRow);
-        const int sy = top + y + v.top;
-        for (int x = 0; x < width; ++x) {
-            const int sx = left + x + v.left;
+        const long long sy = top + y + v.top;
+        for (long long x = 0; x < width; ++x) {
+            const long long sx = left + x + v.left;
             unsigned value = 0;
             if (sx >= 0 && sy >= 0 && sx < fb.width && sy < fb.height)
-                value = fb.pixels[static_cast<std::size_t>(sy) * fb.width + sx];
-            const int shift = 8 - bpp * (x % perByte + 1);
+                value = fb.pixels[static_cast<std::size_t>(sy) * fb.width + static_cast<std::size_t>(sx)];
+            const int shift = 8 - bpp * static_cast<int>(x % perByte + 1);
             row[x / perByte] = static_cast<uint8_t>(row[x / perByte] | (value << shift));
         }
     }
-    platform::charge(platform::COSTS.image, static_cast<uint64_t>(width) * height);
+    platform::charge(platform::COSTS.image, static_cast<uint64_t>(height > 0 ? width * height : 0));
 }
 
 void putimage(int left, int top, const void* bitmap, int op) {
@@ -98,14 +109,14 @@ void putimage(int left, int top, const void* bitmap, int op) {
     const uint8_t* row = in + platform::HEADER_BYTES;
     uint64_t touched = 0;
     for (int y = 0; y < height; ++y, row += perRow) {
-        const int sy = top + y + v.top;
+        const long long sy = static_cast<long long>(top) + y + v.top;
         if (sy < clip.top || sy > clip.bottom) continue;
         for (int x = 0; x < width; ++x) {
-            const int sx = left + x + v.left;
+            const long long sx = static_cast<long long>(left) + x + v.left;
             if (sx < clip.left || sx > clip.right) continue;
             const int shift = 8 - bpp * (x % perByte + 1);
             const uint8_t value = static_cast<uint8_t>((row[x / perByte] >> shift) & mask);
-            uint8_t& p = fb.pixels[static_cast<std::size_t>(sy) * fb.width + sx];
+            uint8_t& p = fb.pixels[static_cast<std::size_t>(sy) * fb.width + static_cast<std::size_t>(sx)];
             switch (op) {
             case XOR_PUT: p = static_cast<uint8_t>(p ^ value); break;
             case OR_PUT: p = static_cast<uint8_t>(p | value); break;

@@ -1,4 +1,5 @@
 // Saved screen rectangles: sizes, round trips, the 64 KiB limit.
+#include <climits>
 #include <vector>
 
 #include "platform/farheap.h"
@@ -78,6 +79,33 @@ TEST_F(Image, WholeScreenNeverWritesPastTheReportedSize) {
     bgi::putimage(0, 0, block, bgi::COPY_PUT);
     EXPECT_EQ(headless::pixel(5, 2), (5 * 7 + 2 * 3) & 15);
     dos::farfree(block);
+}
+
+TEST_F(Image, AnyRectangleFitsTheSizeReportedForIt) {
+    paintPattern(600, 400, 639, 479);
+    const struct {
+        int left, top, right, bottom;
+        unsigned size;
+    } cases[] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 65535u},
+        {INT_MAX, 0, INT_MIN, 0, 65535u},
+        {0, INT_MAX, 0, INT_MIN, 65535u},
+        {-100, -100, -91, -91, 6u + 10u * 4u * 2u},  // wholly off the screen
+        {700, 500, 600, 400, 6u + 101u * 4u * 13u},  // reversed, partly on the screen
+        {-70000, 10, 0, 10, 6u + 4u * 8751u},        // wider than an image can record
+    };
+    for (const auto& c : cases) {
+        const unsigned size = bgi::imagesize(c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(size, c.size) << c.left << "," << c.top << " " << c.right << "," << c.bottom;
+        // Exactly the reported size, so that ASan sees a write past it.
+        std::vector<unsigned char> saved(size);
+        bgi::getimage(c.left, c.top, c.right, c.bottom, saved.data());
+        bgi::putimage(c.left, c.top, saved.data(), bgi::COPY_PUT);
+        bgi::putimage(INT_MAX, INT_MAX, saved.data(), bgi::XOR_PUT);
+    }
+    // The reversed rectangle held the screen's corner, and putting it back kept it.
+    EXPECT_EQ(headless::pixel(639, 479), (639 * 7 + 479 * 3) & 15);
+    EXPECT_EQ(headless::pixel(600, 400), (600 * 7 + 400 * 3) & 15);
 }
 
 TEST_F(Image, CgaImagesTakeTwoBitsPerPixel) {
