@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/graphics_state.h"
@@ -120,20 +121,66 @@ unsigned stylePattern() {
     }
 }
 
-uint64_t thinLine(const ClipRect& clip, int x1, int y1, int x2, int y2, int colour, bool xorMode, unsigned pattern) {
-    const int dx = std::abs(x2 - x1);
-    const int dy = -std::abs(y2 - y1);
+// Lines longer than this lie far outside anything the 16-bit library could draw: they are cut
+// to the screen's neighbourhood first, so that the walk stays short, at the price of a pixel's
+// exactness on such lines.
+constexpr long long LONGEST_EXACT_LINE = 65535;
+
+// Cuts the segment to the rectangle grown by a margin (Liang-Barsky); false when it misses it.
+bool cutLong(const ClipRect& clip, long long& x1, long long& y1, long long& x2, long long& y2) {
+    constexpr double MARGIN = 4;
+    const double x0 = static_cast<double>(x1);
+    const double y0 = static_cast<double>(y1);
+    const double dx = static_cast<double>(x2 - x1);
+    const double dy = static_cast<double>(y2 - y1);
+    double t0 = 0;
+    double t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - (clip.left - MARGIN), (clip.right + MARGIN) - x0, y0 - (clip.top - MARGIN),
+                         (clip.bottom + MARGIN) - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    x2 = std::llround(x0 + t1 * dx);
+    y2 = std::llround(y0 + t1 * dy);
+    x1 = std::llround(x0 + t0 * dx);
+    y1 = std::llround(y0 + t0 * dy);
+    return true;
+}
+
+uint64_t thinLine(const ClipRect& clip, long long x1, long long y1, long long x2, long long y2, int colour,
+                  bool xorMode, unsigned pattern) {
+    if (std::max(x1, x2) < clip.left || std::min(x1, x2) > clip.right || std::max(y1, y2) < clip.top ||
+        std::min(y1, y2) > clip.bottom)
+        return 0;
+    if (std::max(std::llabs(x2 - x1), std::llabs(y2 - y1)) > LONGEST_EXACT_LINE && !cutLong(clip, x1, y1, x2, y2))
+        return 0;
+    const long long dx = std::llabs(x2 - x1);
+    const long long dy = -std::llabs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1;
     const int sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int x = x1;
-    int y = y1;
+    long long err = dx + dy;
+    long long x = x1;
+    long long y = y1;
     uint64_t count = 0;
+    bool entered = false;
     for (unsigned step = 0;; ++step) {
-        if ((pattern >> (15 - (step & 15))) & 1)
-            if (plot(clip, x, y, colour, xorMode)) ++count;
+        const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+        // The walk moves one way in x and in y: once it has left the clip rectangle it never comes back.
+        if (entered && !inside) break;
+        entered = entered || inside;
+        if (inside && ((pattern >> (15 - (step & 15))) & 1) &&
+            plot(clip, static_cast<int>(x), static_cast<int>(y), colour, xorMode))
+            ++count;
         if (x == x2 && y == y2) break;
-        const int e2 = 2 * err;
+        const long long e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x += sx;
@@ -146,7 +193,7 @@ uint64_t thinLine(const ClipRect& clip, int x1, int y1, int x2, int y2, int colo
     return count;
 }
 
-void drawLine(int x1, int y1, int x2, int y2) {
+void drawLine(long long x1, long long y1, long long x2, long long y2) {
     const Viewport& v = graphicsState.viewport;
     const uint64_t pixels = rasterLine(x1 + v.left, y1 + v.top, x2 + v.left, y2 + v.top, maskColour(graphicsState.colour),
                                        graphicsState.writeMode == bgi::XOR_PUT, true);
@@ -173,16 +220,16 @@ ClipRect clipRect() {
     return r;
 }
 
-uint64_t rasterLine(int x1, int y1, int x2, int y2, int colour, bool xorMode, bool styled) {
+uint64_t rasterLine(long long x1, long long y1, long long x2, long long y2, int colour, bool xorMode, bool styled) {
     const ClipRect clip = clipRect();
     const unsigned pattern = styled ? stylePattern() : 0xFFFF;
     uint64_t count = thinLine(clip, x1, y1, x2, y2, colour, xorMode, pattern);
     if (styled && graphicsState.lineThickness == bgi::THICK_WIDTH) {
         // Thick lines are three parallel thin lines, across the main direction.
-        const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+        const bool steep = std::llabs(y2 - y1) > std::llabs(x2 - x1);
         for (int d : {-1, 1}) {
-            const int ox = steep ? d : 0;
-            const int oy = steep ? 0 : d;
+            const long long ox = steep ? d : 0;
+            const long long oy = steep ? 0 : d;
             count += thinLine(clip, x1 + ox, y1 + oy, x2 + ox, y2 + oy, colour, xorMode, pattern);
         }
     }
@@ -350,7 +397,11 @@ void setwritemode(int mode) { graphicsState.writeMode = mode == XOR_PUT ? XOR_PU
 
 void line(int x1, int y1, int x2, int y2) { platform::drawLine(x1, y1, x2, y2); }
 
-void rectangle(int left, int top, int right, int bottom) {
+void rectangle(int leftEdge, int topEdge, int rightEdge, int bottomEdge) {
+    long long left = leftEdge;
+    long long top = topEdge;
+    long long right = rightEdge;
+    long long bottom = bottomEdge;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     // Each pixel of the outline once, so that XOR mode draws the corners like the edges.
@@ -366,25 +417,30 @@ void bar(int left, int top, int right, int bottom) {
     const platform::Viewport& v = graphicsState.viewport;
     // EMPTY_FILL fills with the background; the other patterns are drawn solid.
     const int colour = graphicsState.fillPattern == EMPTY_FILL ? 0 : graphicsState.fillColour;
-    const uint64_t pixels = platform::fillRect(platform::clipRect(), left + v.left, top + v.top, right + v.left,
-                                               bottom + v.top, colour);
+    // Corners far off the screen are brought near it before the viewport's origin is added.
+    const auto near = [](int at) { return std::clamp(at, -0x10000, 0x10000); };
+    const uint64_t pixels = platform::fillRect(platform::clipRect(), near(left) + v.left, near(top) + v.top,
+                                               near(right) + v.left, near(bottom) + v.top, colour);
     platform::charge(platform::COSTS.fill, pixels);
 }
 
 void putpixel(int x, int y, int colour) {
     const platform::Viewport& v = graphicsState.viewport;
-    if (platform::plot(platform::clipRect(), x + v.left, y + v.top, platform::maskColour(colour), false))
+    const long long sx = static_cast<long long>(x) + v.left;
+    const long long sy = static_cast<long long>(y) + v.top;
+    if (sx >= 0 && sy >= 0 && sx < platform::frame.width && sy < platform::frame.height &&
+        platform::plot(platform::clipRect(), static_cast<int>(sx), static_cast<int>(sy), platform::maskColour(colour), false))
         platform::markDirty();
     platform::charge(platform::COSTS.pixel, 1);
 }
 
 unsigned getpixel(int x, int y) {
     const platform::Viewport& v = graphicsState.viewport;
-    x += v.left;
-    y += v.top;
+    const long long sx = static_cast<long long>(x) + v.left;
+    const long long sy = static_cast<long long>(y) + v.top;
     platform::charge(platform::COSTS.readPixel, 0);
-    if (x < 0 || y < 0 || x >= platform::frame.width || y >= platform::frame.height) return 0;
-    return platform::frame.pixels[static_cast<std::size_t>(y) * platform::frame.width + x];
+    if (sx < 0 || sy < 0 || sx >= platform::frame.width || sy >= platform::frame.height) return 0;
+    return platform::frame.pixels[static_cast<std::size_t>(sy) * platform::frame.width + static_cast<std::size_t>(sx)];
 }
 
 }  // namespace bgi

@@ -62,7 +62,7 @@ inline bool plot(const ClipRect& clip, int x, int y, int colour, bool xorMode) {
 
 // Draws a line in screen coordinates with the current line style (Bresenham, both end points);
 // returns the number of pixels set. Used by line, rectangle and the stroked font.
-uint64_t rasterLine(int x1, int y1, int x2, int y2, int colour, bool xorMode, bool styled);
+uint64_t rasterLine(long long x1, long long y1, long long x2, long long y2, int colour, bool xorMode, bool styled);
 
 // Fills a screen rectangle clipped to clip; returns the number of pixels set.
 uint64_t fillRect(const ClipRect& clip, int left, int top, int right, int bottom, int colour);

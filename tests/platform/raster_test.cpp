@@ -1,4 +1,5 @@
 // Pixel rules of the rasteriser: lines, rectangles, bars, pixels, viewports, XOR mode.
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,21 @@ TEST_F(Raster, PixelRules) {
         {"single point", [] { line(7, 7, 7, 7); }, 1, {{7, 7, 15}}},
         {"line clipped to the screen", [] { line(-10, 2, 5, 2); }, 6, {{0, 2, 15}, {5, 2, 15}}},
         {"line far outside", [] { line(-100, -5, 900, -5); }, 0, {}},
+        {"line across the whole int range", [] { line(INT_MIN, 7, INT_MAX, 7); }, 640, {{0, 7, 15}, {639, 7, 15}}},
+        {"long diagonal keeps to the diagonal",
+         [] { line(-1'000'000'000, -1'000'000'000, 1'000'000'000, 1'000'000'000); },
+         480,
+         {{0, 0, 15}, {479, 479, 15}, {480, 480, -1}, {200, 201, 0}}},
+        {"extreme corners in a viewport",
+         [] {
+             setviewport(100, 100, 109, 104, 1);
+             line(0, INT_MIN, 0, INT_MAX);
+             rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+             bar(INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+             putpixel(INT_MAX, INT_MAX, RED);
+         },
+         5,
+         {{100, 100, 15}, {100, 104, 15}}},
         {"rectangle is an outline", [] { rectangle(10, 10, 14, 13); }, 14, {{10, 10, 15}, {14, 13, 15}, {12, 11, 0}, {14, 11, 15}}},
         {"rectangle corners given backwards", [] { rectangle(14, 13, 10, 10); }, 14, {{10, 10, 15}, {14, 13, 15}}},
         {"flat rectangle is one line", [] { rectangle(0, 0, 5, 0); }, 6, {{5, 0, 15}}},
