@@ -110,6 +110,20 @@ struct Glyph {
     std::vector<Point> points;  // Hershey coordinates: x from the centre, y down, baseline at 9
 };
 
+// The pair count of a record (columns 6 to 8, right-aligned digits); -1 when they are not digits.
+int pairCount(const std::string& record) {
+    int n = 0;
+    bool digits = false;
+    for (std::size_t i = 5; i < 8; ++i) {
+        const char c = record[i];
+        if (c == ' ' && !digits) continue;
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+        digits = true;
+    }
+    return digits ? n : -1;
+}
+
 // The 96 glyphs of a Hershey .jhf file, for ASCII 32..127 in order.
 std::vector<Glyph> readJhf(const std::string& path) {
     std::ifstream in(path);
@@ -123,8 +137,11 @@ std::vector<Glyph> readJhf(const std::string& path) {
         // A record is a 5-digit number, a 3-digit pair count and that many coordinate pairs; long
         // records continue on the next line.
         if (pending.size() < 8) continue;
-        const int pairs = std::stoi(pending.substr(5, 3));
+        const int pairs = pairCount(pending);
+        if (pairs < 1) fail(path + " has a glyph record without a pair count: " + pending.substr(0, 8));
         if (static_cast<int>(pending.size()) < 8 + 2 * pairs) continue;
+        for (int i = 8; i < 8 + 2 * pairs; ++i)
+            if (pending[i] < ' ' || pending[i] > '~') fail(path + " has a coordinate outside the printable characters");
         Glyph g;
         g.left = pending[8] - 'R';
         g.right = pending[9] - 'R';
@@ -272,6 +289,9 @@ int main(int argc, char** argv) {
     std::ostringstream index;
     for (int b = 0; b < 256; ++b) {
         const Glyph& g = strokes[b];
+        // The tables hold an advance of one byte and point indices of 16 bits.
+        if (g.right < g.left || g.right - g.left > 255) fail("a stroked glyph has an impossible width");
+        if (total + g.points.size() > 65535) fail("the stroked font has too many points");
         index << "    {" << (g.right - g.left) << ", " << total << ", " << g.points.size() << "},\n";
         for (const Point& p : g.points) {
             cpp << "    {" << (p.x - g.left) << ", " << (p.y - BASELINE) << ", " << (p.penUp ? 1 : 0) << "},\n";
