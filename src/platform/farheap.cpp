@@ -12,6 +12,9 @@ namespace {
 std::map<void*, std::pair<std::unique_ptr<unsigned char[]>, unsigned long>> blocks;
 unsigned long limitBytes = 0;  // 0: no limit
 unsigned long inUseBytes = 0;
+// No block can be larger than the conventional memory of the period PC; asking for more fails
+// as it did there, instead of ending the program when this machine cannot have it either.
+constexpr unsigned long LARGEST_BLOCK_BYTES = 640UL * 1024;
 
 }  // namespace
 
@@ -27,6 +30,7 @@ namespace dos {
 
 void* farmalloc(unsigned long bytes) {
     using namespace platform;
+    if (bytes > LARGEST_BLOCK_BYTES) return nullptr;
     if (limitBytes != 0 && (bytes > limitBytes || inUseBytes > limitBytes - bytes)) return nullptr;
     // A block of zero bytes is still a distinct block.
     auto block = std::make_unique_for_overwrite<unsigned char[]>(bytes == 0 ? 1 : bytes);

@@ -5,6 +5,7 @@
 
 namespace dos {
 
+// A block larger than the period PC's 640 KiB of conventional memory is never had.
 void* farmalloc(unsigned long bytes);
 // Releasing nullptr does nothing.
 void farfree(void* block);

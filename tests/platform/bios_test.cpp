@@ -173,4 +173,12 @@ TEST_F(Bios, UnlimitedHeapGivesWritableBlocks) {
     dos::farfree(block);
 }
 
+TEST_F(Bios, BlockLargerThanConventionalMemoryFails) {
+    EXPECT_EQ(dos::farmalloc(640UL * 1024 + 1), nullptr);
+    EXPECT_EQ(dos::farmalloc(~0UL), nullptr);  // the size of a vector whose length overflowed
+    void* block = dos::farmalloc(640UL * 1024);
+    EXPECT_NE(block, nullptr);
+    dos::farfree(block);
+}
+
 }  // namespace
