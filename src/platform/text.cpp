@@ -3,6 +3,7 @@
 // SMALL_FONT scales with its size as size/4 of the font's native scale (size 4 is native). At
 // the native scale a capital is 7 pixels high (font units of 1/3 pixel), so "M" measures 8 by 7
 // pixels at size 4 and 12 by 10 at size 6, close to the period library's small font.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -148,6 +149,11 @@ void outtextxy(int x, int y, const char* text) {
     if (!text) return;
     const platform::GraphicsState& g = graphicsState;
     const platform::Viewport& v = g.viewport;
+    // A point this far off the screen shows nothing of any real text; kept there, the placement
+    // arithmetic stays within int.
+    constexpr int FAR_OFF = 1 << 24;
+    x = std::clamp(x, -FAR_OFF, FAR_OFF);
+    y = std::clamp(y, -FAR_OFF, FAR_OFF);
     platform::backend().textDrawn(platform::TextDrawn{text, x + v.left, y + v.top, g.colour, g.font, g.direction,
                                                       g.charSize, g.horizontal, g.vertical});
     const platform::TextBox box = platform::boxAt(x + v.left, y + v.top, text);

@@ -1,5 +1,6 @@
 // Text metrics, justification and glyph coverage of both fonts.
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "platform/cp866.h"
@@ -102,6 +103,19 @@ TEST_F(Text, JustificationPlacesTheBox) {
         EXPECT_EQ(b.right - b.left + 1, 32);
         EXPECT_EQ(b.bottom - b.top + 1, 16);
     }
+}
+
+TEST_F(Text, PointsFarOffTheScreenDrawNothing) {
+    const char block[] = {static_cast<char>(0xDB), static_cast<char>(0xDB), 0};
+    for (int font : {bgi::DEFAULT_FONT, bgi::SMALL_FONT})
+        for (int direction : {bgi::HORIZ_DIR, bgi::VERT_DIR})
+            for (int justify : {bgi::LEFT_TEXT, bgi::RIGHT_TEXT}) {
+                bgi::settextstyle(font, direction, 4);
+                bgi::settextjustify(justify, justify);
+                bgi::outtextxy(INT_MAX, INT_MIN, block);
+                bgi::outtextxy(INT_MIN, INT_MAX, block);
+            }
+    EXPECT_TRUE(litBox().empty());
 }
 
 TEST_F(Text, SmallFontJustificationCentresTheText) {
