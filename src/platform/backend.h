@@ -65,7 +65,7 @@ public:
 void useBackend(Backend& backend);
 Backend& backend();
 
-// Keyboard buffer fed by the backends: 15 keys of type-ahead, further keys dropped.
+// Keyboard buffer fed by the backends: 15 keys of type-ahead, further keys dropped; 0 is no key.
 void pushKey(uint16_t code);
 // Number of keys waiting in the buffer.
 int keysWaiting();

@@ -18,6 +18,8 @@ int tail = 0;  // next free slot
 }  // namespace
 
 void pushKey(uint16_t code) {
+    // A waiting 0 would read as "no key" to bioskey(1) and stop the emptying of the buffer.
+    if (code == 0) return;
     const int next = (tail + 1) % RING;
     if (next == head) return;  // full: the key is lost
     ring[tail] = code;

@@ -15,6 +15,9 @@ TEST_F(Bios, BufferHoldsFifteenKeysAndDropsTheRest) {
     EXPECT_EQ(platform::keysWaiting(), 15);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(bios::bioskey(0), 0x1E61 + i);
     EXPECT_EQ(platform::keysWaiting(), 0);
+    // A NUL byte typed on the console is no key: it would look like an empty buffer.
+    platform::pushKey(0);
+    EXPECT_EQ(platform::keysWaiting(), 0);
 }
 
 TEST_F(Bios, PeekLeavesTheKeyInTheBuffer) {
