@@ -69,6 +69,8 @@ void readPort(std::FILE* stream) {
     }
     unsigned port = static_cast<uint16_t>(serialLink.portBase);
     if (std::fscanf(stream, "%x", &port) != 1) return;
+    // The value is a 16-bit word, as the port table's entries are.
+    port &= 0xFFFF;
     if (port <= 4) port = platform::comPortAddress(port);
     serialLink.portBase = static_cast<int16_t>(port);
     serialLink.device = {};

@@ -25,6 +25,7 @@ const ConfigCase CASES[] = {
     {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", apparatus::APPARATUS},
     {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", apparatus::APPARATUS},
     {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", apparatus::APPARATUS},
+    {"a port value counts in 16 bits", "10002\n9600\n0\n", 0, 0x2F8, 12, "", apparatus::APPARATUS},
     {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", apparatus::APPARATUS},
     {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", apparatus::APPARATUS},
     {"comments before each value and remarks after them",
