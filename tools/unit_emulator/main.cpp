@@ -70,13 +70,17 @@ int main(int argc, char** argv) {
     const std::string slavePath = slaveName;
     // Holding the other side open keeps the terminal alive between the program's opens, and
     // makes it raw before the program sets it up itself.
+    // Without it the master reports a hang-up whenever the program has the device closed, and
+    // the loop below would spin.
     const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    if (slave >= 0) {
-        termios tio{};
-        tcgetattr(slave, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(slave, TCSANOW, &tio);
+    if (slave < 0) {
+        std::perror("unit-emulator: pseudo-terminal");
+        return 1;
     }
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     if (!linkPath.empty()) {
         unlink(linkPath.c_str());
@@ -96,12 +100,12 @@ int main(int argc, char** argv) {
     unit::UnitState logged = state;
     while (!stopRequested) {
         const uint64_t now = nowUs();
+        // A byte that is due waits for room on the line (the program may not be reading); one
+        // that is not due yet waits for its time.
+        const bool due = !pending.empty() && pending.front().atUs <= now;
         int timeoutMs = 100;
-        if (!pending.empty()) {
-            const uint64_t due = pending.front().atUs;
-            timeoutMs = due <= now ? 0 : static_cast<int>((due - now + 999) / 1000);
-        }
-        pollfd p{master, static_cast<short>(POLLIN | (!pending.empty() && pending.front().atUs <= now ? POLLOUT : 0)), 0};
+        if (!pending.empty() && !due) timeoutMs = static_cast<int>((pending.front().atUs - now + 999) / 1000);
+        pollfd p{master, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0};
         if (poll(&p, 1, timeoutMs) < 0) continue;
 
         uint8_t buffer[512];
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
     }
     if (!linkPath.empty()) unlink(linkPath.c_str());
     if (log != nullptr) std::fclose(log);
-    if (slave >= 0) close(slave);
+    close(slave);
     close(master);
     return 0;
 }
