@@ -126,17 +126,21 @@ public:
         if (forTransmit) {
             // The kernel reports room long before our short queue has drained, so a poll for
             // output would return at once: sleep for the time a byte takes instead.
-            const long sleepUs = std::min(1'000L, std::max(1L, byteUs_));
-            const timespec pause{0, sleepUs * 1'000};
-            nanosleep(&pause, nullptr);
+            pause(std::min(1'000L, std::max(1L, byteUs_)));
         } else {
             pollfd p{fd_, POLLIN, 0};
-            poll(&p, 1, 1);
+            // A device that went away (an adapter pulled out) reports a hang-up at once.
+            if (poll(&p, 1, 1) == 1 && (p.revents & POLLIN) == 0) pause(1'000);
         }
         syncEmulatedTime();
     }
 
 private:
+    static void pause(long us) {
+        const timespec t{0, us * 1'000};
+        nanosleep(&t, nullptr);
+    }
+
     int fd_ = -1;
     long byteUs_ = 1'000;  // line time of one byte: start, 8 data and 2 stop bits
     uint8_t buffer_[512]{};
