@@ -1,5 +1,8 @@
 // BEGIN.CFG: the three values, comment lines, COM numbers, baud divisors, modes, a device path.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "link_fixture.h"
@@ -78,6 +81,16 @@ TEST_F(LinkTest, MissingFileWarnsForOneSecondAndSetsDefaults) {
     EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
     // The warning's area is put back.
     EXPECT_EQ(headless::pixel(ui::screen.width / 2, ui::screen.height / 2 + ui::screen.height / 32), bgi::BLACK);
+}
+
+TEST_F(LinkTest, ABeginCfgThatIsNoRegularFileCountsAsMissing) {
+    // A pipe would keep the program waiting for a writer; a folder holds no values.
+    ASSERT_EQ(mkfifo("BEGIN.CFG", 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("begin.cfg"));
+    shell::serialLink.portBase = 0x3F8;
+    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
+    EXPECT_EQ(shell::serialLink.divisor, 2);
 }
 
 TEST_F(LinkTest, AKeyEndsTheMissingFileWarning) {
