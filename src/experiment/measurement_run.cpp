@@ -74,7 +74,8 @@ bool acquireSignals() {
         simulateSignals(generatorFrequency);
         return true;
     }
-    apparatus::setGeneratorFrequency(static_cast<float>(generatorFrequency));
+    // Samples at a frequency the unit was not told would pass for the chosen one.
+    if (!apparatus::setGeneratorFrequency(static_cast<float>(generatorFrequency))) return false;
     bios::delay(SETTLE_MS);
     if (apparatus::readSignals(s.input.data(), s.output.data()) != apparatus::SIGNALS_READ) return false;
     medianFilter3(SAMPLE_COUNT, s.input.data());

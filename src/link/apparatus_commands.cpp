@@ -39,6 +39,8 @@ float wordToVolts(uint16_t word) {
 int16_t readSignals(float* input, float* output) {
     startTick = static_cast<int32_t>(bios::biostime(0, 0));
     const int32_t limit = blockTimeLimit(linkBaud());
+    // The tail of a block that came too late for its read must not shift the words of this one.
+    while (byteReady()) (void)receiveByte();
     if (!sendByte(READ_SIGNALS_COMMAND)) return SIGNALS_TIMED_OUT;
     std::array<uint8_t, BLOCK_BYTES> block{};
     for (uint8_t& byte : block) {

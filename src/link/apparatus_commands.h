@@ -22,8 +22,8 @@ bool setGeneratorFrequency(float hertz);
 int32_t blockTimeLimit(long baud);
 // Volts of one word of a block: the low 12 bits count, 0x0800 is 0 V, 0x0000 is +10 V.
 float wordToVolts(uint16_t word);
-// Reads one block into the two arrays (input 1, input 2). SIGNALS_TIMED_OUT leaves both arrays
-// as they were.
+// Reads one block into the two arrays (input 1, input 2), after dropping any bytes still waiting.
+// SIGNALS_TIMED_OUT leaves both arrays as they were.
 int16_t readSignals(float* input, float* output);
 
 }  // namespace apparatus

@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstddef>
 
@@ -44,10 +48,16 @@ public:
         close();
         const speed_t speed = speedOf(baud);
         if (device == nullptr || *device == '\0' || speed == B0) return false;
-        const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        // The name comes from a file: only a terminal device is opened, so that no regular file,
+        // pipe or disk is ever opened for writing.
+        struct stat named {};
+        if (::stat(device, &named) != 0 || !S_ISCHR(named.st_mode)) return false;
+        const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
+        struct stat opened {};
         termios tio{};
-        if (tcgetattr(fd, &tio) != 0) {
+        if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != named.st_rdev ||
+            tcgetattr(fd, &tio) != 0) {
             ::close(fd);
             return false;
         }
@@ -66,6 +76,7 @@ public:
         // Like clearing the UART's FIFOs.
         tcflush(fd, TCIOFLUSH);
         fd_ = fd;
+        byteUs_ = 11'000'000 / baud;
         head_ = count_ = 0;
         return true;
     }
@@ -112,13 +123,26 @@ public:
         presentIfDue();
         backend().pollInput();
         if (fd_ < 0 || (!forTransmit && count_ > 0)) return;
-        pollfd p{fd_, static_cast<short>(forTransmit ? POLLOUT : POLLIN), 0};
-        poll(&p, 1, 1);
+        if (forTransmit) {
+            // The kernel reports room long before our short queue has drained, so a poll for
+            // output would return at once: sleep for the time a byte takes instead.
+            pause(std::min(1'000L, std::max(1L, byteUs_)));
+        } else {
+            pollfd p{fd_, POLLIN, 0};
+            // A device that went away (an adapter pulled out) reports a hang-up at once.
+            if (poll(&p, 1, 1) == 1 && (p.revents & POLLIN) == 0) pause(1'000);
+        }
         syncEmulatedTime();
     }
 
 private:
+    static void pause(long us) {
+        const timespec t{0, us * 1'000};
+        nanosleep(&t, nullptr);
+    }
+
     int fd_ = -1;
+    long byteUs_ = 1'000;  // line time of one byte: start, 8 data and 2 stop bits
     uint8_t buffer_[512]{};
     std::size_t head_ = 0;
     std::size_t count_ = 0;

@@ -15,7 +15,8 @@ uint16_t comPortAddress(unsigned comNumber);
 // The system device of a standard port base address (/dev/ttyS0..3); nullptr for any other.
 const char* serialDeviceOfPort(uint16_t portBase);
 
-// Opens (or reopens) the device at the baud rate; false when it cannot be opened or set up.
+// Opens (or reopens) the device at the baud rate; false when it is no terminal device or cannot
+// be opened or set up.
 bool serialOpen(const char* device, long baud);
 void serialClose();
 bool serialIsOpen();

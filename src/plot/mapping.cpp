@@ -4,22 +4,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/extended.h"
+
 namespace plot {
 
-int16_t truncToInt16(double v) {
+int16_t truncToInt16(long double v) {
     if (std::isnan(v)) return 0;
-    return static_cast<int16_t>(std::clamp(std::trunc(v), double(INT16_MIN), double(INT16_MAX)));
+    return static_cast<int16_t>(std::clamp(std::trunc(v), Extended(INT16_MIN), Extended(INT16_MAX)));
 }
 
 namespace {
 
 // The quotient is formed first, then scaled by the extent, as the pixel rounding depends on it.
-double fraction(float min, float max, float v) { return (double(v) - min) / (double(max) - min); }
+Extended fraction(float min, float max, float v) { return (Extended(v) - min) / (Extended(max) - min); }
 
 // A scaled fraction truncated toward zero; not-a-number stands for no offset.
-double offset(int extent, double q) {
-    const double d = std::trunc(extent * q);
-    return std::isnan(d) ? 0.0 : d;
+Extended offset(int extent, Extended q) {
+    const Extended d = std::trunc(extent * q);
+    return std::isnan(d) ? 0 : d;
 }
 
 }  // namespace
@@ -33,11 +35,11 @@ int16_t toScreenY(const ui::Panel& area, float min, float max, float v) {
 }
 
 float fromScreenX(const ui::Panel& area, float min, float max, int16_t px) {
-    return static_cast<float>(min + (px - area.x) * (double(max) - min) / area.width);
+    return static_cast<float>(min + (px - area.x) * (Extended(max) - min) / area.width);
 }
 
 float fromScreenY(const ui::Panel& area, float min, float max, int16_t py) {
-    return static_cast<float>(min + (area.y + area.height - py) * (double(max) - min) / area.height);
+    return static_cast<float>(min + (area.y + area.height - py) * (Extended(max) - min) / area.height);
 }
 
 }  // namespace plot

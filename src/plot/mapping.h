@@ -19,6 +19,6 @@ float fromScreenX(const ui::Panel& area, float min, float max, int16_t px);
 float fromScreenY(const ui::Panel& area, float min, float max, int16_t py);
 
 // A real truncated toward zero into 16 bits, pinned to the 16-bit range; not-a-number gives 0.
-int16_t truncToInt16(double v);
+int16_t truncToInt16(long double v);
 
 }  // namespace plot

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/graphics.h"
+#include "plot/extended.h"
 #include "plot/mapping.h"
 #include "plot/scaling.h"
 #include "ui/screen.h"
@@ -22,9 +23,10 @@ void resetLabelFormats() {
 namespace {
 
 // A real axis needs a handful of alignment steps and a few dozen ticks; these bounds only stop
-// absurd input (tiny steps, huge ranges) from running for ever.
+// absurd input (tiny steps, huge ranges) from running for ever. Any axis whose values are
+// within 32767 steps of 0 stays below both.
 constexpr int MAX_ALIGN_STEPS = 65536;
-constexpr int MAX_TICKS = 1024;
+constexpr int MAX_TICKS = 65536;
 
 bool finite(float a, float b, float c, float d) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
@@ -35,7 +37,8 @@ bool finite(float a, float b, float c, float d) {
 bool alignFirst(float min, float& first, float step) {
     int steps = 0;
     if (first > min) {
-        while (first - step > min) {
+        // The difference is compared unrounded; only the stored first is single precision.
+        while (Extended(first) - step > min) {
             first = first - step;
             if (++steps > MAX_ALIGN_STEPS) return false;
         }
@@ -45,6 +48,15 @@ bool alignFirst(float min, float& first, float step) {
             if (++steps > MAX_ALIGN_STEPS) return false;
         }
     }
+    return true;
+}
+
+// The next grid value, in single precision; false when a step too small for v leaves it where
+// it is, which would repeat the same tick for ever.
+bool advance(float& v, float step) {
+    const float next = v + step;
+    if (!(next > v)) return false;
+    v = next;
     return true;
 }
 
@@ -74,7 +86,7 @@ void drawXTicks(const ui::Panel& area, float min, float max, float first, float 
             minTickDue = false;
         }
         drawXTick(area, min, max, v, gridColour, labelColour, format);
-        v = v + step;
+        if (!advance(v, step)) break;
     }
 }
 
@@ -92,7 +104,7 @@ void drawYTicks(const ui::Panel& area, float min, float max, float first, float 
         char label[64];
         std::snprintf(label, sizeof label, format, double(v));
         bgi::outtextxy(area.x - 2, py, label);
-        v = v + step;
+        if (!advance(v, step)) break;
     }
 }
 

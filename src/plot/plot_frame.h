@@ -32,7 +32,8 @@ void resetLabelFormats();
 
 // Vertical grid lines with labels below the area at first + k·step within min..max, plus a tick
 // at min itself when the grid does not pass through it. A step that is not positive, values
-// that are not finite, or a grid that cannot be reached from first draw nothing.
+// that are not finite, or a grid that cannot be reached from first draw nothing; a step too
+// small to move a value on ends the grid at that value.
 void drawXTicks(const ui::Panel& area, float min, float max, float first, float step, int16_t gridColour,
                 int16_t labelColour, const char* format);
 // Horizontal grid lines with labels right-aligned left of the area; no tick at min.

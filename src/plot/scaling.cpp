@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/graphics.h"
+#include "plot/extended.h"
 #include "plot/mapping.h"
 #include "ui/screen.h"
 
@@ -84,7 +85,7 @@ float niceStep(float m, int16_t e) {
     const float p = powerOfTen(e);
     float step;
     if (double(m) < 1.1)
-        step = static_cast<float>(0.2 * p);
+        step = static_cast<float>(Extended(0.2) * p);
     else if (double(m) < 2.2)
         step = 0.5f * p;
     else if (m < 6.0f)
@@ -97,16 +98,16 @@ float niceStep(float m, int16_t e) {
 }
 
 float firstTick(float step, float min) {
-    const int16_t k = truncToInt16(double(min) / step);
-    const double below = double(k) * step;
-    if (min < 0 && below - min > 0.01 * step) return static_cast<float>(below);
-    return static_cast<float>((double(k) + 1) * step);
+    const int16_t k = truncToInt16(Extended(min) / step);
+    const Extended below = Extended(k) * step;
+    if (min < 0 && below - min > Extended(0.01) * step) return static_cast<float>(below);
+    return static_cast<float>((Extended(k) + 1) * step);
 }
 
 int16_t tickCount(float first, float step, float max) {
-    const double span = double(max) - first;
+    const Extended span = Extended(max) - first;
     int k = truncToInt16(span / step);
-    if (span - double(k) * step > 0.9 * step) k = k + 1;
+    if (span - Extended(k) * step > Extended(0.9) * step) k = k + 1;
     if (k == 0) k = 1;
     return static_cast<int16_t>(k > INT16_MAX ? INT16_MAX : k);
 }
@@ -131,7 +132,7 @@ float enlargeStep(float step) {
     char text[48];
     std::snprintf(text, sizeof text, "%.0e", double(step));
     if (text[0] == '1' || text[0] == '5') return step * 2;
-    return static_cast<float>(step * 2.5);
+    return static_cast<float>(Extended(step) * 2.5);
 }
 
 void autoScaleX(const ui::Panel& panel, float& min, float& max, float& first, float& step, int16_t& count) {

@@ -2,7 +2,9 @@
 #include "shell/config.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "link/operating_mode.h"
 #include "platform/cp866.h"
@@ -40,10 +42,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Only a regular file is read: opening a pipe of that name would wait for a writer for ever.
+File openIfRegular(const char* name) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return nullptr;
+    return File(std::fopen(name, "r"));
+}
+
 // DOS found the file whatever the case of its name; a lab may well have written it in lower case.
 File openConfigFile() {
-    File file(std::fopen("BEGIN.CFG", "r"));
-    if (!file) file.reset(std::fopen("begin.cfg", "r"));
+    File file = openIfRegular("BEGIN.CFG");
+    if (!file) file = openIfRegular("begin.cfg");
     return file;
 }
 
@@ -69,6 +78,8 @@ void readPort(std::FILE* stream) {
     }
     unsigned port = static_cast<uint16_t>(serialLink.portBase);
     if (std::fscanf(stream, "%x", &port) != 1) return;
+    // The value is a 16-bit word, as the port table's entries are.
+    port &= 0xFFFF;
     if (port <= 4) port = platform::comPortAddress(port);
     serialLink.portBase = static_cast<int16_t>(port);
     serialLink.device = {};

@@ -71,19 +71,6 @@ ui::Menu startMenu() {
     return menu;
 }
 
-ui::Panel greyPanel(int x, int width, int y, int height) {
-    ui::Panel panel;
-    panel.x = static_cast<int16_t>(x);
-    panel.width = static_cast<int16_t>(width);
-    panel.y = static_cast<int16_t>(y);
-    panel.height = static_cast<int16_t>(height);
-    panel.frameColour = ui::colourOf(bgi::LIGHTGRAY);
-    panel.fillColour = ui::colourOf(bgi::LIGHTGRAY);
-    panel.textColour = ui::colourOf(bgi::BLACK);
-    panel.caption = "";
-    return panel;
-}
-
 void drawHeadings() {
     const ui::ScreenMetrics& s = ui::screen;
     const auto centre = static_cast<int16_t>(s.width / 2);
@@ -105,9 +92,12 @@ ui::Menu mainMenu = startMenu();
 void computeMainMenuRecords() {
     const ui::ScreenMetrics& s = ui::screen;
     MainMenuRecords& r = mainMenuRecords;
-    r.cell = greyPanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 5, s.charHeight * 3 / 2);
-    r.linkPanel = greyPanel(s.width / 5, s.width * 3 / 5, s.height * 5 / 24, s.height * 5 / 24);
-    r.exitPanel = greyPanel(s.width / 6, s.width * 2 / 3, s.height / 2, s.height / 6);
+    using bgi::BLACK, bgi::LIGHTGRAY;
+    r.cell = ui::rolePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 5, s.charHeight * 3 / 2, LIGHTGRAY, LIGHTGRAY,
+                           BLACK);
+    r.linkPanel = ui::rolePanel(s.width / 5, s.width * 3 / 5, s.height * 5 / 24, s.height * 5 / 24, LIGHTGRAY,
+                                LIGHTGRAY, BLACK);
+    r.exitPanel = ui::rolePanel(s.width / 6, s.width * 2 / 3, s.height / 2, s.height / 6, LIGHTGRAY, LIGHTGRAY, BLACK);
     r.frame = ui::BorderFrame{};
     r.frame.lineCount = FRAME_LINES;
     r.frame.colours = ui::frameColours.data();

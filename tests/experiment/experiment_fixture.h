@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
+#include "link/unit_peer.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
@@ -24,34 +24,11 @@
 #include "plot/plot_range.h"
 #include "support/headless_test.h"
 #include "ui/ui_fixture.h"
-#include "unit_emulator/unit_model.h"
 
 namespace exptest {
 
-// The unit model as the peer of the headless line.
-class UnitPeer : public headless::SerialPeer {
-public:
-    unit::UnitState unit = unit::makeUnit({});
-
-    bool open(const std::string&, long baud) override {
-        unit.settings.baud = baud;
-        return true;
-    }
-    void received(uint8_t byte, uint64_t atUs) override {
-        std::vector<unit::Emission> out;
-        unit::receiveByte(unit, byte, atUs, out);
-        for (const unit::Emission& e : out) headless::queueSerialByte(e.atUs, e.byte);
-    }
-};
-
-// A peer that answers as the test says.
-class ScriptedPeer : public headless::SerialPeer {
-public:
-    std::function<void(uint8_t, uint64_t)> onByte;
-    void received(uint8_t byte, uint64_t atUs) override {
-        if (onByte) onByte(byte, atUs);
-    }
-};
+using unitpeer::ScriptedPeer;
+using unitpeer::UnitPeer;
 
 class ExperimentTest : public uitest::UiTest {
 protected:

@@ -1,5 +1,8 @@
 // BEGIN.CFG: the three values, comment lines, COM numbers, baud divisors, modes, a device path.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "link_fixture.h"
@@ -25,6 +28,7 @@ const ConfigCase CASES[] = {
     {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", apparatus::APPARATUS},
     {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", apparatus::APPARATUS},
     {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", apparatus::APPARATUS},
+    {"a port value counts in 16 bits", "10002\n9600\n0\n", 0, 0x2F8, 12, "", apparatus::APPARATUS},
     {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", apparatus::APPARATUS},
     {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", apparatus::APPARATUS},
     {"comments before each value and remarks after them",
@@ -77,6 +81,16 @@ TEST_F(LinkTest, MissingFileWarnsForOneSecondAndSetsDefaults) {
     EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
     // The warning's area is put back.
     EXPECT_EQ(headless::pixel(ui::screen.width / 2, ui::screen.height / 2 + ui::screen.height / 32), bgi::BLACK);
+}
+
+TEST_F(LinkTest, ABeginCfgThatIsNoRegularFileCountsAsMissing) {
+    // A pipe would keep the program waiting for a writer; a folder holds no values.
+    ASSERT_EQ(mkfifo("BEGIN.CFG", 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("begin.cfg"));
+    shell::serialLink.portBase = 0x3F8;
+    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
+    EXPECT_EQ(shell::serialLink.divisor, 2);
 }
 
 TEST_F(LinkTest, AKeyEndsTheMissingFileWarning) {

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,42 +16,12 @@
 #include "platform/headless/serial_peer.h"
 #include "shell/config.h"
 #include "ui/ui_fixture.h"
-#include "unit_emulator/unit_model.h"
+#include "unit_peer.h"
 
 namespace linktest {
 
-// The unit model as the peer of the headless line.
-class UnitPeer : public headless::SerialPeer {
-public:
-    unit::UnitState unit = unit::makeUnit({});
-    bool present = true;  // false: the device cannot be opened
-
-    void configure(const unit::Settings& settings) { unit = unit::makeUnit(settings); }
-
-    bool open(const std::string&, long baud) override {
-        if (!present) return false;
-        unit.settings.baud = baud;
-        return true;
-    }
-
-    void received(uint8_t byte, uint64_t atUs) override {
-        out_.clear();
-        unit::receiveByte(unit, byte, atUs, out_);
-        for (const unit::Emission& e : out_) headless::queueSerialByte(e.atUs, e.byte);
-    }
-
-private:
-    std::vector<unit::Emission> out_;
-};
-
-// A peer that answers as the test says.
-class ScriptedPeer : public headless::SerialPeer {
-public:
-    std::function<void(uint8_t, uint64_t)> onByte;
-    void received(uint8_t byte, uint64_t atUs) override {
-        if (onByte) onByte(byte, atUs);
-    }
-};
+using unitpeer::ScriptedPeer;
+using unitpeer::UnitPeer;
 
 inline uint64_t ticksToUs(long ticks) { return static_cast<uint64_t>(ticks) * 10'000'000 / 182; }
 

@@ -60,3 +60,39 @@ TEST(UnitModel, AnswersGoOutAtTheLineRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitModel, AnEchoFasterThanTheLineLosesWhatItsFifoCannotTake) {
+    unit::Settings settings;
+    settings.fault = unit::Fault::echo;
+    unit::UnitState u = unit::makeUnit(settings);
+    std::vector<unit::Emission> out;
+    // A pseudo-terminal hands over a thousand bytes at once.
+    for (int i = 0; i < 1000; ++i) unit::receiveByte(u, static_cast<uint8_t>(i), 1000, out);
+    EXPECT_GE(out.size(), 16u);
+    EXPECT_LE(out.size(), 17u);
+    // Once the line has caught up, bytes are echoed again.
+    const uint64_t later = out.back().atUs;
+    out.clear();
+    unit::receiveByte(u, 0x49, later, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].byte, 0x49);
+}
+
+TEST(UnitModel, TheResetCommandIsHeardAlsoAfterACommandCutShort) {
+    unit::UnitState u = unit::makeUnit({});
+    std::vector<unit::Emission> out;
+    // A first handshake, then a set-frequency command that stops after its first byte.
+    for (uint8_t b : {0x52, 0x00, 0x00, 0x00, 0x55, 0xAA, 0x00, 0x00, 0x00, 0x46}) unit::receiveByte(u, b, 1000, out);
+    ASSERT_EQ(out.size(), 2u);
+    out.clear();
+    // The next handshake is answered at once.
+    for (uint8_t b : {0x52, 0x00, 0x00, 0x00, 0x55, 0xAA, 0x00, 0x00, 0x00}) unit::receiveByte(u, b, 5000, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].byte, unit::ANSWER_FIRST);
+    EXPECT_EQ(out[1].byte, unit::ANSWER_SECOND);
+    EXPECT_EQ(u.resets, 2);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "link/apparatus_commands.h"
 #include "link_fixture.h"
+#include "platform/headless/harness.h"
 
 namespace {
 
@@ -93,6 +94,30 @@ TEST_F(WireTest, ReadSignalsConvertsTheWords) {
         EXPECT_FLOAT_EQ(output[i], 10.0f);
         EXPECT_FLOAT_EQ(input[i + 1], -9.9951171875f);
         EXPECT_FLOAT_EQ(output[i + 1], 0.0f);
+    }
+}
+
+TEST_F(WireTest, BytesLeftFromALateBlockDoNotShiftTheNextOne) {
+    scripted.onByte = [&](uint8_t byte, uint64_t atUs) {
+        if (byte != 0x42) return;
+        uint64_t t = atUs + 1000;
+        for (int k = 0; k < 1024; ++k) {
+            headless::queueSerialByte(t += 191, 0x08);
+            headless::queueSerialByte(t += 191, 0x00);
+        }
+    };
+    ASSERT_TRUE(apparatus::openPort(deviceLink()));
+    // An odd number of bytes of an earlier block, arrived after its read gave up.
+    for (int i = 0; i < 3; ++i) headless::queueSerialByte(headless::nowUs(), 0x00);
+    bios::delay(1);
+    std::array<float, 512> input{};
+    std::array<float, 512> output{};
+    input.fill(1.0f);
+    output.fill(1.0f);
+    ASSERT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_READ);
+    for (int i = 0; i < 512; ++i) {
+        ASSERT_EQ(input[i], 0.0f) << i;
+        ASSERT_EQ(output[i], 0.0f) << i;
     }
 }
 

@@ -165,6 +165,14 @@ TEST(MappingTest, EndPointsOfBothDirections) {
     EXPECT_EQ(plot::toScreenY(area, 0.0f, 1.0f, -1.0f), 67 + 2 * 327);
 }
 
+TEST(MappingTest, QuotientIsKeptInExtendedPrecision) {
+    // 47/80 of 400 is 235 exactly; the quotient rounded to extended precision lies just below
+    // 47/80 (the double one just above), so the pixel truncates to 234.
+    const ui::Panel area{52, 400, 67, 400, 0, 0, 0, ""};
+    EXPECT_EQ(plot::toScreenX(area, -232.0f, -152.0f, -185.0f), 52 + 234);
+    EXPECT_EQ(plot::toScreenY(area, -232.0f, -152.0f, -185.0f), 67 + 400 - 234);
+}
+
 TEST(MappingTest, ValuesBeyondSixteenBitsArePinned) {
     const ui::Panel area{52, 567, 67, 327, 0, 0, 0, ""};
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -174,6 +182,23 @@ TEST(MappingTest, ValuesBeyondSixteenBitsArePinned) {
     EXPECT_EQ(plot::toScreenY(area, 0.0f, 1.0f, 1e30f), INT16_MIN);
     EXPECT_EQ(plot::toScreenX(area, 0.0f, 1.0f, nan), 52);
     EXPECT_EQ(plot::toScreenX(area, 1.0f, 1.0f, 1.0f), 52);  // empty range: 0/0
+}
+
+TEST_F(ScalingTest, GridFromZeroAlignsOnTheUnroundedDifference) {
+    // From a first tick of 0, -0.4f - 0.2f lies above -0.6f but rounds to it: the grid walks on
+    // to min itself, and its last tick, a little below 0, reads "-0.0".
+    plot::drawYTicks(areaPanel(), -0.6f, 0.01f, 0.0f, 0.2f, bgi::WHITE, bgi::BLACK, "%.1f");
+    EXPECT_EQ(textsDrawn(), (Labels{"-0.6", "-0.4", "-0.2", "-0.0"}));
+    headless::clearLogs();
+    plot::drawXTicks(areaPanel(), -0.6f, 0.01f, 0.0f, 0.2f, bgi::WHITE, bgi::BLACK, "%.1f");
+    EXPECT_EQ(textsDrawn(), (Labels{"-0.6", "-0.4", "-0.2", "-0.0"}));
+}
+
+TEST_F(ScalingTest, EveryTickOfADenseGridIsDrawn) {
+    plot::drawXTicks(areaPanel(), 0.0f, 2000.0f, 1.0f, 1.0f, bgi::WHITE, bgi::BLACK, "%.0f");
+    const std::vector<std::string> texts = textsDrawn();
+    ASSERT_EQ(texts.size(), 2001u);  // the tick at min, then 1 .. 2000
+    EXPECT_EQ(texts.back(), "2000");
 }
 
 TEST_F(ScalingTest, AbsurdRangesGiveAFiniteScaleQuickly) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ void onSignal(int) { stopRequested = 1; }
 uint64_t nowUs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The link still names our terminal (another emulator may have taken the path since).
+bool pointsTo(const std::string& link, const std::string& target) {
+    char buffer[4096];
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+    return n >= 0 && std::string(buffer, static_cast<std::size_t>(n)) == target;
 }
 
 int usage() {
@@ -70,17 +78,30 @@ int main(int argc, char** argv) {
     const std::string slavePath = slaveName;
     // Holding the other side open keeps the terminal alive between the program's opens, and
     // makes it raw before the program sets it up itself.
+    // Without it the master reports a hang-up whenever the program has the device closed, and
+    // the loop below would spin.
     const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    if (slave >= 0) {
-        termios tio{};
-        tcgetattr(slave, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(slave, TCSANOW, &tio);
+    if (slave < 0) {
+        std::perror("unit-emulator: pseudo-terminal");
+        return 1;
     }
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     if (!linkPath.empty()) {
+        // Only a link of our own kind is replaced: a mistyped path must not cost a file.
+        struct stat existing {};
+        if (lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+            std::fprintf(stderr, "unit-emulator: --link %s exists and is no symbolic link\n", linkPath.c_str());
+            return 1;
+        }
         unlink(linkPath.c_str());
-        if (symlink(slavePath.c_str(), linkPath.c_str()) != 0) std::perror("unit-emulator: --link");
+        if (symlink(slavePath.c_str(), linkPath.c_str()) != 0) {
+            std::perror("unit-emulator: --link");
+            linkPath.clear();
+        }
     }
     std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "w");
     if (log != nullptr) setvbuf(log, nullptr, _IOLBF, 0);
@@ -89,6 +110,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
+    signal(SIGHUP, onSignal);
 
     unit::UnitState state = unit::makeUnit(settings);
     std::deque<unit::Emission> pending;
@@ -96,12 +118,12 @@ int main(int argc, char** argv) {
     unit::UnitState logged = state;
     while (!stopRequested) {
         const uint64_t now = nowUs();
+        // A byte that is due waits for room on the line (the program may not be reading); one
+        // that is not due yet waits for its time.
+        const bool due = !pending.empty() && pending.front().atUs <= now;
         int timeoutMs = 100;
-        if (!pending.empty()) {
-            const uint64_t due = pending.front().atUs;
-            timeoutMs = due <= now ? 0 : static_cast<int>((due - now + 999) / 1000);
-        }
-        pollfd p{master, static_cast<short>(POLLIN | (!pending.empty() && pending.front().atUs <= now ? POLLOUT : 0)), 0};
+        if (!pending.empty() && !due) timeoutMs = static_cast<int>((pending.front().atUs - now + 999) / 1000);
+        pollfd p{master, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0};
         if (poll(&p, 1, timeoutMs) < 0) continue;
 
         uint8_t buffer[512];
@@ -136,9 +158,9 @@ int main(int argc, char** argv) {
             pending.pop_front();
         }
     }
-    if (!linkPath.empty()) unlink(linkPath.c_str());
+    if (!linkPath.empty() && pointsTo(linkPath, slavePath)) unlink(linkPath.c_str());
     if (log != nullptr) std::fclose(log);
-    if (slave >= 0) close(slave);
+    close(slave);
     close(master);
     return 0;
 }

@@ -11,6 +11,10 @@ namespace {
 
 // Time the unit takes to look at a command before it answers.
 constexpr uint64_t REPLY_DELAY_US = 200;
+// Bytes waiting in the unit's transmitter beyond which answers to single bytes are lost.
+constexpr uint64_t TRANSMIT_FIFO_BYTES = 16;
+// The last four bytes received when they are the reset command 'R' 00 00 00.
+constexpr uint32_t RESET_SEQUENCE = static_cast<uint32_t>(RESET_COMMAND) << 24;
 
 uint32_t nextRandom(UnitState& unit) {
     // xorshift32: the same sequence for the same seed, run after run.
@@ -81,12 +85,6 @@ void sendBlock(UnitState& unit, uint64_t atUs, std::vector<Emission>& out) {
 void execute(UnitState& unit, uint64_t atUs, std::vector<Emission>& out) {
     const std::vector<uint8_t>& c = unit.command;
     switch (c[0]) {
-    case RESET_COMMAND:
-        if (c[1] == 0 && c[2] == 0 && c[3] == 0) {
-            unit.synchronised = false;
-            ++unit.resets;
-        }
-        break;
     case SYNC_FIRST:
         if (c[1] == SYNC_SECOND && c[2] == 0 && c[3] == 0 && c[4] == 0) answerSynchronisation(unit, atUs, out);
         break;
@@ -115,16 +113,30 @@ UnitState makeUnit(const Settings& settings) {
 uint64_t byteTimeUs(long baud) { return baud > 0 ? static_cast<uint64_t>(11'000'000 / baud) : 11'000'000; }
 
 void receiveByte(UnitState& unit, uint8_t byte, uint64_t atUs, std::vector<Emission>& out) {
+    // An answer to every byte cannot go out faster than the bytes come in: what its transmit
+    // FIFO cannot take is lost, as on a real UART (a pseudo-terminal delivers at any rate).
+    const bool overrun = unit.lineFreeUs > atUs + TRANSMIT_FIFO_BYTES * byteTimeUs(unit.settings.baud);
     switch (unit.settings.fault) {
     case Fault::silent: return;
-    case Fault::echo: send(unit, atUs, byte, out); return;
+    case Fault::echo:
+        if (!overrun) send(unit, atUs, byte, out);
+        return;
     case Fault::garbage: {
         uint8_t junk = static_cast<uint8_t>(nextRandom(unit));
         if (junk == ANSWER_FIRST) junk = 0;
-        send(unit, atUs + REPLY_DELAY_US, junk, out);
+        if (!overrun) send(unit, atUs + REPLY_DELAY_US, junk, out);
         return;
     }
     default: break;
+    }
+    // The reset command is recognised wherever it falls, so that a command cut short (a program
+    // that ended in the middle of one) cannot keep the unit out of step with the next handshake.
+    unit.recentBytes = unit.recentBytes << 8 | byte;
+    if (unit.recentBytes == RESET_SEQUENCE) {
+        unit.command.clear();
+        unit.synchronised = false;
+        ++unit.resets;
+        return;
     }
     unit.command.push_back(byte);
     if (unit.command.size() < commandLength(unit.command[0])) return;

@@ -56,6 +56,7 @@ struct UnitState {
     Settings settings{};
     bool synchronised = false;     // answered a synchronisation since the last reset
     std::vector<uint8_t> command;  // bytes of the command being received
+    uint32_t recentBytes = 0;      // the last four bytes received, the latest lowest
     uint16_t frequencyWord = 0;    // generator frequency in steps of 1/9.6 Hz
     uint64_t lineFreeUs = 0;       // when the unit's transmitter is free again
     uint32_t random = 1;

@@ -1,0 +1,119 @@
+// The system's serial device: line settings on a real pseudo-terminal, and names that are no
+// terminal (a device path comes from the configuration file).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "link_fixture.h"
+#include "platform/serial.h"
+
+namespace {
+
+using linktest::LinkTest;
+
+class TermiosPort : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        platform::useSerialBackend(nullptr);
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slavePath = ptsname(master);
+    }
+    void TearDown() override {
+        apparatus::resetLink();
+        if (master >= 0) close(master);
+        LinkTest::TearDown();
+    }
+    // The settings the device has now, seen through a second descriptor.
+    termios settings() const {
+        termios tio{};
+        const int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(tcgetattr(fd, &tio), 0);
+        close(fd);
+        return tio;
+    }
+    int master = -1;
+    std::string slavePath;
+};
+
+TEST_F(TermiosPort, EightDataBitsTwoStopBitsNoParityRawAtTheDivisorsRate) {
+    const struct {
+        int16_t divisor;
+        speed_t speed;
+    } rates[] = {{384, B300}, {12, B9600}, {6, B19200}, {3, B38400}, {2, B57600}, {1, B115200}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.divisor);
+        apparatus::SerialLink link;
+        std::copy(slavePath.begin(), slavePath.end(), link.device.begin());
+        link.divisor = r.divisor;
+        ASSERT_TRUE(apparatus::openPort(link));
+        const termios tio = settings();
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+        EXPECT_EQ(tio.c_cflag & PARENB, 0u);
+        EXPECT_EQ(tio.c_cflag & CRTSCTS, 0u);
+        EXPECT_NE(tio.c_cflag & CREAD, 0u);
+        EXPECT_NE(tio.c_cflag & CLOCAL, 0u);
+        EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+        EXPECT_EQ(cfgetospeed(&tio), r.speed);
+        EXPECT_EQ(cfgetispeed(&tio), r.speed);
+        EXPECT_EQ(apparatus::linkBaud(), 115200L / r.divisor);
+    }
+}
+
+TEST_F(TermiosPort, BytesPassUnchangedBothWays) {
+    ASSERT_TRUE(platform::serialOpen(slavePath.c_str(), 57600));
+    // Bytes that a cooked terminal would change or swallow.
+    const uint8_t bytes[] = {0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0xFF, 0x00};
+    for (uint8_t b : bytes) {
+        ASSERT_TRUE(apparatus::sendByte(b));
+    }
+    uint8_t got[sizeof bytes]{};
+    ssize_t n = 0;
+    for (int tries = 0; tries < 100 && n < static_cast<ssize_t>(sizeof got); ++tries) {
+        const ssize_t r = read(master, got + n, sizeof got - static_cast<std::size_t>(n));
+        if (r > 0) n += r;
+    }
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof got));
+    EXPECT_TRUE(std::equal(std::begin(bytes), std::end(bytes), got));
+
+    ASSERT_EQ(write(master, bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+    for (uint8_t b : bytes) {
+        for (int tries = 0; tries < 1000 && !platform::serialDataReady(); ++tries) usleep(100);
+        EXPECT_EQ(platform::serialRead(), b);
+    }
+    EXPECT_FALSE(platform::serialDataReady());
+}
+
+TEST_F(TermiosPort, NamesThatAreNoTerminalAreNotOpened) {
+    const std::string file = "not-a-port";
+    std::ofstream(file) << "lab notes\n";
+    const std::string fifo = "a-pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {file, fifo, std::string("."), std::string("/dev/null"),
+                                    std::string("/dev/no-such-port"), std::string("")}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::serialOpen(name.c_str(), 57600));
+        EXPECT_FALSE(platform::serialIsOpen());
+        EXPECT_FALSE(apparatus::sendByte(0x52));
+    }
+    // An unknown rate is refused too.
+    EXPECT_FALSE(platform::serialOpen(slavePath.c_str(), 14400));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "lab notes\n");
+}
+
+}  // namespace
