@@ -6,7 +6,6 @@
 
 #include "link/serial_port.h"
 #include "platform/bios.h"
-#include "platform/serial.h"
 
 namespace apparatus {
 
@@ -44,10 +43,7 @@ int16_t readSignals(float* input, float* output) {
     if (!sendByte(READ_SIGNALS_COMMAND)) return SIGNALS_TIMED_OUT;
     std::array<uint8_t, BLOCK_BYTES> block{};
     for (uint8_t& byte : block) {
-        while (!byteReady()) {
-            if (!withinTime(limit)) return SIGNALS_TIMED_OUT;
-            platform::serialWait(false);
-        }
+        if (!waitForByte(limit)) return SIGNALS_TIMED_OUT;
         byte = receiveByte();
     }
     for (int i = 0; i < SIGNAL_SAMPLES; ++i) {

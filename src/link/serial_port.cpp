@@ -22,10 +22,6 @@ bool sendAll(std::initializer_list<uint8_t> bytes) {
     return true;
 }
 
-void waitForByte(int32_t limit) {
-    while (!byteReady() && withinTime(limit)) platform::serialWait(false);
-}
-
 }  // namespace
 
 bool openPort(const SerialLink& link) {
@@ -58,6 +54,11 @@ int16_t byteReady() { return platform::serialDataReady() ? 1 : 0; }
 uint8_t receiveByte() { return platform::serialRead(); }
 
 int16_t withinTime(int32_t limit) { return ticksNow() - startTick < limit ? 1 : 0; }
+
+bool waitForByte(int32_t limit) {
+    while (!byteReady() && withinTime(limit)) platform::serialWait(false);
+    return byteReady() != 0;
+}
 
 uint8_t handshake(const SerialLink& link) {
     startTick = ticksNow();

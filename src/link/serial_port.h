@@ -39,6 +39,9 @@ int16_t byteReady();
 uint8_t receiveByte();
 // 1 while fewer than limit ticks have passed since startTick.
 int16_t withinTime(int32_t limit);
+// Waits, without burning a core, until a byte is ready or the limit since startTick is reached;
+// true when a byte is ready.
+bool waitForByte(int32_t limit);
 // Greets the unit on the link: 0xFF when it answered within HANDSHAKE_TICKS, 0 otherwise.
 uint8_t handshake(const SerialLink& link);
 // Sends the inquiry: 1 when the three reply bytes came within REPLY_TICKS.
