@@ -39,11 +39,8 @@ pty=$(head -n1 "$work/emulator.out")
 [[ "$pty" == /* ]] || fail "the emulator gave no pseudo-terminal: $(cat "$work/emulator.err")"
 printf '// the unit emulator\n%s\n// baud rate\n57600\n// 0 apparatus, 1 simulation\n0\n' "$pty" >"$work/BEGIN.CFG"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" || fail "Xvfb did not start"
 export SDL_AUDIODRIVER=dummy
 
 (cd "$work" && exec "$program" >"$work/program.out" 2>"$work/program.err") &
