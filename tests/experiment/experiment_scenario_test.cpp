@@ -11,18 +11,7 @@ using bios::KEY_ESC;
 using bios::KEY_SPACE;
 using experiment::signalSet;
 
-class ExperimentScenario : public shell_test::ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        experiment::resetRandom();
-        experiment::resetFrequencySelection();
-        experiment::resetMeasurementRun();
-        analysis::resetResultsTable();
-        plot::resetPlotRange();
-        plot::resetLabelFormats();
-    }
-};
+class ExperimentScenario : public shell_test::ShellTest {};
 
 TEST_F(ExperimentScenario, KeptDroppedAndKeptRunsFromTheMainMenu) {
     shell_test::Script script;

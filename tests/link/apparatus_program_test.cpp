@@ -28,8 +28,6 @@ protected:
         shell::setUpScreen();
         headless::clearLogs();
         apparatus::operatingMode = apparatus::APPARATUS;
-        shell::resetConfig();
-        apparatus::resetLink();
         headless::installSerialPeer(&unitPeer);
         previous = std::filesystem::current_path();
         directory = std::filesystem::temp_directory_path() / ("resonance-program-" + std::to_string(::getpid()));

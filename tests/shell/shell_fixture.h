@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "support/headless_test.h"
+#include "support/program_state.h"
 #include "shell/program.h"
 #include "shell/screen_setup.h"
 #include "ui/key_wait.h"
@@ -68,11 +69,7 @@ protected:
         headless::Options options;
         options.adapter = adapter;
         headless::install(options);
-        ui::resetScreen();
-        ui::resetMenus();
-        ui::resetKeyWaits();
-        experiment::resetSignalSet();
-        shell::resetShell();
+        tests::resetProgramState();
     }
 
     // Graphics mode and screen set-up as at program start, without the opening screens.
