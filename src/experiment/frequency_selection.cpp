@@ -104,13 +104,13 @@ FrequencyScreen frequencyScreen = startScreen();
 void computeFrequencyScreen() {
     const ui::ScreenMetrics& s = ui::screen;
     FrequencyScreen& f = frequencyScreen;
-    f.scaleFrame = ui::rolePanel(s.width / 4, s.width / 2, s.height / 4, s.height / 5, bgi::LIGHTGRAY, bgi::LIGHTGRAY,
-                             bgi::BLACK);
+    f.scaleFrame =
+        ui::rolePanel(s.width / 4, s.width / 2, s.height / 4, s.height / 5, bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK);
     const ui::Panel& frame = f.scaleFrame;
     f.scaleBar = ui::rolePanel(frame.x + 2 * s.charWidth, frame.width - 4 * s.charWidth, frame.y + 2 * s.charHeight,
-                           frame.height - 4 * s.charHeight, bgi::LIGHTGRAY, bgi::DARKGRAY, bgi::LIGHTGRAY);
+                               frame.height - 4 * s.charHeight, bgi::LIGHTGRAY, bgi::DARKGRAY, bgi::LIGHTGRAY);
     f.display = ui::rolePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 3, s.height / 10, bgi::LIGHTGRAY,
-                          bgi::LIGHTGRAY, bgi::BROWN);
+                              bgi::LIGHTGRAY, bgi::BROWN);
     f.display.caption = f.displayText.data();
     f.frame = ui::BorderFrame{};
     f.frame.lineCount = FRAME_LINES;

@@ -149,7 +149,8 @@ void plotSignals() {
     int16_t mode = plot::POLYLINE_OFF;
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
         bios::nosound();
-        const double share = (static_cast<double>(s.input[i]) - range.ymin) / (static_cast<double>(range.ymax) - range.ymin);
+        const double share =
+            (static_cast<double>(s.input[i]) - range.ymin) / (static_cast<double>(range.ymax) - range.ymin);
         const int16_t tone = plot::truncToInt16(share * 1000.0 + 100.0);
         bios::sound(static_cast<unsigned>(tone));
         plot::plotPoint(area, range.xmin, range.xmax, s.time[i], range.ymin, range.ymax, s.input[i], inputColour,
@@ -180,15 +181,15 @@ void computeExperimentScreen() {
     const ui::ScreenMetrics& m = ui::screen;
     using namespace bgi;
     ExperimentScreen& r = experimentScreen;
-    r.instruction = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTGRAY, BLACK,
-                              " ");
+    r.instruction =
+        ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTGRAY, BLACK, " ");
     r.kind = ui::rolePanel(m.width / 3, m.width / 3, m.height * 2 / 3, m.charHeight * 2, LIGHTGRAY, LIGHTGRAY, BLACK);
     r.wait = ui::rolePanel(m.width / 3, m.width / 3, m.height / 3, m.height / 8, LIGHTGRAY, LIGHTGRAY, BLACK);
     r.plotFrame = ui::rolePanel(m.charWidth, m.width - 2 * m.charWidth, m.height / 8, m.height * 3 / 4, LIGHTGRAY,
-                            LIGHTGRAY, BLACK);
+                                LIGHTGRAY, BLACK);
     const ui::Panel& outer = r.plotFrame;
     r.plotArea = ui::rolePanel(outer.x + m.charWidth * 11 / 2, outer.width - 7 * m.charWidth, outer.y + m.charHeight,
-                           outer.height - 4 * m.charHeight, WHITE, DARKGRAY, BLACK);
+                               outer.height - 4 * m.charHeight, WHITE, DARKGRAY, BLACK);
     // Over the wait Panel, in the colours of the program's other warnings.
     r.notice = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTRED, YELLOW);
     r.frame = ui::BorderFrame{};
