@@ -1,10 +1,11 @@
 # Fonts are generated at build time from Debian's font packages; nothing converted is committed.
 #   DEFAULT_FONT: console-setup-linux's FullCyrSlav-VGA8 console font (8x8, with Unicode
 #                 table; the smaller CyrSlav-VGA8 has box-drawing shapes for Г and П).
-#   SMALL_FONT:   hershey-fonts-data's Hershey fonts (Latin simplex, Cyrillic complex).
+#   SMALL_FONT:   hershey-fonts-data's Hershey fonts in the complex (serif) style: timesr is its
+#                 Latin set, cyrilc_1 and cyrillic its Cyrillic set.
 set(FONT_CONSOLE_FILE /usr/share/consolefonts/FullCyrSlav-VGA8.psf.gz)
 set(FONT_HERSHEY_DIR /usr/share/hershey-fonts)
-set(FONT_LATIN_FILE ${FONT_HERSHEY_DIR}/futural.jhf)
+set(FONT_LATIN_FILE ${FONT_HERSHEY_DIR}/timesr.jhf)
 set(FONT_CYRILLIC_FILE ${FONT_HERSHEY_DIR}/cyrilc_1.jhf)
 set(FONT_COMPLEMENT_FILE ${FONT_HERSHEY_DIR}/cyrillic.jhf)
 

@@ -10,5 +10,6 @@ ctest --preset release
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize -LE 'smoke|e2e'
-# The window tests drive the X and SDL libraries, whose leaks are not ours.
-ASAN_OPTIONS=detect_leaks=0 ctest --preset sanitize -L 'smoke|e2e'
+# The window tests drive the X and SDL libraries: the one leak of theirs is suppressed by name,
+# so that a leak of ours still fails there.
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --preset sanitize -L 'smoke|e2e'

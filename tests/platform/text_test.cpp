@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp866.h"
 #include "support/headless_test.h"
@@ -62,6 +64,39 @@ TEST_F(Text, SmallFontGrowsWithTheSize) {
     }
     // Proportional: "i" is narrower than "M".
     EXPECT_LT(bgi::textwidth("i"), bgi::textwidth("M"));
+}
+
+// The character cell of every layout is "M" at the start-up size (CGA 4, EGA 5, VGA 6), and the
+// university name grows to size 11.
+TEST_F(Text, SmallFontCellOfTheStartUpSizes) {
+    struct Case {
+        int size, width, height;
+    };
+    for (const Case c : {Case{4, 8, 7}, Case{5, 10, 8}, Case{6, 12, 10}, Case{11, 22, 19}}) {
+        bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, c.size);
+        EXPECT_EQ(bgi::textwidth("M"), c.width) << "size " << c.size;
+        EXPECT_EQ(bgi::textheight("M"), c.height) << "size " << c.size;
+    }
+}
+
+// The Latin letters that stand in Russian words for Cyrillic ones ("Госудаpственный", "Hет")
+// look exactly like them in the stroked font: same strokes, same advance.
+TEST_F(Text, SmallFontLookAlikesMatchTheCyrillicLetters) {
+    const auto drawn = [](const std::string& text, int size) {
+        headless::install();
+        tests::startGraphics();
+        bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, size);
+        bgi::outtextxy(10, 50, text.c_str());
+        std::vector<int> pixels;
+        for (int y = 0; y <= bgi::getmaxy(); ++y)
+            for (int x = 0; x <= bgi::getmaxx(); ++x) pixels.push_back(headless::pixel(x, y));
+        return pixels;
+    };
+    for (const auto& [latin, cyrillic] : {std::pair{"Госудаpственный", "Государственный"}, std::pair{"Hет", "Нет"}})
+        for (int size : {4, 6, 11}) {
+            SCOPED_TRACE(testing::Message() << latin << " at size " << size);
+            EXPECT_TRUE(drawn(cp866::fromUtf8(latin), size) == drawn(cp866::fromUtf8(cyrillic), size));
+        }
 }
 
 TEST_F(Text, DrawnTextFillsItsMeasuredBox) {

@@ -8,7 +8,7 @@ probe=${1:?usage: window_smoke.sh <key_probe>}
 fail() { echo "window_smoke: FAIL: $*" >&2; exit 1; }
 
 missing=()
-for tool in Xvfb xdotool xwd convert; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+for tool in Xvfb xdotool xwd convert compare; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 [[ ${#missing[@]} -eq 0 ]] || fail "missing ${missing[*]}: install the packages of scripts/packages-test.txt (scripts/setup.sh scripts/packages-test.txt)"
 
 # Without a display the program's graphics error path waits for one key from standard input;
@@ -104,12 +104,26 @@ check_colours "$((300 * s)) $((40 * s)) #FFFFFF" "$((80 * s)) $((300 * s)) #AA00
     "$((WIDTH - 1)) $((100 * s)) #FFFF55" "0 0 #FFFFFF"
 echo "picture: as expected at scale $s"
 
-# Full screen (Alt+Enter) and mute (F12) are the window's own: the program sees only the 'b'.
-xdotool key --delay 100 alt+Return alt+Return F12 F12 b
+# Full screen (Alt+Enter, F11) and mute (F12) are the window's own: the program sees only the
+# 'b'. Full screen on and off again, with no window manager to resize the window, gives back the
+# picture exactly where it was.
+cp "$work/screen.png" "$work/before.png"
+xdotool key --delay 100 alt+Return alt+Return F11 F11 F12 F12 b
 for _ in $(seq 50); do grep -q '^3062$' "$work/out" && break; sleep 0.1; done
 mapfile -t got < <(grep '^[0-9A-F]\{4\}$' "$work/out")
 [[ "${got[*]}" == "${expected[*]} 3062" ]] || fail "after the window's own keys and b: got ${got[*]}"
 echo "own keys: no codes"
+for _ in $(seq 20); do
+    screenshot
+    differing=$(compare -metric AE "$work/before.png" "$work/screen.png" null: 2>&1)
+    [[ "$differing" == 0 ]] && break
+    sleep 0.1
+done
+if [[ "$differing" != 0 ]]; then
+    cp "$work/screen.png" "${TMPDIR:-/tmp}/window_smoke_screen.png"
+    fail "after full screen and back, $differing pixels differ from before (screenshot kept in ${TMPDIR:-/tmp}/window_smoke_screen.png)"
+fi
+echo "full screen and back: the same picture"
 
 # Closing the window (the window system's quit, here from SIGTERM) ends the program with code 0.
 kill -TERM "$probe_pid"

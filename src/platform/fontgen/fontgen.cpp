@@ -1,9 +1,10 @@
 // Build-time converter of Debian's fonts into the program's font tables:
 //   fontgen <console font .psf.gz> <Latin .jhf> <Cyrillic .jhf> <Cyrillic complement .jhf> <out.cpp> <out.h>
 // The console font (PSF1 or PSF2 with a Unicode table) gives the 8x8 DEFAULT_FONT, each CP866
-// byte mapped through its code point. The Hershey fonts give the stroked SMALL_FONT: printable
-// ASCII from the Latin font, the Cyrillic letters from the Cyrillic fonts (Ё and ё are Е and е
-// with a diaeresis, which the Hershey sets lack; э is Э brought down to the small letters).
+// byte mapped through its code point. The Hershey fonts give the stroked SMALL_FONT: the Latin
+// letters from the Latin font, the Cyrillic letters, digits and signs from the Cyrillic fonts (Ё
+// and ё are Е and е with a diaeresis, which the Hershey sets lack; э is Э brought down to the
+// small letters).
 #include <zlib.h>
 
 #include <array>
@@ -248,8 +249,14 @@ int main(int argc, char** argv) {
         // Other bytes without a glyph (controls, DEL, the no-break space) stay blank.
     }
 
+    // The Latin letters stand among Cyrillic ones as look-alikes ("Госудаpственный"), so they come
+    // from the Latin font of the Cyrillic font's style, which draws the shared shapes stroke for
+    // stroke alike. Digits and signs are the Cyrillic font's own, except its '"', a second ';'.
     std::array<Glyph, 256> strokes{};
-    for (int c = 32; c < 127; ++c) strokes[c] = ascii(latin, static_cast<char>(c));
+    for (int c = 32; c < 127; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        strokes[c] = ascii(letter || c == '"' ? latin : cyrillic, static_cast<char>(c));
+    }
     const std::u32string upper = U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩ";
     for (std::size_t i = 0; i < upper.size(); ++i) {
         strokes[cp866::fromUnicode(upper[i])] = ascii(cyrillic, static_cast<char>('A' + i));

@@ -64,6 +64,8 @@ private:
     int logicalWidth_ = 640;   // the mode as shown, 4:3 when stretched
     int logicalHeight_ = 480;
     bool fullscreen_ = false;
+    int windowedWidth_ = 0;  // the window's size before full screen, given back after it
+    int windowedHeight_ = 0;
     bool focused_ = false;
     bool presented_ = false;
     TextFor textFor_ = TextFor::Nothing;
@@ -150,6 +152,10 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
     } else if (!fullscreen_) {
         SDL_SetWindowSize(window_, width, height);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        // Leaving full screen gives the window of the new mode.
+        windowedWidth_ = width;
+        windowedHeight_ = height;
     }
     makeTexture(fb.width, fb.height);
     // Black until the first frame, and after a mode change.
@@ -229,7 +235,14 @@ void Sdl2Backend::redraw() {
 void Sdl2Backend::toggleFullscreen() {
     if (window_ == nullptr) return;
     fullscreen_ = !fullscreen_;
+    if (fullscreen_) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen_ && windowedWidth_ > 0 && windowedHeight_ > 0) {
+        // Without a window manager the window never changes size, yet SDL takes it for the
+        // desktop's size from then on, and no event of the window system corrects it. Setting the
+        // windowed size again makes SDL's size, and with it the drawable, the window's again.
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    }
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     updateKeyboardGrab();
     redraw();
@@ -243,8 +256,11 @@ void Sdl2Backend::updateKeyboardGrab() {
 
 void Sdl2Backend::handleWindow(const SDL_WindowEvent& window) {
     switch (window.event) {
+        // Every change of the window's state places the picture anew in the drawable's size.
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
             redraw();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
