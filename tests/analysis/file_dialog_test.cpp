@@ -282,4 +282,14 @@ TEST_F(FileDialogTest, FieldLengthIsPutBack) {
     EXPECT_EQ(headless::findText("Укажите имя файла для записи").size(), 1u);
 }
 
+TEST_F(FileDialogTest, MenuThatCannotBeHadIsLikeEsc) {
+    headless::Options tight;
+    tight.farHeapLimitBytes = 16;
+    startScreen(tight);
+    makeFile("a.dat");
+    EXPECT_EQ(analysis::chooseAndOpenFile(analysis::dataFileMask, "w").stream, nullptr);
+    EXPECT_EQ(ui::fieldLength, 7);
+    EXPECT_STREQ(analysis::dataFileMask.data(), "*.dat");
+}
+
 }  // namespace
