@@ -1,0 +1,49 @@
+// Directory listing of the file dialog: the current directory's entries that match a mask, and
+// the texts their cells show.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace analysis {
+
+// Attribute bytes as the directory search reports them: exactly 0x10 is a directory.
+constexpr uint8_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint8_t ATTRIBUTE_ARCHIVE = 0x20;
+
+// A name of today's file systems (up to 255 bytes) and its NUL.
+constexpr std::size_t ENTRY_NAME_BYTES = 256;
+// Characters of a name that a cell shows.
+constexpr std::size_t CELL_NAME_CHARS = 12;
+// Marks a name cut to fit its cell.
+constexpr char CUT_MARK = '~';
+
+struct DirEntry {
+    uint8_t attribute = ATTRIBUTE_ARCHIVE;
+    std::array<char, ENTRY_NAME_BYTES> name{};  // the real name, opened as it stands
+};
+
+bool isDirectory(const DirEntry& entry);
+
+// The name as CP866 characters: UTF-8 decoded, anything the code page cannot show as '?'.
+std::string cp866Name(std::string_view name);
+
+// True when the mask matches the CP866 name regardless of case: '*' any run of characters, '?'
+// any one, and a final ".*" also takes a name without a dot, so "*.*" matches every name.
+bool maskMatches(std::string_view mask, std::string_view name);
+
+// Fills entries with the current directory's entries whose names match the mask: files first,
+// then directories, each in name order, ".." last (not in the root), "." and hidden names never,
+// entries that cannot be examined skipped. Returns how many were stored; when there are more
+// than fit, ".." keeps its place and the others are cut at the end.
+int16_t readDirectory(const char* mask, std::span<DirEntry> entries);
+
+// The cell text of an entry: its CP866 name, cut to CELL_NAME_CHARS with CUT_MARK last when
+// longer, and "\" after a directory. Never writes past text.
+void cellText(const DirEntry& entry, std::span<char> text);
+
+}  // namespace analysis

@@ -1,0 +1,221 @@
+// File selection dialog: the current directory's entries as a menu of cells, with a cell in
+// front for a new file name or a new mask; chooses and opens the results file.
+#include "analysis/file_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+#include "platform/cp866.h"
+#include "platform/farheap.h"
+#include "platform/graphics.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/screen.h"
+
+namespace analysis {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto TITLE_WRITE = "Укажите имя файла для записи"_cp866;
+constexpr auto TITLE_READ = "Укажите имя файла для чтения"_cp866;
+constexpr auto HELP_NEW_NAME = "Набоp нового имени для файла (если *.*, то вызываются все файлы директории)"_cp866;
+constexpr auto HELP_FILE = "<ENTER> - выбоp данного файла"_cp866;
+constexpr auto HELP_DIRECTORY = "<ENTER> - выбоp данной директории"_cp866;
+constexpr auto HELP_PARENT = "<ENTER> - выбоp директории на уровень выше"_cp866;
+
+// Menu items point at a pointer to their help text.
+const char* const helpNewName = HELP_NEW_NAME.c_str();
+const char* const helpFile = HELP_FILE.c_str();
+const char* const helpDirectory = HELP_DIRECTORY.c_str();
+const char* const helpParent = HELP_PARENT.c_str();
+
+constexpr int16_t ONE_COLUMN_ENTRIES = 24;
+// The new-name cell is a plain text field.
+constexpr int16_t NAME_FIELD = -3;
+
+constexpr FileMask initialMask() {
+    FileMask mask{};
+    constexpr std::string_view INITIAL = "*.dat";
+    std::copy(INITIAL.begin(), INITIAL.end(), mask.begin());
+    return mask;
+}
+
+// ENTER on any cell ends the menu with that cell highlighted.
+int16_t chooseEntry() { return 0; }
+
+// An array of trivial records in a far-heap block, released with the owner; holds nothing when
+// the block cannot be had.
+template <typename T>
+class FarArray {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    explicit FarArray(std::size_t count) : block_(dos::farmalloc(count * sizeof(T))) {
+        if (block_ != nullptr) std::uninitialized_value_construct_n(static_cast<T*>(block_), count);
+    }
+    ~FarArray() { dos::farfree(block_); }
+    FarArray(const FarArray&) = delete;
+    FarArray& operator=(const FarArray&) = delete;
+
+    bool held() const { return block_ != nullptr; }
+    T* data() const { return static_cast<T*>(block_); }
+    T& operator[](std::size_t i) const { return data()[i]; }
+
+private:
+    void* block_;
+};
+
+// The field editor edits the new-name cell's 14 characters while the dialog runs.
+struct NameFieldLength {
+    NameFieldLength() : saved(ui::fieldLength) { ui::fieldLength = NAME_FIELD_LENGTH; }
+    ~NameFieldLength() { ui::fieldLength = saved; }
+    NameFieldLength(const NameFieldLength&) = delete;
+    NameFieldLength& operator=(const NameFieldLength&) = delete;
+    int16_t saved;
+};
+
+const char* const* helpOf(const DirEntry& entry) {
+    if (!isDirectory(entry)) return &helpFile;
+    return std::strcmp(entry.name.data(), "..") == 0 ? &helpParent : &helpDirectory;
+}
+
+void setName(DirEntry& entry, std::string_view name) {
+    entry.name.fill('\0');
+    std::copy_n(name.begin(), std::min(name.size(), entry.name.size() - 1), entry.name.begin());
+}
+
+DirEntry newNameEntry() {
+    DirEntry entry;
+    entry.attribute = ATTRIBUTE_ARCHIVE;
+    setName(entry, " ");
+    return entry;
+}
+
+// A typed name names a file of the current directory only; a pattern or a blank is never one.
+bool isFileName(std::string_view name) {
+    return !name.empty() && name.find_first_of(" /*?") == std::string_view::npos;
+}
+
+// Opens a regular file in the mode; "w" creates a missing file but never cuts an existing one.
+FileStream openFile(const char* name, const char* mode, bool& created) {
+    created = false;
+    std::error_code error;
+    const fs::file_status status = fs::status(name, error);
+    if (mode[0] == 'w' && status.type() == fs::file_type::not_found) {
+        FileStream stream(std::fopen(name, "wx"));
+        created = stream != nullptr;
+        return stream;
+    }
+    if (error || !fs::is_regular_file(status)) return nullptr;
+    return FileStream(std::fopen(name, mode[0] == 'w' ? "r+" : "r"));
+}
+
+// A name that cannot be opened becomes the mask; one too long for it keeps its first characters
+// and a '*', so that the next list still shows it.
+void makeMask(const DirEntry& entry, FileMask& mask) {
+    std::string text = cp866Name(entry.name.data());
+    if (text.size() > NAME_FIELD_LENGTH) {
+        text.resize(NAME_FIELD_LENGTH - 1);
+        text.push_back('*');
+    }
+    mask.fill('\0');
+    std::copy(text.begin(), text.end(), mask.begin());
+}
+
+}  // namespace
+
+FileMask dataFileMask = initialMask();
+std::array<DirEntry, MAX_DIR_ENTRIES + 1> dirEntries{};
+std::array<std::array<char, CELL_TEXT_BYTES>, MAX_DIR_ENTRIES + 1> entryTexts{};
+
+void resetFileDialog() {
+    dataFileMask = initialMask();
+    dirEntries.fill(DirEntry{});
+    for (auto& text : entryTexts) text.fill('\0');
+}
+
+int16_t listDirectory(const char* mask) {
+    const int16_t found = readDirectory(mask, std::span(dirEntries).subspan(1, MAX_DIR_ENTRIES));
+    dirEntries[0] = newNameEntry();
+    for (int i = 0; i <= found; ++i) cellText(dirEntries[i], entryTexts[i]);
+    return static_cast<int16_t>(found + 1);
+}
+
+int16_t runFileMenu(int16_t count, const char* mode) {
+    const ui::ScreenMetrics& s = ui::screen;
+    const int16_t columns = count <= ONE_COLUMN_ENTRIES ? 1 : 2;
+    const auto rows = static_cast<int16_t>(columns == 1 ? count : (count + 1) / 2);
+    ui::Panel title = ui::rolePanel(s.width / 4, s.width / 2, s.height / 8, s.charHeight * 3 / 2, bgi::DARKGRAY,
+                                    bgi::BLUE, bgi::WHITE);
+    ui::Panel cell = ui::rolePanel(s.width / 4, s.width / 4, title.y + title.height + 1, s.charHeight,
+                                   bgi::DARKGRAY, bgi::LIGHTGRAY, bgi::BLACK);
+    if (columns == 1) {
+        cell.x = static_cast<int16_t>(cell.x + s.width / 8);
+        title.y = static_cast<int16_t>(title.y * 2);
+        cell.y = static_cast<int16_t>(title.y + title.height + 1);
+    }
+    title.caption = mode[0] == 'w' ? TITLE_WRITE.c_str() : TITLE_READ.c_str();
+
+    // With an odd count the last cell of two columns repeats the new-name cell.
+    const int slots = columns * rows;
+    const bool repeatSlot = slots > count;
+    const FarArray<ui::MenuItem> items(static_cast<std::size_t>(slots));
+    const FarArray<const char*> captions(static_cast<std::size_t>(slots));
+    if (!items.held() || !captions.held()) return -1;
+    for (int i = 0; i < count; ++i) captions[i] = entryTexts[i].data();
+    items[0] = ui::MenuItem{NAME_FIELD, 1, &captions[0], &helpNewName, chooseEntry};
+    for (int i = 1; i < count; ++i) items[i] = ui::MenuItem{1, 1, &captions[i], helpOf(dirEntries[i]), chooseEntry};
+    if (repeatSlot) items[slots - 1] = items[0];
+
+    const NameFieldLength nameField;
+    ui::Menu menu{&cell, items.data(), columns, rows, 1, 1, ui::colourOf(bgi::LIGHTBLUE), ui::colourOf(bgi::BLACK),
+                  &ui::hintLine};
+    ui::SavedArea titleArea = ui::saveArea(title.x, title.y, static_cast<int16_t>(title.x + title.width),
+                                           static_cast<int16_t>(title.y + title.height));
+    ui::SavedArea menuArea = ui::saveUnderMenu(menu);
+    ui::drawPanel(title);
+    const int16_t result = ui::runMenu(menu);
+    ui::restoreUnderMenu(menu, menuArea);
+    ui::restoreArea(title.x, title.y, titleArea);
+    if (result == -1) return -1;
+
+    int16_t k = ui::currentItemIndex(menu);
+    if (repeatSlot && k == slots - 1) k = 0;
+    if (k == 0) setName(dirEntries[0], entryTexts[0].data());
+    return k;
+}
+
+ChosenFile chooseAndOpenFile(FileMask& mask, const char* mode) {
+    for (;;) {
+        const int16_t count = listDirectory(mask.data());
+        const int16_t k = runFileMenu(count, mode);
+        if (k == -1) return {};
+        const DirEntry& entry = dirEntries[k];
+        const char* name = entry.name.data();
+        if (k != 0 || isFileName(name)) {
+            ChosenFile chosen;
+            chosen.stream = openFile(name, mode, chosen.created);
+            if (chosen.stream != nullptr) {
+                chosen.name = name;
+                return chosen;
+            }
+        }
+        if (isDirectory(entry)) {
+            // A directory that cannot be entered leaves the list as it was.
+            std::error_code error;
+            fs::current_path(name, error);
+        } else {
+            makeMask(entry, mask);
+        }
+    }
+}
+
+}  // namespace analysis
