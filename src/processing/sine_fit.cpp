@@ -22,8 +22,9 @@ float crossingTime(int16_t start, int16_t end, const float* time, const float* s
     fitStraightLine(start, end, time, signal, line);
     slope = line.slope;
     float tc = line.slope == 0.0f ? 0.0f : -line.intercept / line.slope;
+    // Accepted only within one segment length of the segment.
     const float dt = time[end] - time[start];
-    if (tc < time[start] - dt || tc > time[end] + dt) tc = 0.0f;
+    if (tc < static_cast<double>(time[start]) - dt || tc > static_cast<double>(time[end]) + dt) tc = 0.0f;
     return tc;
 }
 
@@ -41,7 +42,7 @@ int16_t findCrossings(int16_t count, const float* time, const float* signal, flo
         if (start != -1 && end == -1 && here > h && next > h) end = static_cast<int16_t>(i - 1);
         if (start == -1 || end == -1) continue;
 
-        // At least three samples; end + 1 stays inside, since the two samples after end left the band.
+        // At least three samples. start lies two or more samples before i, so end stays at or below i.
         while (end - start < 2) ++end;
         float slope = 0.0f;
         const float tc = crossingTime(start, end, time, signal, slope);
