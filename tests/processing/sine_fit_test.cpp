@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
+#include <numbers>
 #include <vector>
 
 #include "analysis/results_table.h"
@@ -32,7 +32,7 @@ Samples sine(double hz, double qDegrees, double amplitude = 1.0, double offset =
     Samples s{};
     for (int i = 0; i < N; ++i)
         s[i] = static_cast<float>(
-            amplitude * std::sin(processing::TWO_PI * hz * TIME[i] / 1000.0 - qDegrees * M_PI / 180.0) + offset);
+            amplitude * std::sin(processing::TWO_PI * hz * TIME[i] / 1000.0 - qDegrees * std::numbers::pi / 180.0) + offset);
     return s;
 }
 
@@ -319,7 +319,7 @@ TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
 
     ProcessingResult r;
     ASSERT_EQ(processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES, r), 0);
-    const double phaseDifference = -model.response.outputPhase * 180.0 / M_PI - sampleStepDegrees(r.frequency);
+    const double phaseDifference = -model.response.outputPhase * 180.0 / std::numbers::pi - sampleStepDegrees(r.frequency);
     EXPECT_NEAR(r.inputAmplitude, model.inputAmplitude, 0.01 * model.inputAmplitude);
     EXPECT_NEAR(r.outputAmplitude, model.outputAmplitude, 0.01 * model.outputAmplitude);
     EXPECT_NEAR(r.inputFrequency, 199.0, 0.3);
