@@ -299,7 +299,9 @@ TEST(FitSignalPair, ARatioBeyondSinglePrecisionFails) {
 
 // The model's worked experiment: 200 Hz asked, 199 Hz simulated on circuit 0 (lastChainNumber 0),
 // A_in 0.495035 V, A_out 1.789069 V, φ_out 0.320891 rad = 18.386°. Both signals are computed at
-// the same instants, so the fit's SampleStep correction shows as a bias of f·360°·SampleStep.
+// the same instants, so the fit's SampleStep correction shows as a bias of f·360°·SampleStep
+// (1.479° here). The fit gives 199.048 and 198.935 Hz, A_in 0.49558 V, A_out 1.79039 V, ratio
+// 3.6127 (model 3.6140) and a phase difference of −19.872° (model −18.386° − 1.479° = −19.865°).
 TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
     experiment::resetRandom();
     experiment::resetSignalSet();
