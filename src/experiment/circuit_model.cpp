@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/signals.h"
 
 namespace experiment {
@@ -89,7 +89,7 @@ int16_t simulateSignals(int16_t frequency) {
 
     SimulatedExperiment& s = lastSimulation;
     s.frequency = static_cast<int16_t>(f);
-    s.circuit = modelCircuitFor(analysis::resultsTable.lastChainNumber);
+    s.circuit = modelCircuitFor(results::resultsTable.lastChainNumber);
     s.response = modelResponse(s.frequency, s.circuit);
     const float inputPhase = 0.0f;
     s.inputAmplitude = static_cast<float>((rnd(2000) - 1000) * AMPLITUDE_SPREAD / 2000 + GENERATOR_AMPLITUDE_V);
@@ -106,6 +106,11 @@ int16_t simulateSignals(int16_t frequency) {
         signalSet.output[i] = static_cast<float>((std::sin(double(theta2)) + n2) * s.outputAmplitude);
     }
     return 0;
+}
+
+void resetSimulation() {
+    resetRandom();
+    lastSimulation = SimulatedExperiment{};
 }
 
 }  // namespace experiment

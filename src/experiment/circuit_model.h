@@ -49,8 +49,11 @@ struct SimulatedExperiment {
 // Written by simulateSignals; read by tests and diagnostics.
 extern SimulatedExperiment lastSimulation;
 
+// The random generator and lastSimulation back to their program-start state.
+void resetSimulation();
+
 // Fills signalSet.input and signalSet.output with one simulated experiment at the generator
-// frequency (Hz), for the circuit of analysis::resultsTable.lastChainNumber. Draws 1026
+// frequency (Hz), for the circuit of results::resultsTable.lastChainNumber. Draws 1026
 // random numbers. Returns 0.
 int16_t simulateSignals(int16_t frequency);
 

@@ -10,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
+#include "results/comment_lines.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 
@@ -115,39 +116,25 @@ int16_t readConfig() {
     }
     std::FILE* stream = file.get();
 
-    skipCommentLines(stream);
+    results::skipByteOrderMark(stream);
+    results::skipCommentLines(stream);
     readPort(stream);
 
     skipRestOfLine(stream);
-    skipCommentLines(stream);
+    results::skipCommentLines(stream);
     // A rate that cannot be read counts as any other rate.
     long baud = 0;
     if (std::fscanf(stream, "%ld", &baud) != 1) baud = 0;
     serialLink.divisor = divisorOfBaud(baud);
 
     skipRestOfLine(stream);
-    skipCommentLines(stream);
+    results::skipCommentLines(stream);
     int mode = apparatus::operatingMode;
     if (std::fscanf(stream, "%d", &mode) == 1)
         apparatus::operatingMode = (mode == apparatus::APPARATUS || mode == apparatus::SIMULATION)
                                        ? static_cast<int16_t>(mode)
                                        : apparatus::SIMULATION;
     return 0;
-}
-
-void skipCommentLines(std::FILE* stream) {
-    for (;;) {
-        const long lineStart = std::ftell(stream);
-        const int first = std::getc(stream);
-        const int second = first == EOF ? EOF : std::getc(stream);
-        if (first != '/' || second != '/') {
-            std::fseek(stream, lineStart, SEEK_SET);
-            return;
-        }
-        int c;
-        do c = std::getc(stream);
-        while (c != EOF && c != '\n');
-    }
 }
 
 void resetConfig() { serialLink = apparatus::SerialLink{}; }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "link/serial_port.h"
 
@@ -16,8 +15,6 @@ int16_t divisorOfBaud(long baud);
 // Reads BEGIN.CFG from the current directory: 0 when read, -1 when missing (after a one-second
 // warning and the defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation.
 int16_t readConfig();
-// Leaves the stream at the start of the first line that does not begin with "//", or at its end.
-void skipCommentLines(std::FILE* stream);
 
 // Puts serialLink back to its start state (for tests).
 void resetConfig();

@@ -1,12 +1,18 @@
 // The program from start-up to exit: graphics, opening screens, main menu, title screen, end.
 #include "shell/program.h"
 
+#include "experiment/experiment_reset.h"
 #include "link/operating_mode.h"
+#include "link/serial_port.h"
 #include "platform/graphics.h"
+#include "plot/plot_reset.h"
+#include "results/results_table.h"
+#include "shell/config.h"
 #include "shell/experiment_memory.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
 #include "shell/screen_setup.h"
+#include "ui/ui_reset.h"
 
 namespace shell {
 
@@ -27,9 +33,19 @@ int runProgram() {
 }
 
 void resetShell() {
+    resetConfig();
     resetScreenSetup();
     resetMainMenu();
     apparatus::operatingMode = apparatus::OPERATING_MODE_START;
+}
+
+void resetProgram() {
+    ui::resetUi();
+    results::resetResultsTable();
+    apparatus::resetLink();
+    plot::resetPlot();
+    experiment::resetExperiment();
+    resetShell();
 }
 
 }  // namespace shell

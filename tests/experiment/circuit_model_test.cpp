@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/signals.h"
 
 namespace {
@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         experiment::resetRandom();
         experiment::resetSignalSet();
-        analysis::resetResultsTable();
+        results::resetResultsTable();
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(CircuitModelTest, CircuitFollowsTheLastChainNumber) {
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 6}, {8, 0}, {15, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(experiment::modelCircuitFor(c.lastChain), c.circuit) << "lastChainNumber " << c.lastChain;
-        analysis::resultsTable.lastChainNumber = c.lastChain;
+        results::resultsTable.lastChainNumber = c.lastChain;
         experiment::simulateSignals(200);
         EXPECT_EQ(experiment::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/circuit_model.h"
 #include "experiment/frequency_selection.h"
 #include "experiment/measurement_run.h"
@@ -38,7 +38,7 @@ protected:
         experiment::resetRandom();
         experiment::resetFrequencySelection();
         experiment::resetMeasurementRun();
-        analysis::resetResultsTable();
+        results::resetResultsTable();
         plot::resetPlotRange();
         plot::resetLabelFormats();
         plot::resetLastPoint();

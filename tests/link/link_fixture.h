@@ -14,7 +14,6 @@
 #include "link/serial_port.h"
 #include "platform/bios.h"
 #include "platform/headless/serial_peer.h"
-#include "shell/config.h"
 #include "ui/ui_fixture.h"
 #include "unit_peer.h"
 
@@ -30,7 +29,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         apparatus::resetLink();
-        shell::resetConfig();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&peer);
         previousDir_ = std::filesystem::current_path();
