@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "results/results_table.h"
 #include "experiment/signals.h"
 
 namespace experiment {
@@ -82,14 +81,14 @@ ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit) {
     return m;
 }
 
-int16_t simulateSignals(int16_t frequency) {
+int16_t simulateSignals(int16_t frequency, int16_t circuit) {
     int f = frequency + (rnd(2000) - 1000) / 500;
     if (f <= 0) f = FREQUENCY_SUBSTITUTE_HZ;
     if (f > INT16_MAX) f = INT16_MAX;
 
     SimulatedExperiment& s = lastSimulation;
     s.frequency = static_cast<int16_t>(f);
-    s.circuit = modelCircuitFor(results::resultsTable.lastChainNumber);
+    s.circuit = circuit;
     s.response = modelResponse(s.frequency, s.circuit);
     const float inputPhase = 0.0f;
     s.inputAmplitude = static_cast<float>((rnd(2000) - 1000) * AMPLITUDE_SPREAD / 2000 + GENERATOR_AMPLITUDE_V);

@@ -53,8 +53,8 @@ extern SimulatedExperiment lastSimulation;
 void resetSimulation();
 
 // Fills signalSet.input and signalSet.output with one simulated experiment at the generator
-// frequency (Hz), for the circuit of results::resultsTable.lastChainNumber. Draws 1026
-// random numbers. Returns 0.
-int16_t simulateSignals(int16_t frequency);
+// frequency (Hz) for a model circuit (0..6, see modelCircuitFor). Draws 1026 random numbers.
+// Returns 0.
+int16_t simulateSignals(int16_t frequency, int16_t circuit);
 
 }  // namespace experiment

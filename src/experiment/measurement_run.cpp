@@ -19,6 +19,7 @@
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
 #include "plot/scaling.h"
+#include "results/results_table.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 
@@ -71,7 +72,8 @@ void showNoAnswerNotice() {
 bool acquireSignals() {
     SignalSet& s = signalSet;
     if (apparatus::operatingMode != apparatus::APPARATUS) {
-        simulateSignals(generatorFrequency);
+        // The model circuit changes with every new chain of results.
+        simulateSignals(generatorFrequency, modelCircuitFor(results::resultsTable.lastChainNumber));
         return true;
     }
     // Samples at a frequency the unit was not told would pass for the chosen one.

@@ -48,6 +48,18 @@ TEST_F(MeasurementRun, KeptRunsAreCountedAndNumberedDroppedOnesNot) {
     EXPECT_EQ(countText("Экспеpимент номеp 2"), 1);
 }
 
+TEST_F(MeasurementRun, TheSimulatedCircuitFollowsTheLastChainNumber) {
+    const struct {
+        int16_t lastChain;
+        int16_t circuit;
+    } cases[] = {{0, 0}, {2, 1}, {7, 6}, {8, 0}};
+    for (const auto& c : cases) {
+        results::resultsTable.lastChainNumber = c.lastChain;
+        ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ESC}));
+        EXPECT_EQ(experiment::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
+    }
+}
+
 TEST_F(MeasurementRun, EscOnTheKindOrTheFrequencyScreenChangesNothing) {
     signalSet.input[0] = 7.0f;
     signalSet.experimentCount = 3;
