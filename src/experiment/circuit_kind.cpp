@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "experiment/measurement_run.h"
+#include "experiment/experiment_screen.h"
+#include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "ui/key_wait.h"

@@ -3,7 +3,7 @@
 
 #include "experiment/circuit_model.h"
 #include "experiment/frequency_selection.h"
-#include "experiment/measurement_run.h"
+#include "experiment/experiment_screen.h"
 #include "experiment/signals.h"
 
 namespace experiment {
@@ -12,7 +12,7 @@ void resetExperiment() {
     resetSignalSet();
     resetSimulation();
     resetFrequencySelection();
-    resetMeasurementRun();
+    resetExperimentScreen();
 }
 
 }  // namespace experiment

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "experiment/signal_plot.h"
 #include "link/apparatus_commands.h"
 #include "link/operating_mode.h"
 #include "platform/bios.h"
@@ -124,7 +125,7 @@ int16_t scalePosition(float hertz) {
 int16_t frequencyTone(float hertz) {
     // In double precision throughout, so that the even frequencies give their exact pitches.
     const double span = frequencyRange.maximum - frequencyRange.minimum;
-    return plot::truncToInt16((static_cast<double>(hertz) - frequencyRange.minimum) / span * 1000.0 + 100.0);
+    return shareTone((static_cast<double>(hertz) - frequencyRange.minimum) / span);
 }
 
 int16_t selectFrequency() {

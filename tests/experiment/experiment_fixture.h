@@ -10,6 +10,8 @@
 #include "results/results_table.h"
 #include "experiment/circuit_model.h"
 #include "experiment/frequency_selection.h"
+#include "experiment/experiment_reset.h"
+#include "experiment/experiment_screen.h"
 #include "experiment/measurement_run.h"
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
@@ -22,6 +24,7 @@
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
+#include "plot/plot_reset.h"
 #include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 
@@ -34,14 +37,9 @@ class ExperimentTest : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        experiment::resetSignalSet();
-        experiment::resetRandom();
-        experiment::resetFrequencySelection();
-        experiment::resetMeasurementRun();
+        experiment::resetExperiment();
         results::resetResultsTable();
-        plot::resetPlotRange();
-        plot::resetLabelFormats();
-        plot::resetLastPoint();
+        plot::resetPlot();
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::SIMULATION;
     }
