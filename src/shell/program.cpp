@@ -18,7 +18,6 @@ namespace shell {
 
 int runProgram() {
     if (!startGraphics()) return 1;
-    setUpScreen();
     for (;;) {
         showWelcome();
         showUniversity();
@@ -34,7 +33,6 @@ int runProgram() {
 
 void resetShell() {
     resetConfig();
-    resetScreenSetup();
     resetMainMenu();
     apparatus::operatingMode = apparatus::OPERATING_MODE_START;
 }

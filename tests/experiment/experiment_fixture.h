@@ -45,13 +45,7 @@ protected:
     }
 
     void TearDown() override {
-        if (HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string("experiment_") + info->test_suite_name() + "_" + info->name();
-            for (char& c : name)
-                if (c == '/') c = '_';
-            tests::saveScreen(name);
-        }
+        UiTest::TearDown();
         if (serialInstalled_) headless::removeSerialPeer();
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::OPERATING_MODE_START;

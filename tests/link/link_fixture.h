@@ -41,6 +41,7 @@ protected:
 
     void TearDown() override {
         std::filesystem::current_path(previousDir_);
+        UiTest::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
         headless::removeSerialPeer();

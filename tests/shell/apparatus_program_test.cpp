@@ -25,7 +25,6 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(shell::startGraphics());
-        shell::setUpScreen();
         headless::clearLogs();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&unitPeer);
