@@ -42,8 +42,8 @@ constexpr auto HEADING = "Результат измеpения"_cp866;
 constexpr auto Y_TITLE = "Сигнал (вольт)"_cp866;
 constexpr auto PROMPT = "<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные"_cp866;
 
-constexpr int KEY_ENTER = bios::KEY_ENTER;
-constexpr int KEY_ESC = bios::KEY_ESC;
+using bios::KEY_ENTER;
+using bios::KEY_ESC;
 
 // Tells the student that the unit did not answer, until a key is pressed.
 void showNoAnswerNotice() {

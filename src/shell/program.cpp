@@ -2,13 +2,13 @@
 #include "shell/program.h"
 
 #include "experiment/experiment_reset.h"
+#include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "platform/graphics.h"
 #include "plot/plot_reset.h"
 #include "results/results_table.h"
 #include "shell/config.h"
-#include "shell/experiment_memory.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
 #include "shell/screen_setup.h"
@@ -26,7 +26,7 @@ int runProgram() {
         runMainMenu();
         if (showTitle() == 0) break;
     }
-    resetExperimentMemory();
+    experiment::resetExperimentCounters();
     bgi::closegraph();
     return 0;
 }
