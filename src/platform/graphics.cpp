@@ -203,7 +203,7 @@ void drawLine(long long x1, long long y1, long long x2, long long y2) {
 
 }  // namespace
 
-Framebuffer& screen() { return frame; }
+Framebuffer& drawingFramebuffer() { return frame; }
 const Framebuffer& framebuffer() { return frame; }
 
 void setEmulatedAdapter(int driver) { emulatedAdapter = driver; }
