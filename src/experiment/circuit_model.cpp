@@ -8,8 +8,7 @@
 
 namespace experiment {
 
-const int16_t modelCircuitCount = 7;
-const std::array<ModelCircuit, 7> modelCircuitTable = {{
+const std::array<ModelCircuit, MODEL_CIRCUIT_COUNT> modelCircuitTable = {{
     {0.1f, 0.47f},
     {0.2f, 0.47f},
     {0.0f, 0.47f},
@@ -61,8 +60,8 @@ void resetRandom() { randomState = 1; }
 int16_t modelCircuitFor(int16_t lastChainNumber) {
     if (lastChainNumber == 0) return 0;
     // Chain numbers are at least 1; a negative one still picks a circuit of the table.
-    const int k = (int(lastChainNumber) - 1) % modelCircuitCount;
-    return static_cast<int16_t>(k < 0 ? k + modelCircuitCount : k);
+    const int k = (int(lastChainNumber) - 1) % MODEL_CIRCUIT_COUNT;
+    return static_cast<int16_t>(k < 0 ? k + MODEL_CIRCUIT_COUNT : k);
 }
 
 ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit) {

@@ -11,8 +11,8 @@ struct ModelCircuit {
     float capacitanceMicroF = 0.0f;
 };
 
-extern const int16_t modelCircuitCount;  // 7
-extern const std::array<ModelCircuit, 7> modelCircuitTable;
+constexpr int16_t MODEL_CIRCUIT_COUNT = 7;
+extern const std::array<ModelCircuit, MODEL_CIRCUIT_COUNT> modelCircuitTable;
 
 // The program-wide pseudo-random generator (32-bit linear congruential, state 1 at start).
 // Next value, 0..32767.
