@@ -15,6 +15,7 @@
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/pacing.h"
 #include "plot/plot_range.h"
 #include "results/results_table.h"
 #include "ui/key_wait.h"
@@ -65,6 +66,9 @@ bool acquireSignals() {
     if (apparatus::operatingMode != apparatus::APPARATUS) {
         // The model circuit changes with every new chain of results.
         simulateSignals(generatorFrequency, modelCircuitFor(results::resultsTable.lastChainNumber));
+        // The old machine took a few tenths of a second for the samples, time in which the
+        // student sees that a measurement happens.
+        for (int i = 0; i < SAMPLE_COUNT; ++i) platform::charge(platform::COSTS.simulatedPair);
         return true;
     }
     // Samples at a frequency the unit was not told would pass for the chosen one.
