@@ -2,20 +2,11 @@
 // framebuffer, the keyboard buffer, the emulated adapter, emulated time and the whole-core reset.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <vector>
+
+#include "platform/framebuffer.h"
 
 namespace platform {
-
-// One emulated display: indexed pixels, row by row, and the RGB palette of the mode.
-struct Framebuffer {
-    int width = 640;   // pixels
-    int height = 480;  // pixels
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480, 0);
-    std::array<uint32_t, 16> palette{};  // 0xRRGGBB per colour index
-    bool dirty = false;                  // changed since the last present
-};
 
 // Keyboard buffer fed by the backends: 15 keys of type-ahead, further keys dropped; 0 is no key.
 void pushKey(uint16_t code);

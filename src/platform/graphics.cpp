@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/backend.h"
 #include "platform/graphics_state.h"
 #include "platform/pacing.h"
 

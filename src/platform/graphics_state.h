@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/framebuffer.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/panel.h"
+#include "ui/panel_types.h"
 
 namespace ui {
 
