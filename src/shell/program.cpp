@@ -3,7 +3,6 @@
 
 #include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
-#include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "platform/graphics.h"
 #include "plot/plot_reset.h"
@@ -34,7 +33,6 @@ int runProgram() {
 void resetShell() {
     resetConfig();
     resetMainMenu();
-    apparatus::operatingMode = apparatus::OPERATING_MODE_START;
 }
 
 void resetProgram() {
