@@ -16,6 +16,7 @@
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
+#include "link/link_fixture.h"
 #include "link/unit_peer.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
@@ -55,11 +56,7 @@ protected:
     void useApparatus(headless::SerialPeer& peer, long baud = 57600) {
         headless::installSerialPeer(&peer);
         serialInstalled_ = true;
-        apparatus::SerialLink link;
-        const std::string path = "/dev/unit";
-        std::copy(path.begin(), path.end(), link.device.begin());
-        link.divisor = static_cast<int16_t>(115200 / baud);
-        ASSERT_TRUE(apparatus::openPort(link));
+        ASSERT_TRUE(apparatus::openPort(linktest::deviceLink(baud)));
         apparatus::operatingMode = apparatus::APPARATUS;
     }
 
