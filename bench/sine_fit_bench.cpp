@@ -3,9 +3,8 @@
 //   build/bench/sine_fit_bench
 #include <benchmark/benchmark.h>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/circuit_model.h"
-#include "experiment/measurement_run.h"
 #include "experiment/signals.h"
 #include "plot/plot_range.h"
 #include "processing/sine_fit.h"
@@ -14,8 +13,8 @@ namespace {
 
 void prepareExperiment() {
     experiment::resetRandom();
-    analysis::resetResultsTable();
-    experiment::simulateSignals(200);
+    results::resetResultsTable();
+    experiment::simulateSignals(200, 0);
     experiment::SignalSet& s = experiment::signalSet;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
     for (auto* signal : {&s.input, &s.output}) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds in Release and starts the program. Arguments go to cmake's build (e.g. a target).
+# Sets up, builds the two programs in Release (without the tests, which need further packages)
+# and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh scripts/packages-build.txt
-cmake --preset release >/dev/null
-cmake --build --preset release
-exec build/resonance
+cmake --preset run >/dev/null
+cmake --build --preset run
+exec build-run/resonance

@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "experiment/measurement_run.h"
+#include "experiment/experiment_screen.h"
+#include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "ui/key_wait.h"
@@ -41,15 +42,14 @@ int16_t chooseCircuitKind() {
     ui::drawTextPanel(r.instruction, static_cast<int16_t>(INSTRUCTIONS.size()), INSTRUCTIONS.data());
 
     ui::Panel kind = r.kind;
-    int16_t key = 0;
+    bios::KeyCode key = 0;
     for (;;) {
         kind.caption = circuitKind == PARALLEL ? PARALLEL_NAME.c_str() : SERIES_NAME.c_str();
         ui::drawPanel(kind);
         do {
             key = static_cast<int16_t>(bios::bioskey(0));
-        } while (key != static_cast<int16_t>(bios::KEY_SPACE) && key != static_cast<int16_t>(bios::KEY_ENTER) &&
-                 key != static_cast<int16_t>(bios::KEY_ESC));
-        if (key != static_cast<int16_t>(bios::KEY_SPACE)) break;
+        } while (key != bios::KEY_SPACE && key != bios::KEY_ENTER && key != bios::KEY_ESC);
+        if (key != bios::KEY_SPACE) break;
         circuitKind = circuitKind == PARALLEL ? SERIES : PARALLEL;
     }
 

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/results_table.h"
 #include "experiment/signals.h"
 
 namespace experiment {
 
-const int16_t modelCircuitCount = 7;
-const std::array<ModelCircuit, 7> modelCircuitTable = {{
+const std::array<ModelCircuit, MODEL_CIRCUIT_COUNT> modelCircuitTable = {{
     {0.1f, 0.47f},
     {0.2f, 0.47f},
     {0.0f, 0.47f},
@@ -62,8 +60,8 @@ void resetRandom() { randomState = 1; }
 int16_t modelCircuitFor(int16_t lastChainNumber) {
     if (lastChainNumber == 0) return 0;
     // Chain numbers are at least 1; a negative one still picks a circuit of the table.
-    const int k = (int(lastChainNumber) - 1) % modelCircuitCount;
-    return static_cast<int16_t>(k < 0 ? k + modelCircuitCount : k);
+    const int k = (int(lastChainNumber) - 1) % MODEL_CIRCUIT_COUNT;
+    return static_cast<int16_t>(k < 0 ? k + MODEL_CIRCUIT_COUNT : k);
 }
 
 ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit) {
@@ -82,14 +80,14 @@ ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit) {
     return m;
 }
 
-int16_t simulateSignals(int16_t frequency) {
+int16_t simulateSignals(int16_t frequency, int16_t circuit) {
     int f = frequency + (rnd(2000) - 1000) / 500;
     if (f <= 0) f = FREQUENCY_SUBSTITUTE_HZ;
     if (f > INT16_MAX) f = INT16_MAX;
 
     SimulatedExperiment& s = lastSimulation;
     s.frequency = static_cast<int16_t>(f);
-    s.circuit = modelCircuitFor(analysis::resultsTable.lastChainNumber);
+    s.circuit = circuit;
     s.response = modelResponse(s.frequency, s.circuit);
     const float inputPhase = 0.0f;
     s.inputAmplitude = static_cast<float>((rnd(2000) - 1000) * AMPLITUDE_SPREAD / 2000 + GENERATOR_AMPLITUDE_V);
@@ -106,6 +104,11 @@ int16_t simulateSignals(int16_t frequency) {
         signalSet.output[i] = static_cast<float>((std::sin(double(theta2)) + n2) * s.outputAmplitude);
     }
     return 0;
+}
+
+void resetSimulation() {
+    resetRandom();
+    lastSimulation = SimulatedExperiment{};
 }
 
 }  // namespace experiment

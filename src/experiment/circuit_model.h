@@ -11,8 +11,8 @@ struct ModelCircuit {
     float capacitanceMicroF = 0.0f;
 };
 
-extern const int16_t modelCircuitCount;  // 7
-extern const std::array<ModelCircuit, 7> modelCircuitTable;
+constexpr int16_t MODEL_CIRCUIT_COUNT = 7;
+extern const std::array<ModelCircuit, MODEL_CIRCUIT_COUNT> modelCircuitTable;
 
 // The program-wide pseudo-random generator (32-bit linear congruential, state 1 at start).
 // Next value, 0..32767.
@@ -49,9 +49,12 @@ struct SimulatedExperiment {
 // Written by simulateSignals; read by tests and diagnostics.
 extern SimulatedExperiment lastSimulation;
 
+// The random generator and lastSimulation back to their program-start state.
+void resetSimulation();
+
 // Fills signalSet.input and signalSet.output with one simulated experiment at the generator
-// frequency (Hz), for the circuit of analysis::resultsTable.lastChainNumber. Draws 1026
-// random numbers. Returns 0.
-int16_t simulateSignals(int16_t frequency);
+// frequency (Hz) for a model circuit (0..6, see modelCircuitFor). Draws 1026 random numbers.
+// Returns 0.
+int16_t simulateSignals(int16_t frequency, int16_t circuit);
 
 }  // namespace experiment

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "experiment/signal_plot.h"
 #include "link/apparatus_commands.h"
 #include "link/operating_mode.h"
 #include "platform/bios.h"
@@ -124,7 +125,7 @@ int16_t scalePosition(float hertz) {
 int16_t frequencyTone(float hertz) {
     // In double precision throughout, so that the even frequencies give their exact pitches.
     const double span = frequencyRange.maximum - frequencyRange.minimum;
-    return plot::truncToInt16((static_cast<double>(hertz) - frequencyRange.minimum) / span * 1000.0 + 100.0);
+    return shareTone((static_cast<double>(hertz) - frequencyRange.minimum) / span);
 }
 
 int16_t selectFrequency() {
@@ -147,15 +148,15 @@ int16_t selectFrequency() {
     bgi::setcolor(frequencyScreen.display.textColour);
     placeMarker(scalePosition(f));
 
-    int16_t key = 0;
+    bios::KeyCode key = 0;
     for (;;) {
         key = static_cast<int16_t>(bios::bioskey(0));
-        if (key == static_cast<int16_t>(bios::KEY_ENTER)) {
+        if (key == bios::KEY_ENTER) {
             generatorFrequency = static_cast<int16_t>(f);
             break;
         }
-        if (key == static_cast<int16_t>(bios::KEY_ESC)) break;
-        if (key != static_cast<int16_t>(bios::KEY_LEFT) && key != static_cast<int16_t>(bios::KEY_RIGHT)) continue;
+        if (key == bios::KEY_ESC) break;
+        if (key != bios::KEY_LEFT && key != bios::KEY_RIGHT) continue;
         stepFrequency(key, f);
         // A refused step still sounds, at the pitch of the limit.
         stepTone(f);
@@ -170,8 +171,8 @@ int16_t selectFrequency() {
 
 void stepFrequency(int16_t key, float& f) {
     const FrequencyRange& r = frequencyRange;
-    const bool left = key == static_cast<int16_t>(bios::KEY_LEFT);
-    const bool right = key == static_cast<int16_t>(bios::KEY_RIGHT);
+    const bool left = key == bios::KEY_LEFT;
+    const bool right = key == bios::KEY_RIGHT;
     if ((!left && !right) || markerColumn == nullptr) return;
     if (left && f - r.step < r.minimum) return;
     // The upper limit is tested on the current value, not on the stepped one.

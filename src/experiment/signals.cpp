@@ -1,8 +1,9 @@
-// The SignalSet of the last experiment.
+// The last experiment.
 #include "experiment/signals.h"
 
 namespace experiment {
 
+int16_t circuitKind = SERIES;
 SignalSet signalSet{};
 
 void resetExperimentCounters() {
@@ -10,6 +11,9 @@ void resetExperimentCounters() {
     signalSet.freshData = 0;
 }
 
-void resetSignalSet() { signalSet = SignalSet{}; }
+void resetSignalSet() {
+    circuitKind = SERIES;
+    signalSet = SignalSet{};
+}
 
 }  // namespace experiment

@@ -1,10 +1,17 @@
-// The signals of the last experiment: 512 samples of input 1 and input 2 with their time axis.
+// The last experiment: the circuit kind and 512 samples of input 1 and input 2 with their time axis.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace experiment {
+
+constexpr int16_t SERIES = 0;
+constexpr int16_t PARALLEL = 1;
+
+// SERIES or PARALLEL; chosen on the circuit kind screen of every run, kept between runs; read
+// by processing.
+extern int16_t circuitKind;
 
 constexpr int16_t SAMPLE_COUNT = 512;
 // Time between two conversions of the measuring unit (ms); one signal's samples are 2·SampleStep apart.
@@ -26,7 +33,7 @@ extern SignalSet signalSet;
 // Sets experimentCount and freshData to 0; samples and sampleCount stay.
 void resetExperimentCounters();
 
-// Everything back to its program-start state (all zero), for tests.
+// The signal set and the circuit kind back to their program-start state (all zero, SERIES).
 void resetSignalSet();
 
 }  // namespace experiment

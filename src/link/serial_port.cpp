@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/serial.h"
 
@@ -94,6 +95,7 @@ int16_t inquire() {
 long linkBaud() { return openBaud; }
 
 void resetLink() {
+    operatingMode = OPERATING_MODE_START;
     platform::serialClose();
     openBaud = 0;
     startTick = 0;

@@ -49,7 +49,7 @@ int16_t inquire();
 // Baud rate of the open port (0 when none is open).
 long linkBaud();
 
-// Closes the port and clears the link state (for tests).
+// Closes the port, clears the link state and puts the operating mode back to its start value.
 void resetLink();
 
 }  // namespace apparatus

@@ -1,10 +1,9 @@
-// The backend in use, and the reset of the whole core.
+// The backend in use.
 #include "platform/backend.h"
 
 #include <chrono>
 #include <thread>
 
-#include "platform/graphics_state.h"
 #include "platform/pacing.h"
 
 namespace platform {
@@ -43,12 +42,5 @@ void useBackend(Backend& chosen) {
 }
 
 Backend& backend() { return *current; }
-
-void resetCore(unsigned long farHeapLimitBytes) {
-    resetGraphics();
-    resetKeyboard();
-    resetFarHeap(farHeapLimitBytes);
-    resetPacing();
-}
 
 }  // namespace platform

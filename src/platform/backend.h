@@ -1,21 +1,13 @@
 // The seam between the platform core (rasteriser, fonts, keyboard buffer, pacing) and a backend
-// (SDL2 window or headless). Only platform code includes this header.
+// (SDL2 window or headless): what a backend provides, and which one is in use. Only platform code
+// includes this header; a backend feeds the core through the services of core.h.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <vector>
+
+#include "platform/core.h"
 
 namespace platform {
-
-// One emulated display: indexed pixels, row by row, and the RGB palette of the mode.
-struct Framebuffer {
-    int width = 640;   // pixels
-    int height = 480;  // pixels
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480, 0);
-    std::array<uint32_t, 16> palette{};  // 0xRRGGBB per colour index
-    bool dirty = false;                  // changed since the last present
-};
 
 // One outtextxy as drawn: CP866 bytes, screen position (viewport applied) and the text style.
 struct TextDrawn {
@@ -60,32 +52,8 @@ public:
     virtual void textDrawn(const TextDrawn& /*text*/) {}
 };
 
-
 // The backend in use. The program's entry point or a test chooses it before anything is drawn.
 void useBackend(Backend& backend);
 Backend& backend();
-
-// Keyboard buffer fed by the backends: 15 keys of type-ahead, further keys dropped; 0 is no key.
-void pushKey(uint16_t code);
-// Number of keys waiting in the buffer.
-int keysWaiting();
-
-// The emulated adapter that detectgraph reports: a driver number (bgi::VGA, bgi::EGA, bgi::CGA),
-// bgi::grNotDetected for none, or any other number for an unsupported adapter.
-void setEmulatedAdapter(int driver);
-
-// The framebuffer of the current mode.
-const Framebuffer& framebuffer();
-
-// Puts the whole core back to its start state (graphics, keyboard, far heap, pacing) on the
-// current backend; farHeapLimitBytes 0 means no limit. For tests and backend installers.
-void resetCore(unsigned long farHeapLimitBytes = 0);
-
-// The program's emulated time: the backend clock plus the drawing time not yet waited for.
-uint64_t emulatedUs();
-
-// A poll that found nothing to do: presents if due and gives the processor away briefly.
-// Serial polling loops call it too.
-void idleYield();
 
 }  // namespace platform

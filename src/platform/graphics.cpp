@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/backend.h"
 #include "platform/graphics_state.h"
 #include "platform/pacing.h"
 
@@ -203,7 +204,7 @@ void drawLine(long long x1, long long y1, long long x2, long long y2) {
 
 }  // namespace
 
-Framebuffer& screen() { return frame; }
+Framebuffer& drawingFramebuffer() { return frame; }
 const Framebuffer& framebuffer() { return frame; }
 
 void setEmulatedAdapter(int driver) { emulatedAdapter = driver; }

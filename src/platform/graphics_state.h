@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/framebuffer.h"
 
 namespace platform {
 
@@ -41,7 +41,7 @@ struct GraphicsState {
 extern GraphicsState graphicsState;
 
 // The framebuffer of the current mode, for the platform's own drawing code.
-Framebuffer& screen();
+Framebuffer& drawingFramebuffer();
 
 // The drawing area in screen coordinates: the viewport when it clips, else the whole screen,
 // always within the screen. Empty when right < left.
@@ -54,7 +54,7 @@ ClipRect clipRect();
 // it was inside.
 inline bool plot(const ClipRect& clip, int x, int y, int colour, bool xorMode) {
     if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return false;
-    Framebuffer& fb = screen();
+    Framebuffer& fb = drawingFramebuffer();
     uint8_t& p = fb.pixels[static_cast<std::size_t>(y) * fb.width + x];
     p = xorMode ? static_cast<uint8_t>((p ^ colour) & graphicsState.maxColour) : static_cast<uint8_t>(colour);
     return true;

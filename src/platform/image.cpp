@@ -74,7 +74,7 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     out[3] = static_cast<uint8_t>(lastRow >> 8);
     out[4] = static_cast<uint8_t>(height > 0 ? bpp : 0);
     out[5] = 0;
-    const platform::Framebuffer& fb = platform::screen();
+    const platform::Framebuffer& fb = platform::drawingFramebuffer();
     const platform::Viewport& v = graphicsState.viewport;
     uint8_t* row = out + platform::HEADER_BYTES;
     const int perByte = 8 / bpp;
@@ -105,7 +105,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
     const unsigned mask = (1u << bpp) - 1;
     const platform::ClipRect clip = platform::clipRect();
     const platform::Viewport& v = graphicsState.viewport;
-    platform::Framebuffer& fb = platform::screen();
+    platform::Framebuffer& fb = platform::drawingFramebuffer();
     const uint8_t* row = in + platform::HEADER_BYTES;
     uint64_t touched = 0;
     for (int y = 0; y < height; ++y, row += perRow) {

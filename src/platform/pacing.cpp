@@ -15,7 +15,7 @@ bool presentedOnce = false;
 
 void present(uint64_t nowUs) {
     backend().present(framebuffer());
-    screen().dirty = false;
+    drawingFramebuffer().dirty = false;
     lastPresentUs = nowUs;
     presentedOnce = true;
 }
@@ -57,7 +57,7 @@ void presentIfDirty() {
     if (framebuffer().dirty) present(backend().nowUs());
 }
 
-void markDirty() { screen().dirty = true; }
+void markDirty() { drawingFramebuffer().dirty = true; }
 
 constexpr uint64_t IDLE_YIELD_US = 5'000;
 

@@ -27,6 +27,7 @@ struct CostTable {
     CallCost image{200'000, 100};          // getimage, putimage
     CallCost speaker{380'000, 0};          // sound, nosound
     CallCost clock{20'000, 0};             // biostime
+    CallCost simulatedPair{600'000, 0};    // computing one sample pair of a simulated measurement
 };
 inline constexpr CostTable COSTS{};
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "experiment/measurement_run.h"
 #include "plot/plot_range.h"
 #include "processing/fit_panels.h"
 #include "ui/key_wait.h"

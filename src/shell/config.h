@@ -13,11 +13,12 @@ extern apparatus::SerialLink serialLink;
 
 // Baud-rate divisor of the table (115200 / baud); 6 (19200 baud) for any other rate.
 int16_t divisorOfBaud(long baud);
+// Reads the three values from a stream at the start of the file into serialLink and, for a mode
+// other than Apparatus, operatingMode; what cannot be read keeps its value or default.
+void parseConfig(std::FILE* stream);
 // Reads BEGIN.CFG from the current directory: 0 when read, -1 when missing (after a one-second
 // warning and the defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation.
 int16_t readConfig();
-// Leaves the stream at the start of the first line that does not begin with "//", or at its end.
-void skipCommentLines(std::FILE* stream);
 
 // Puts serialLink back to its start state (for tests).
 void resetConfig();

@@ -1,9 +1,9 @@
 // The exit dialog of the main menu: leave, clear the experiment memory, or stay.
 #include <array>
 
+#include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
-#include "shell/experiment_memory.h"
 #include "shell/opening_screens.h"
 #include "ui/panel.h"
 
@@ -35,7 +35,7 @@ int16_t runExitDialog(const ui::Panel& panel, const ui::BorderFrame& frame) {
 
     ui::restoreArea(left, top, saved);
     if (key == bios::KEY_ESC) return -1;
-    if (key == bios::KEY_DEL) resetExperimentMemory();
+    if (key == bios::KEY_DEL) experiment::resetExperimentCounters();
     return 0;
 }
 

@@ -1,18 +1,24 @@
 // The program from start-up to exit: graphics, opening screens, main menu, title screen, end.
 #include "shell/program.h"
 
-#include "link/operating_mode.h"
+#include "analysis/analysis_reset.h"
+#include "experiment/experiment_reset.h"
+#include "experiment/signals.h"
+#include "link/serial_port.h"
 #include "platform/graphics.h"
-#include "shell/experiment_memory.h"
+#include "plot/plot_reset.h"
+#include "processing/processing_reset.h"
+#include "results/results_table.h"
+#include "shell/config.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
 #include "shell/screen_setup.h"
+#include "ui/ui_reset.h"
 
 namespace shell {
 
 int runProgram() {
     if (!startGraphics()) return 1;
-    setUpScreen();
     for (;;) {
         showWelcome();
         showUniversity();
@@ -21,15 +27,25 @@ int runProgram() {
         runMainMenu();
         if (showTitle() == 0) break;
     }
-    resetExperimentMemory();
+    experiment::resetExperimentCounters();
     bgi::closegraph();
     return 0;
 }
 
 void resetShell() {
-    resetScreenSetup();
+    resetConfig();
     resetMainMenu();
-    apparatus::operatingMode = apparatus::OPERATING_MODE_START;
+}
+
+void resetProgram() {
+    ui::resetUi();
+    results::resetResultsTable();
+    apparatus::resetLink();
+    plot::resetPlot();
+    experiment::resetExperiment();
+    processing::resetProcessing();
+    analysis::resetAnalysis();
+    resetShell();
 }
 
 }  // namespace shell

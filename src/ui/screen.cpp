@@ -1,5 +1,7 @@
-// Screen set-up shared by every screen: the globals that setUpScreen fills.
+// Screen set-up shared by every screen: the globals and the set-up that fills them.
 #include "ui/screen.h"
+
+#include "platform/graphics.h"
 
 namespace ui {
 
@@ -7,6 +9,48 @@ namespace {
 
 // Until setUpScreen points elsewhere, every role is its own colour.
 constexpr ColourScheme IDENTITY_SCHEME = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// The array behind colourScheme once set up. On CGA three roles stay 0 and draw in the background colour.
+ColourScheme colourSchemeTable{};
+
+// Device colour of each role on the four-colour CGA palettes.
+constexpr ColourScheme CGA_COLOURS = {
+    0,  // BLACK
+    1,  // BLUE
+    1,  // GREEN
+    1,  // CYAN
+    2,  // RED
+    2,  // MAGENTA
+    2,  // BROWN
+    3,  // LIGHTGRAY
+    3,  // DARKGRAY
+    3,  // LIGHTBLUE
+    1,  // LIGHTGREEN
+    0,  // LIGHTCYAN: not assigned
+    2,  // LIGHTRED
+    0,  // LIGHTMAGENTA: not assigned
+    3,  // YELLOW
+    0,  // WHITE: not assigned
+};
+
+int16_t startUpTextSize(int driver, int mode) {
+    switch (driver) {
+        case bgi::CGA: return 4;
+        case bgi::EGA: return mode == bgi::EGAHI ? 5 : 4;
+        default: return mode == bgi::VGAHI ? 6 : 5;
+    }
+}
+
+void fillColourScheme() {
+    colourSchemeTable = {};
+    if (screen.driver == bgi::CGA) {
+        colourSchemeTable = CGA_COLOURS;
+    } else {
+        for (int role = 0; role < screen.colourCount && role < int(colourSchemeTable.size()); ++role)
+            colourSchemeTable[role] = static_cast<int16_t>(role);
+    }
+    colourScheme = &colourSchemeTable;
+}
 
 }  // namespace
 
@@ -20,6 +64,34 @@ void resetScreen() {
     colourScheme = &IDENTITY_SCHEME;
     hintLine = Panel{0, 0, 0, 0, 0, 0, 0, " "};
     frameColours = {};
+    colourSchemeTable = {};
+}
+
+void setUpScreen(int16_t driver, int16_t mode) {
+    ScreenMetrics& s = screen;
+    s.colourCount = static_cast<int16_t>(bgi::getmaxcolor() + 1);
+    s.width = static_cast<int16_t>(bgi::getmaxx());
+    s.height = static_cast<int16_t>(bgi::getmaxy());
+    s.driver = driver;
+    s.mode = mode;
+    s.textFont = bgi::SMALL_FONT;
+    s.textSize = startUpTextSize(s.driver, s.mode);
+    bgi::settextstyle(s.textFont, bgi::HORIZ_DIR, s.textSize);
+    s.charWidth = static_cast<int16_t>(bgi::textwidth("M"));
+    s.charHeight = static_cast<int16_t>(bgi::textheight("M"));
+
+    fillColourScheme();
+
+    hintLine.x = 0;
+    hintLine.width = s.width;
+    hintLine.y = static_cast<int16_t>(s.height - s.charHeight * 3 / 2);
+    hintLine.height = static_cast<int16_t>(s.charHeight * 3 / 2);
+    hintLine.frameColour = colourOf(bgi::LIGHTGRAY);
+    hintLine.fillColour = colourOf(bgi::LIGHTGRAY);
+    hintLine.textColour = colourOf(bgi::BLUE);
+    hintLine.caption = " ";
+
+    frameColours = {colourOf(bgi::DARKGRAY), colourOf(bgi::LIGHTGRAY), colourOf(bgi::DARKGRAY), colourOf(bgi::WHITE)};
 }
 
 Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole,

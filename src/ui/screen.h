@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/panel.h"
+#include "ui/panel_types.h"
 
 namespace ui {
 
@@ -21,7 +21,7 @@ struct ScreenMetrics {
     int16_t mode = 0;
 };
 
-// Written by startGraphics and setUpScreen; textFont/textSize also by the screens that switch styles.
+// Written by setUpScreen; textFont/textSize also by the screens that switch styles.
 extern ScreenMetrics screen;
 
 // Device colour of each of the 16 colour roles; filled by setUpScreen.
@@ -40,6 +40,11 @@ extern Panel hintLine;
 
 // Ring colours of every BorderFrame, inside out; set by setUpScreen.
 extern std::array<int16_t, 4> frameColours;
+
+// In the graphics mode just entered: fills the size, colour count, driver and mode, chooses the
+// start-up text style, measures the character cell and fills the colour scheme, the hint line
+// and the frame colours, in this order (the last two read the scheme).
+void setUpScreen(int16_t driver, int16_t mode);
 
 // Puts the metrics, the scheme pointer (at an identity scheme), the HintLine and FrameColours
 // back to their start state (for tests).

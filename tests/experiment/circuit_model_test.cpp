@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/signals.h"
 
 namespace {
@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         experiment::resetRandom();
         experiment::resetSignalSet();
-        analysis::resetResultsTable();
+        results::resetResultsTable();
     }
 };
 
@@ -42,7 +42,7 @@ TEST_F(CircuitModelTest, RndScalesTheDrawAndTruncates) {
 }
 
 TEST_F(CircuitModelTest, WorkedExampleAt200HzOnTheFirstCircuit) {
-    EXPECT_EQ(experiment::simulateSignals(200), 0);
+    EXPECT_EQ(experiment::simulateSignals(200, 0), 0);
     const experiment::SimulatedExperiment& s = experiment::lastSimulation;
     EXPECT_EQ(s.frequency, 199);  // r = 21
     EXPECT_EQ(s.circuit, 0);
@@ -56,7 +56,7 @@ TEST_F(CircuitModelTest, WorkedExampleAt200HzOnTheFirstCircuit) {
 }
 
 TEST_F(CircuitModelTest, OneSimulationDraws1026Numbers) {
-    experiment::simulateSignals(200);
+    experiment::simulateSignals(200, 0);
     const int16_t afterSimulation = experiment::nextRandom();
     experiment::resetRandom();
     for (int i = 0; i < 1026; ++i) experiment::nextRandom();
@@ -64,7 +64,7 @@ TEST_F(CircuitModelTest, OneSimulationDraws1026Numbers) {
 }
 
 TEST_F(CircuitModelTest, SamplesFollowTheModelWithAtMostFivePercentNoise) {
-    experiment::simulateSignals(200);
+    experiment::simulateSignals(200, 0);
     const experiment::SimulatedExperiment& s = experiment::lastSimulation;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) {
         const double t = s.frequency * 6.283185307179586 * i * 0.001 * 2.0 * double(experiment::SampleStep);
@@ -78,24 +78,21 @@ TEST_F(CircuitModelTest, SamplesFollowTheModelWithAtMostFivePercentNoise) {
 }
 
 TEST_F(CircuitModelTest, TheSameStartGivesTheSameSignals) {
-    experiment::simulateSignals(300);
+    experiment::simulateSignals(300, 0);
     const experiment::SignalSet first = experiment::signalSet;
     experiment::resetRandom();
-    experiment::simulateSignals(300);
+    experiment::simulateSignals(300, 0);
     EXPECT_EQ(first.input, experiment::signalSet.input);
     EXPECT_EQ(first.output, experiment::signalSet.output);
 }
 
-TEST_F(CircuitModelTest, CircuitFollowsTheLastChainNumber) {
+TEST_F(CircuitModelTest, CircuitOfTheLastChainNumber) {
     const struct {
         int16_t lastChain;
         int16_t circuit;
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 6}, {8, 0}, {15, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(experiment::modelCircuitFor(c.lastChain), c.circuit) << "lastChainNumber " << c.lastChain;
-        analysis::resultsTable.lastChainNumber = c.lastChain;
-        experiment::simulateSignals(200);
-        EXPECT_EQ(experiment::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
     }
 }
 
@@ -113,13 +110,13 @@ TEST_F(CircuitModelTest, ResponseAtResonanceAndFarFromIt) {
 }
 
 TEST_F(CircuitModelTest, FrequencyThatIsNotPositiveBecomesTenHertz) {
-    experiment::simulateSignals(1);  // r = 21: 1 − 1 = 0
+    experiment::simulateSignals(1, 0);  // r = 21: 1 − 1 = 0
     EXPECT_EQ(experiment::lastSimulation.frequency, 10);
     for (float v : experiment::signalSet.output) ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST_F(CircuitModelTest, CountersResetLeavesTheSamples) {
-    experiment::simulateSignals(200);
+    experiment::simulateSignals(200, 0);
     experiment::signalSet.sampleCount = 512;
     experiment::signalSet.experimentCount = 4;
     experiment::signalSet.freshData = 1;

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/circuit_model.h"
 #include "experiment/frequency_selection.h"
+#include "experiment/experiment_reset.h"
+#include "experiment/experiment_screen.h"
 #include "experiment/measurement_run.h"
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
+#include "link/link_fixture.h"
 #include "link/unit_peer.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
@@ -22,6 +25,7 @@
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
+#include "plot/plot_reset.h"
 #include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 
@@ -34,26 +38,15 @@ class ExperimentTest : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        experiment::resetSignalSet();
-        experiment::resetRandom();
-        experiment::resetFrequencySelection();
-        experiment::resetMeasurementRun();
-        analysis::resetResultsTable();
-        plot::resetPlotRange();
-        plot::resetLabelFormats();
-        plot::resetLastPoint();
+        experiment::resetExperiment();
+        results::resetResultsTable();
+        plot::resetPlot();
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::SIMULATION;
     }
 
     void TearDown() override {
-        if (HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string("experiment_") + info->test_suite_name() + "_" + info->name();
-            for (char& c : name)
-                if (c == '/') c = '_';
-            tests::saveScreen(name);
-        }
+        UiTest::TearDown();
         if (serialInstalled_) headless::removeSerialPeer();
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::OPERATING_MODE_START;
@@ -63,11 +56,7 @@ protected:
     void useApparatus(headless::SerialPeer& peer, long baud = 57600) {
         headless::installSerialPeer(&peer);
         serialInstalled_ = true;
-        apparatus::SerialLink link;
-        const std::string path = "/dev/unit";
-        std::copy(path.begin(), path.end(), link.device.begin());
-        link.divisor = static_cast<int16_t>(115200 / baud);
-        ASSERT_TRUE(apparatus::openPort(link));
+        ASSERT_TRUE(apparatus::openPort(linktest::deviceLink(baud)));
         apparatus::operatingMode = apparatus::APPARATUS;
     }
 

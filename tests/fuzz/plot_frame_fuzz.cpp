@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../plot/plot_screen.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "plot/curve.h"
@@ -37,13 +38,7 @@ void startScreen() {
     int driver = bgi::DETECT;
     int mode = 0;
     bgi::initgraph(&driver, &mode, "");
-    ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
-    ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
-    ui::screen.textFont = bgi::DEFAULT_FONT;
-    ui::screen.textSize = 1;
-    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
-    ui::screen.charWidth = static_cast<int16_t>(bgi::textwidth("M"));
-    ui::screen.charHeight = static_cast<int16_t>(bgi::textheight("M"));
+    plot_test::setUpPlotScreen();
 }
 
 }  // namespace
@@ -58,16 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     headless::clearLogs();
     bgi::cleardevice();
 
-    const ui::ScreenMetrics& s = ui::screen;
     // The measurement layout, with the outer width and height cut by the input (labels then
     // fit less and the steps widen).
     const uint8_t shrink = in.next<uint8_t>();
-    ui::Panel outer{s.charWidth, static_cast<int16_t>(s.width - 2 * s.charWidth - (shrink & 0x0F) * 36),
-                    static_cast<int16_t>(s.height / 8), static_cast<int16_t>(s.height * 3 / 4 - (shrink >> 4) * 20),
-                    bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK, ""};
-    ui::Panel area{static_cast<int16_t>(outer.x + s.charWidth * 11 / 2),
-                   static_cast<int16_t>(outer.width - 7 * s.charWidth), static_cast<int16_t>(outer.y + s.charHeight),
-                   static_cast<int16_t>(outer.height - 4 * s.charHeight), bgi::WHITE, bgi::DARKGRAY, bgi::BLACK, ""};
+    const ui::Panel outer = plot_test::outerPanel((shrink & 0x0F) * 36, (shrink >> 4) * 20);
+    const ui::Panel area = plot_test::areaPanel(outer);
 
     // The range of the plot, scaled automatically as every screen does.
     plot::PlotRange& r = plot::plotRange;

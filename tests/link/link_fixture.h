@@ -14,7 +14,6 @@
 #include "link/serial_port.h"
 #include "platform/bios.h"
 #include "platform/headless/serial_peer.h"
-#include "shell/config.h"
 #include "ui/ui_fixture.h"
 #include "unit_peer.h"
 
@@ -23,6 +22,15 @@ namespace linktest {
 using unitpeer::ScriptedPeer;
 using unitpeer::UnitPeer;
 
+// A link that opens the headless line directly.
+inline apparatus::SerialLink deviceLink(long baud = 57600) {
+    apparatus::SerialLink link;
+    const std::string path = "/dev/unit";
+    std::copy(path.begin(), path.end(), link.device.begin());
+    link.divisor = static_cast<int16_t>(115200 / baud);
+    return link;
+}
+
 inline uint64_t ticksToUs(long ticks) { return static_cast<uint64_t>(ticks) * 10'000'000 / 182; }
 
 class LinkTest : public uitest::UiTest {
@@ -30,7 +38,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         apparatus::resetLink();
-        shell::resetConfig();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&peer);
         previousDir_ = std::filesystem::current_path();
@@ -43,6 +50,7 @@ protected:
 
     void TearDown() override {
         std::filesystem::current_path(previousDir_);
+        UiTest::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
         headless::removeSerialPeer();
@@ -54,14 +62,7 @@ protected:
         std::ofstream("BEGIN.CFG", std::ios::binary) << text;
     }
 
-    // A link that opens the headless line directly.
-    static apparatus::SerialLink deviceLink(long baud = 57600) {
-        apparatus::SerialLink link;
-        const std::string path = "/dev/unit";
-        std::copy(path.begin(), path.end(), link.device.begin());
-        link.divisor = static_cast<int16_t>(115200 / baud);
-        return link;
-    }
+    static apparatus::SerialLink deviceLink(long baud = 57600) { return linktest::deviceLink(baud); }
 
     static long ticks() { return bios::biostime(0, 0); }
 

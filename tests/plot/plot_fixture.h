@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "plot_screen.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
+#include "plot/plot_reset.h"
 #include "support/headless_test.h"
 #include "ui/screen.h"
 
@@ -22,32 +24,14 @@ protected:
     void SetUp() override {
         tests::HeadlessTest::SetUp();
         tests::startGraphics();
-        ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
-        ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
-        ui::screen.textFont = bgi::DEFAULT_FONT;
-        ui::screen.textSize = 1;
-        bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
-        ui::screen.charWidth = static_cast<int16_t>(bgi::textwidth("M"));
-        ui::screen.charHeight = static_cast<int16_t>(bgi::textheight("M"));
-        plot::resetLabelFormats();
-        plot::resetLastPoint();
-        plot::resetPlotRange();
+        setUpPlotScreen();
+        plot::resetPlot();
         headless::clearLogs();
     }
 
     // The measurement result layout: outer frame and plotting area.
-    ui::Panel outerPanel() const {
-        const ui::ScreenMetrics& s = ui::screen;
-        return {s.charWidth, static_cast<int16_t>(s.width - 2 * s.charWidth), static_cast<int16_t>(s.height / 8),
-                static_cast<int16_t>(s.height * 3 / 4), bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK, ""};
-    }
-    ui::Panel areaPanel() const {
-        const ui::ScreenMetrics& s = ui::screen;
-        const ui::Panel o = outerPanel();
-        return {static_cast<int16_t>(o.x + s.charWidth * 11 / 2), static_cast<int16_t>(o.width - 7 * s.charWidth),
-                static_cast<int16_t>(o.y + s.charHeight), static_cast<int16_t>(o.height - 4 * s.charHeight),
-                bgi::WHITE, bgi::DARKGRAY, bgi::BLACK, ""};
-    }
+    ui::Panel outerPanel() const { return plot_test::outerPanel(); }
+    ui::Panel areaPanel() const { return plot_test::areaPanel(outerPanel()); }
 
     // Texts drawn since the logs were last cleared, as UTF-8.
     static std::vector<std::string> textsDrawn() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/measurement_run.h"
+#include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
 #include "platform/cp866.h"
 #include "processing/sine_fit.h"
@@ -20,8 +20,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         processing::resetFitPanels();
-        experiment::resetSignalSet();
-        experiment::resetMeasurementRun();
+        experiment::resetExperiment();
     }
 
     // The last count texts drawn, as UTF-8.

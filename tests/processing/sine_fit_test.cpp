@@ -7,9 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 #include "experiment/circuit_model.h"
-#include "experiment/measurement_run.h"
 #include "plot/plot_range.h"
 
 namespace {
@@ -305,8 +304,8 @@ TEST(FitSignalPair, ARatioBeyondSinglePrecisionFails) {
 TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
     experiment::resetRandom();
     experiment::resetSignalSet();
-    analysis::resetResultsTable();
-    ASSERT_EQ(experiment::simulateSignals(200), 0);
+    results::resetResultsTable();
+    ASSERT_EQ(experiment::simulateSignals(200, 0), 0);
     const experiment::SimulatedExperiment& model = experiment::lastSimulation;
     ASSERT_EQ(model.frequency, 199);
     ASSERT_EQ(model.circuit, 0);

@@ -274,7 +274,6 @@ TEST_F(Program, ScreenSetUpFollowsTheAdapter) {
     for (const MetricsCase& c : cases) {
         install(c.adapter);
         ASSERT_TRUE(shell::startGraphics());
-        shell::setUpScreen();
         const ui::ScreenMetrics& s = ui::screen;
         EXPECT_EQ(s.driver, c.adapter);
         EXPECT_EQ(s.width, c.width) << "adapter " << c.adapter;

@@ -76,21 +76,12 @@ protected:
     void startScreen(int adapter = bgi::VGA) {
         install(adapter);
         ASSERT_TRUE(shell::startGraphics());
-        shell::setUpScreen();
         headless::clearLogs();
     }
 
     void SetUp() override { install(); }
 
-    void TearDown() override {
-        if (HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "." + info->name();
-            for (char& c : name)
-                if (c == '/') c = '_';
-            tests::saveScreen(name);
-        }
-    }
+    void TearDown() override { tests::saveScreenIfFailed(); }
 };
 
 }  // namespace shell_test

@@ -7,8 +7,10 @@ namespace tests {
 
 void HeadlessTest::SetUp() { headless::install(options()); }
 
-void HeadlessTest::TearDown() {
-    if (!HasFailure()) return;
+void HeadlessTest::TearDown() { saveScreenIfFailed(); }
+
+void saveScreenIfFailed() {
+    if (!::testing::Test::HasFailure()) return;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)

@@ -41,6 +41,10 @@ void startGraphics(int driver = bgi::VGA, int mode = bgi::VGAHI);
 // scenario returned by itself.
 bool runUntilScriptEnds(const std::function<void()>& scenario);
 
+// In a tear-down: when the current test has failed, writes the screen to
+// test-output/<suite>.<test>.png and says where.
+void saveScreenIfFailed();
+
 // Writes a PNG of the screen to test-output/<name>.png; returns the path, empty on failure.
 std::string saveScreen(const std::string& name);
 

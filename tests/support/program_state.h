@@ -2,8 +2,10 @@
 // starts clean whatever ran before it in the same test process.
 #pragma once
 
+#include "shell/program.h"
+
 namespace tests {
 
-void resetProgramState();
+inline void resetProgramState() { shell::resetProgram(); }
 
 }  // namespace tests

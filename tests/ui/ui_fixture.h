@@ -12,10 +12,9 @@
 #include "ui/key_wait.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "ui/ui_reset.h"
 
 namespace uitest {
-
-inline constexpr ui::ColourScheme VGA_SCHEME = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 // A failing test leaves a picture of the screen (see the headless fixture).
 class UiTest : public tests::HeadlessTest {
@@ -28,30 +27,11 @@ protected:
     // Restarts the backend, e.g. with a far-heap limit, and sets the screen up again.
     void startScreen(const headless::Options& options) {
         headless::install(options);
-        ui::resetScreen();
-        ui::resetMenus();
-        ui::resetKeyWaits();
+        ui::resetUi();
         tests::startGraphics(bgi::VGA, bgi::VGAHI);
-        ui::screen.width = static_cast<int16_t>(bgi::getmaxx());
-        ui::screen.height = static_cast<int16_t>(bgi::getmaxy());
-        ui::screen.colourCount = static_cast<int16_t>(bgi::getmaxcolor() + 1);
-        ui::screen.driver = bgi::VGA;
-        ui::screen.mode = bgi::VGAHI;
+        ui::setUpScreen(bgi::VGA, bgi::VGAHI);
         // Start-up measures the cell in SMALL_FONT; menus and panels then draw in DEFAULT_FONT size 1.
-        bgi::settextstyle(bgi::SMALL_FONT, bgi::HORIZ_DIR, 6);
-        ui::screen.charWidth = static_cast<int16_t>(bgi::textwidth("M"));
-        ui::screen.charHeight = static_cast<int16_t>(bgi::textheight("M"));
         useTextStyle(bgi::DEFAULT_FONT, 1);
-        ui::colourScheme = &VGA_SCHEME;
-        ui::hintLine = ui::Panel{0,
-                                 ui::screen.width,
-                                 static_cast<int16_t>(ui::screen.height - ui::screen.charHeight * 3 / 2),
-                                 static_cast<int16_t>(ui::screen.charHeight * 3 / 2),
-                                 bgi::LIGHTGRAY,
-                                 bgi::LIGHTGRAY,
-                                 bgi::BLUE,
-                                 " "};
-        ui::frameColours = {bgi::DARKGRAY, bgi::LIGHTGRAY, bgi::DARKGRAY, bgi::WHITE};
         headless::clearLogs();
     }
 

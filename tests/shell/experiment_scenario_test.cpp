@@ -1,7 +1,7 @@
 // The whole program from start-up: the main menu's first entry runs the measurement.
 #include <gtest/gtest.h>
 
-#include "experiment_fixture.h"
+#include "experiment/experiment_fixture.h"
 #include "shell/shell_fixture.h"
 
 namespace {

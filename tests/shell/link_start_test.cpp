@@ -1,12 +1,20 @@
 // The link start: the connecting panel, the configuration, the handshake or the failure panel.
-#include "link_fixture.h"
+#include "link/link_fixture.h"
+#include "shell/config.h"
 #include "platform/headless/harness.h"
 #include "shell/link_start.h"
 #include "support/headless_test.h"
 
 namespace {
 
-using linktest::LinkTest;
+// The link fixture with the configuration back at its start state.
+class LinkTest : public linktest::LinkTest {
+protected:
+    void SetUp() override {
+        linktest::LinkTest::SetUp();
+        shell::resetConfig();
+    }
+};
 
 class LinkStartTest : public LinkTest {
 protected:

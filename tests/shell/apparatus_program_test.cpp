@@ -1,5 +1,5 @@
 // The whole program in Apparatus mode against the unit model behind the headless serial line.
-#include "link_fixture.h"
+#include "link/link_fixture.h"
 #include "shell/main_menu.h"
 #include "shell/screen_setup.h"
 #include "shell/shell_fixture.h"
@@ -25,7 +25,6 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(shell::startGraphics());
-        shell::setUpScreen();
         headless::clearLogs();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&unitPeer);

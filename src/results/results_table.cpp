@@ -1,9 +1,9 @@
 // The results table and its operations.
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 
 #include <algorithm>
 
-namespace analysis {
+namespace results {
 
 ResultsTable resultsTable{};
 
@@ -59,7 +59,9 @@ void setResultChain(int16_t recordNumber, int16_t chain) {
 
 void releaseChain(int16_t oldChain) {
     ResultsTable& t = resultsTable;
-    if (countChainResults(oldChain) == 0 && oldChain == t.lastChainNumber) --t.lastChainNumber;
+    // Chain 0 is no chain: the counter never falls below it.
+    if (countChainResults(oldChain) == 0 && oldChain == t.lastChainNumber && t.lastChainNumber > 0)
+        --t.lastChainNumber;
 }
 
 int16_t collectChainResults(int16_t chain, std::span<int16_t> indices) {
@@ -86,4 +88,4 @@ void replaceResults(int16_t count) {
     t.lastChainNumber = highest;
 }
 
-}  // namespace analysis
+}  // namespace results

@@ -5,13 +5,20 @@
 #include <filesystem>
 #include <string>
 
-#include "link_fixture.h"
+#include "link/link_fixture.h"
 #include "platform/headless/harness.h"
 #include "shell/config.h"
 
 namespace {
 
-using linktest::LinkTest;
+// The link fixture with the configuration back at its start state.
+class LinkTest : public linktest::LinkTest {
+protected:
+    void SetUp() override {
+        linktest::LinkTest::SetUp();
+        shell::resetConfig();
+    }
+};
 
 struct ConfigCase {
     const char* name;
@@ -43,6 +50,8 @@ const ConfigCase CASES[] = {
     {"a rate that cannot be read counts as any other", "3F8\nfast\n1\n", 0, 0x3F8, 6, "", apparatus::SIMULATION},
     {"a mode that cannot be read keeps the mode", "3F8\n9600\nsimulation\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
     {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "", apparatus::SIMULATION},
+    {"a byte order mark before a comment line", "\xEF\xBB\xBF// the unit\n3F8\n9600\n0\n", 0, 0x3F8, 12, "",
+     apparatus::APPARATUS},
     {"a file that ends early", "// only a comment\n", 0x3F8, 0x3F8, 6, "", apparatus::APPARATUS},
 };
 
@@ -99,30 +108,6 @@ TEST_F(LinkTest, AKeyEndsTheMissingFileWarning) {
     EXPECT_EQ(shell::readConfig(), -1);
     EXPECT_LT(ticks() - start, 2);
     EXPECT_EQ(bios::bioskey(1), 0);
-}
-
-// Reads what the stream holds after skipCommentLines.
-std::string restAfterSkipping(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    shell::skipCommentLines(f);
-    std::string rest;
-    for (int c; (c = std::getc(f)) != EOF;) rest.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return rest;
-}
-
-TEST(SkipCommentLines, StopsAtTheFirstLineThatIsNoComment) {
-    EXPECT_EQ(restAfterSkipping("//a\n// b\n3F8\n//c\n"), "3F8\n//c\n");
-    EXPECT_EQ(restAfterSkipping("3F8\n"), "3F8\n");
-    EXPECT_EQ(restAfterSkipping("/x\n"), "/x\n");
-    EXPECT_EQ(restAfterSkipping("/\n//x\n"), "/\n//x\n");
-    EXPECT_EQ(restAfterSkipping(" //indented\n"), " //indented\n");
-    EXPECT_EQ(restAfterSkipping("//" + std::string(300, 'x') + "\n9600\n"), "9600\n");
-    EXPECT_EQ(restAfterSkipping("//last line without end"), "");
-    EXPECT_EQ(restAfterSkipping(""), "");
-    EXPECT_EQ(restAfterSkipping("/"), "/");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace analysis {
+namespace results {
 
 constexpr int16_t MAX_RESULTS = 300;
 
@@ -50,7 +50,8 @@ void deleteResult(int16_t recordNumber);
 // Numbers outside 1..resultCount change nothing.
 void setResultChain(int16_t recordNumber, int16_t chain);
 
-// Lowers lastChainNumber by one when oldChain is the highest chain and has no records left.
+// Lowers lastChainNumber by one when oldChain is the highest chain and has no records left;
+// lastChainNumber never falls below 0.
 void releaseChain(int16_t oldChain);
 
 // Fills indices with the 0-based indices of the chain's records in ascending frequency (of equal
@@ -62,4 +63,4 @@ int16_t collectChainResults(int16_t chain, std::span<int16_t> indices);
 // them, or 0 when none is above 0.
 void replaceResults(int16_t count);
 
-}  // namespace analysis
+}  // namespace results

@@ -1,5 +1,5 @@
 // Results table: appending, deleting and renumbering records, and the chain counter.
-#include "analysis/results_table.h"
+#include "results/results_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,35 +8,35 @@
 
 namespace {
 
-using analysis::resultsTable;
+using results::resultsTable;
 
 class ResultsTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { analysis::resetResultsTable(); }
+    void SetUp() override { results::resetResultsTable(); }
 
     // Records (chain, frequency) with distinct ratio and phase, and lastChainNumber as given.
     void fill(std::initializer_list<std::pair<int16_t, float>> records, int16_t lastChain) {
         float k = 1.0f;
         for (auto [chain, frequency] : records) {
-            ASSERT_TRUE(analysis::appendResult(chain, frequency, k, -10.0f * k));
+            ASSERT_TRUE(results::appendResult(chain, frequency, k, -10.0f * k));
             k += 1.0f;
         }
         resultsTable.lastChainNumber = lastChain;
     }
 
     std::vector<int16_t> collect(int16_t chain) {
-        std::array<int16_t, analysis::MAX_RESULTS> indices{};
-        const int16_t n = analysis::collectChainResults(chain, indices);
+        std::array<int16_t, results::MAX_RESULTS> indices{};
+        const int16_t n = results::collectChainResults(chain, indices);
         return {indices.begin(), indices.begin() + n};
     }
 };
 
 TEST_F(ResultsTableTest, DeletingTheFirstRecordMovesAllFourColumnsDown) {
     fill({{1, 100.0f}, {2, 200.0f}, {2, 300.0f}}, 2);
-    analysis::deleteResult(1);
+    results::deleteResult(1);
     ASSERT_EQ(resultsTable.resultCount, 2);
-    const analysis::ResultRecord first = analysis::resultAt(0);
-    const analysis::ResultRecord second = analysis::resultAt(1);
+    const results::ResultRecord first = results::resultAt(0);
+    const results::ResultRecord second = results::resultAt(1);
     EXPECT_EQ(first.chainNumber, 2);
     EXPECT_FLOAT_EQ(first.frequency, 200.0f);
     EXPECT_FLOAT_EQ(first.amplitudeRatio, 2.0f);
@@ -55,54 +55,59 @@ TEST_F(ResultsTableTest, LastChainNumberFallsOneStepWhenTheHighestChainEmpties) 
         int16_t recordNumber;
         int16_t newChain;  // 0: delete the record instead
         int16_t expectedLast;
+        bool onlyChainZero = false;  // the table holds one record of chain 0 instead of chains 1, 2, 3
     };
     const Case cases[] = {
         {"delete only record of the highest chain", 3, 0, 2},
         {"delete only record of a lower chain", 1, 0, 3},
         {"move only record of the highest chain down", 3, 1, 2},
         {"change a chain to the one it has", 3, 3, 3},
+        {"delete the only record of chain 0", 1, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        analysis::resetResultsTable();
-        fill({{1, 100.0f}, {2, 150.0f}, {3, 200.0f}}, 3);
-        if (c.newChain == 0)
-            analysis::deleteResult(c.recordNumber);
+        results::resetResultsTable();
+        if (c.onlyChainZero)
+            fill({{0, 100.0f}}, 0);
         else
-            analysis::setResultChain(c.recordNumber, c.newChain);
+            fill({{1, 100.0f}, {2, 150.0f}, {3, 200.0f}}, 3);
+        if (c.newChain == 0)
+            results::deleteResult(c.recordNumber);
+        else
+            results::setResultChain(c.recordNumber, c.newChain);
         EXPECT_EQ(resultsTable.lastChainNumber, c.expectedLast);
     }
 }
 
 TEST_F(ResultsTableTest, ReleaseLowersByOneStepEvenOverAGap) {
     fill({{1, 100.0f}, {3, 200.0f}}, 3);
-    analysis::deleteResult(2);
+    results::deleteResult(2);
     EXPECT_EQ(resultsTable.lastChainNumber, 2);
-    EXPECT_EQ(analysis::countChainResults(2), 0);
-    EXPECT_EQ(analysis::countChainResults(1), 1);
+    EXPECT_EQ(results::countChainResults(2), 0);
+    EXPECT_EQ(results::countChainResults(1), 1);
 }
 
 TEST_F(ResultsTableTest, EmptyingTheTableKeepsTheChainCounterAboveZero) {
     fill({{1, 100.0f}, {2, 200.0f}, {1, 300.0f}}, 2);
-    analysis::deleteResult(1);  // chain 1 still has a record: no release
-    analysis::deleteResult(1);  // chain 2 empties and is the highest: 2 -> 1
-    analysis::deleteResult(1);  // chain 1 empties and is the highest: 1 -> 0
+    results::deleteResult(1);  // chain 1 still has a record: no release
+    results::deleteResult(1);  // chain 2 empties and is the highest: 2 -> 1
+    results::deleteResult(1);  // chain 1 empties and is the highest: 1 -> 0
     EXPECT_EQ(resultsTable.resultCount, 0);
     EXPECT_EQ(resultsTable.lastChainNumber, 0);
 
-    analysis::resetResultsTable();
+    results::resetResultsTable();
     fill({{2, 100.0f}}, 3);
-    analysis::deleteResult(1);
+    results::deleteResult(1);
     EXPECT_EQ(resultsTable.resultCount, 0);
     EXPECT_EQ(resultsTable.lastChainNumber, 3);
 }
 
 TEST_F(ResultsTableTest, RecordNumbersOutsideTheTableChangeNothing) {
     fill({{1, 100.0f}}, 1);
-    analysis::deleteResult(0);
-    analysis::deleteResult(2);
-    analysis::setResultChain(2, 1);
-    analysis::setResultChain(-1, 1);
+    results::deleteResult(0);
+    results::deleteResult(2);
+    results::setResultChain(2, 1);
+    results::setResultChain(-1, 1);
     EXPECT_EQ(resultsTable.resultCount, 1);
     EXPECT_EQ(resultsTable.lastChainNumber, 1);
 }
@@ -110,7 +115,7 @@ TEST_F(ResultsTableTest, RecordNumbersOutsideTheTableChangeNothing) {
 TEST_F(ResultsTableTest, CollectOrdersByFrequencyWithLaterTiesFirst) {
     fill({{1, 300.0f}, {1, 200.0f}, {1, 200.0f}, {1, 250.0f}}, 1);
     EXPECT_EQ(collect(1), (std::vector<int16_t>{2, 1, 3, 0}));
-    EXPECT_EQ(analysis::countChainResults(1), 4);
+    EXPECT_EQ(results::countChainResults(1), 4);
 }
 
 TEST_F(ResultsTableTest, CollectSkipsOtherChainsAndAnEmptyChainYieldsNothing) {
@@ -123,17 +128,17 @@ TEST_F(ResultsTableTest, CollectSkipsOtherChainsAndAnEmptyChainYieldsNothing) {
 TEST_F(ResultsTableTest, CollectNeverWritesPastTheCallersArray) {
     fill({{1, 3.0f}, {1, 2.0f}, {1, 1.0f}}, 1);
     std::array<int16_t, 3> indices{-7, -7, -7};
-    EXPECT_EQ(analysis::collectChainResults(1, std::span<int16_t>(indices.data(), 2)), 2);
+    EXPECT_EQ(results::collectChainResults(1, std::span<int16_t>(indices.data(), 2)), 2);
     EXPECT_EQ(indices[2], -7);
 }
 
 TEST_F(ResultsTableTest, AFullTableRefusesTheNextRecord) {
-    for (int i = 0; i < analysis::MAX_RESULTS; ++i) ASSERT_TRUE(analysis::appendResult(1, float(i), 1.0f, 0.0f));
+    for (int i = 0; i < results::MAX_RESULTS; ++i) ASSERT_TRUE(results::appendResult(1, float(i), 1.0f, 0.0f));
     resultsTable.lastChainNumber = 1;
-    EXPECT_FALSE(analysis::appendResult(2, 999.0f, 1.0f, 0.0f));
-    EXPECT_EQ(resultsTable.resultCount, analysis::MAX_RESULTS);
-    EXPECT_FLOAT_EQ(analysis::resultAt(analysis::MAX_RESULTS - 1).frequency, 299.0f);
-    EXPECT_EQ(analysis::countChainResults(2), 0);
+    EXPECT_FALSE(results::appendResult(2, 999.0f, 1.0f, 0.0f));
+    EXPECT_EQ(resultsTable.resultCount, results::MAX_RESULTS);
+    EXPECT_FLOAT_EQ(results::resultAt(results::MAX_RESULTS - 1).frequency, 299.0f);
+    EXPECT_EQ(results::countChainResults(2), 0);
 }
 
 TEST_F(ResultsTableTest, ReplaceTakesTheCountAndTheHighestChainRead) {
@@ -141,17 +146,17 @@ TEST_F(ResultsTableTest, ReplaceTakesTheCountAndTheHighestChainRead) {
         resultsTable.chainNumber[i] = static_cast<int16_t>(i == 1 ? 5 : 2);
         resultsTable.frequency[i] = 100.0f * (i + 1);
     }
-    analysis::replaceResults(3);
+    results::replaceResults(3);
     EXPECT_EQ(resultsTable.resultCount, 3);
     EXPECT_EQ(resultsTable.lastChainNumber, 5);
 
     resultsTable.chainNumber[0] = -4;
     resultsTable.chainNumber[1] = 0;
-    analysis::replaceResults(2);
+    results::replaceResults(2);
     EXPECT_EQ(resultsTable.lastChainNumber, 0);
 
-    analysis::replaceResults(1000);
-    EXPECT_EQ(resultsTable.resultCount, analysis::MAX_RESULTS);
+    results::replaceResults(1000);
+    EXPECT_EQ(resultsTable.resultCount, results::MAX_RESULTS);
 }
 
 }  // namespace

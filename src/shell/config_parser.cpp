@@ -1,0 +1,88 @@
+// Parsing BEGIN.CFG: three values, each after any "//" comment lines.
+#include "shell/config.h"
+
+#include <array>
+
+#include "link/operating_mode.h"
+#include "platform/serial.h"
+#include "results/comment_lines.h"
+
+namespace shell {
+
+namespace {
+
+struct BaudDivisor {
+    long baud;
+    int16_t divisor;
+};
+constexpr std::array<BaudDivisor, 10> DIVISORS{{{300, 384},
+                                                {600, 192},
+                                                {1200, 96},
+                                                {2400, 48},
+                                                {4800, 24},
+                                                {9600, 12},
+                                                {19200, 6},
+                                                {38400, 3},
+                                                {57600, 2},
+                                                {115200, 1}}};
+constexpr int16_t OTHER_BAUD_DIVISOR = 6;
+
+// A remark may follow a value on its line.
+void skipRestOfLine(std::FILE* stream) {
+    char rest[80];
+    (void)!std::fgets(rest, sizeof rest, stream);
+}
+
+// The first value: a port base address in hexadecimal, a COM number 0..4, or a device path.
+void readPort(std::FILE* stream) {
+    (void)std::fscanf(stream, " ");
+    const int first = std::getc(stream);
+    if (first == EOF) return;
+    std::ungetc(first, stream);
+    if (first == '/') {
+        std::array<char, 256> path{};
+        if (std::fscanf(stream, "%255s", path.data()) == 1) {
+            serialLink.device = path;
+            serialLink.portBase = 0;
+        }
+        return;
+    }
+    unsigned port = static_cast<uint16_t>(serialLink.portBase);
+    if (std::fscanf(stream, "%x", &port) != 1) return;
+    // The value is a 16-bit word, as the port table's entries are.
+    port &= 0xFFFF;
+    if (port <= 4) port = platform::comPortAddress(port);
+    serialLink.portBase = static_cast<int16_t>(port);
+    serialLink.device = {};
+}
+
+}  // namespace
+
+int16_t divisorOfBaud(long baud) {
+    for (const BaudDivisor& entry : DIVISORS)
+        if (entry.baud == baud) return entry.divisor;
+    return OTHER_BAUD_DIVISOR;
+}
+
+void parseConfig(std::FILE* stream) {
+    results::skipByteOrderMark(stream);
+    results::skipCommentLines(stream);
+    readPort(stream);
+
+    skipRestOfLine(stream);
+    results::skipCommentLines(stream);
+    // A rate that cannot be read counts as any other rate.
+    long baud = 0;
+    if (std::fscanf(stream, "%ld", &baud) != 1) baud = 0;
+    serialLink.divisor = divisorOfBaud(baud);
+
+    skipRestOfLine(stream);
+    results::skipCommentLines(stream);
+    int mode = apparatus::operatingMode;
+    if (std::fscanf(stream, "%d", &mode) == 1)
+        apparatus::operatingMode = (mode == apparatus::APPARATUS || mode == apparatus::SIMULATION)
+                                       ? static_cast<int16_t>(mode)
+                                       : apparatus::SIMULATION;
+}
+
+}  // namespace shell
