@@ -231,7 +231,7 @@ struct TemporaryFile {
 // "w" would give.
 mode_t permissionsFor(const std::string& target) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -258,6 +258,9 @@ SaveResult saveResultsAtomically(const char* path, const analysis::ResultsTable&
         const fs::path resolved = fs::canonical(target, error);
         if (!error) target = resolved;
     }
+    // A write-protected file stays as it is, as when the name was opened for writing.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return failed(SaveFault::NOT_WRITABLE, errno);
     fs::path directory = target.parent_path();
     if (directory.empty()) directory = ".";
     // A hidden name: the file dialog does not list it while it exists.

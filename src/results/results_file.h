@@ -51,6 +51,7 @@ ReadResult readResultsFile(const char* path);
 // Why a save failed; the file of that name is then as it was before.
 enum class SaveFault : uint8_t {
     NONE,
+    NOT_WRITABLE,   // the file exists and may not be written (write-protected, read-only disk)
     CANNOT_CREATE,  // no temporary file in the file's directory (read-only, missing, full)
     WRITE_FAILED,   // writing or flushing the temporary file failed (full disk)
     SYNC_FAILED,    // the temporary file could not be synced to the disk

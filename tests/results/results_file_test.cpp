@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ using results::SaveFault;
 
 const std::string FIRST_LINE = "// The comments are possible, if // at the beginning of string ";
 const std::string HEADER = "//       Number       N_zap           Frequancy             RelAmpl        DifferPhaze";
+constexpr uid_t NOBODY = 65534;
 const std::string HEAD = FIRST_LINE + "\r\n// The number of experiments\r\n";
 
 ResultsTable tableOf(std::initializer_list<ResultRecord> records) {
@@ -285,14 +288,63 @@ TEST_F(AtomicSave, ANameThatIsADirectoryIsLeftAlone) {
     EXPECT_EQ(entries(), std::vector<std::string>{"run1.dat"});
 }
 
-// A directory no one may write to, root included: the read-only /proc file system, over one of
-// its files; and a directory that does not exist.
-TEST_F(AtomicSave, AReadOnlyOrMissingDirectoryLeavesTheEarlierFile) {
+// Runs the check as a user without privileges, in a child process when the tests run as root
+// (root may write any file and into any directory), and gives its exit status.
+int asUnprivileged(const std::function<int()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(99);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+// The unprivileged user's own, when it is not the one running the tests.
+void ownByNobody(const fs::path& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0);
+    }
+}
+
+// 0 when the save failed as expected, else which part did not.
+int saveFails(const fs::path& file, SaveFault fault, int error) {
+    const results::SaveResult result = results::saveResultsAtomically(file.c_str(), THREE);
+    return result.fault != fault ? 1 : result.systemError != error ? 2 : 0;
+}
+
+TEST_F(AtomicSave, AReadOnlyDirectoryLeavesTheEarlierFile) {
+    const fs::path file = dir / "run1.dat";
+    std::ofstream(file) << "earlier";
+    ownByNobody(dir);
+    ownByNobody(file);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(asUnprivileged([&] { return saveFails(file, SaveFault::CANNOT_CREATE, EACCES); }), 0);
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(contentOf(file), "earlier");
+    EXPECT_EQ(entries(), std::vector<std::string>{"run1.dat"});
+}
+
+TEST_F(AtomicSave, AWriteProtectedFileIsLeftAlone) {
+    const fs::path file = dir / "run1.dat";
+    std::ofstream(file) << "earlier";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // The directory may be written, so only the file's own protection keeps it.
+    ownByNobody(dir);
+    EXPECT_EQ(asUnprivileged([&] { return saveFails(file, SaveFault::NOT_WRITABLE, EACCES); }), 0);
+    EXPECT_EQ(contentOf(file), "earlier");
+    EXPECT_EQ(entries(), std::vector<std::string>{"run1.dat"});
+}
+
+// No file can be made in /proc, by root either; nor in a directory that does not exist.
+TEST_F(AtomicSave, ADirectoryWithoutRoomForFilesLeavesTheEarlierFile) {
     const std::string earlier = contentOf("/proc/version");
     ASSERT_FALSE(earlier.empty());
-    const results::SaveResult result = results::saveResultsAtomically("/proc/version", THREE);
-    EXPECT_EQ(result.fault, SaveFault::CANNOT_CREATE);
-    EXPECT_NE(result.systemError, 0);
+    const results::SaveResult overFile = results::saveResultsAtomically("/proc/version", THREE);
+    EXPECT_EQ(overFile.fault, SaveFault::CANNOT_CREATE);
+    EXPECT_NE(overFile.systemError, 0);
     EXPECT_EQ(contentOf("/proc/version"), earlier);
 
     EXPECT_EQ(results::saveResultsAtomically((dir / "missing" / "run1.dat").c_str(), THREE).fault,
