@@ -57,7 +57,7 @@ bool fail(Scan& s, ReadFault fault, long at) {
 
 // Skips blanks and copies the following non-blank text (at most MAX_NUMBER_LENGTH + 1
 // characters) into text; start is its offset. False at the end of the file.
-bool nextText(Scan& s, NumberText& text, std::size_t& length, long& start) {
+bool nextText(Scan& s, NumberText& text, long& start) {
     int c;
     do c = std::getc(s.stream);
     while (c != EOF && isBlank(c));
@@ -65,7 +65,7 @@ bool nextText(Scan& s, NumberText& text, std::size_t& length, long& start) {
         return fail(s, std::ferror(s.stream) ? ReadFault::READ_ERROR : ReadFault::ENDS_EARLY, std::ftell(s.stream));
     std::ungetc(c, s.stream);
     start = std::ftell(s.stream);
-    length = 0;
+    std::size_t length = 0;
     while (length < MAX_NUMBER_LENGTH + 1 && (c = std::getc(s.stream)) != EOF && !isBlank(c))
         text[length++] = static_cast<char>(c);
     text[length] = '\0';
@@ -84,8 +84,7 @@ bool settle(Scan& s, long start, std::size_t used) {
 // A decimal integer as "%d" reads it; values beyond long are held at its limits.
 bool readInteger(Scan& s, long& value, long& start) {
     NumberText text{};
-    std::size_t length = 0;
-    if (!nextText(s, text, length, start)) return false;
+    if (!nextText(s, text, start)) return false;
     char* end = nullptr;
     value = std::strtol(text.data(), &end, 10);
     return settle(s, start, static_cast<std::size_t>(end - text.data()));
@@ -94,9 +93,8 @@ bool readInteger(Scan& s, long& value, long& start) {
 // A real in any form that "%f" reads; beyond the range of a float it becomes infinite.
 bool readReal(Scan& s, float& value) {
     NumberText text{};
-    std::size_t length = 0;
     long start = 0;
-    if (!nextText(s, text, length, start)) return false;
+    if (!nextText(s, text, start)) return false;
     char* end = nullptr;
     value = std::strtof(text.data(), &end);
     if (!settle(s, start, static_cast<std::size_t>(end - text.data()))) return false;

@@ -34,7 +34,8 @@ const char* faultText(ReadFault fault);
 
 // What a read gave. Accepted (fault NONE): table holds the file's rows as records 0..N-1,
 // resultCount N and lastChainNumber the largest chain number. Rejected: table is empty and line
-// is the 1-based line at which reading failed (one past the last line when the file ends early).
+// is the 1-based line at which reading failed (one past the last line when the file ends early,
+// 0 when it could not be opened).
 struct ReadResult {
     ReadFault fault = ReadFault::NONE;
     int32_t line = 0;
