@@ -1,0 +1,72 @@
+// The results file: writing a results table in the file's format, reading one back, and saving it
+// so that a failing disk never destroys the earlier file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "results/results_table.h"
+
+namespace results {
+
+// Chain numbers are typed in three-character fields and drawn as three-digit labels.
+constexpr int16_t MAX_CHAIN_NUMBER = 999;
+
+// Writes the records 0..resultCount-1 as the file's lines, CR LF ended; false when the stream
+// reported an error (the stream is not flushed: a full disk may show only at the flush).
+bool writeResults(std::FILE* stream, const ResultsTable& table);
+
+// Why a file was rejected.
+enum class ReadFault : uint8_t {
+    NONE,
+    CANNOT_OPEN,         // missing, not a regular file, or not readable
+    READ_ERROR,          // the stream reported an error
+    NO_COUNT,            // no integer where the count belongs
+    COUNT_OUT_OF_RANGE,  // count outside 1..MAX_RESULTS
+    ENDS_EARLY,          // the file ends before the last row is complete
+    NOT_A_NUMBER,        // text where a number belongs
+    NOT_FINITE,          // infinity, NaN, or beyond the range of a float
+    CHAIN_OUT_OF_RANGE,  // chain number outside 1..MAX_CHAIN_NUMBER
+};
+
+// Name of a fault for messages outside the program's screens, e.g. "chain number out of range".
+const char* faultText(ReadFault fault);
+
+// What a read gave. Accepted (fault NONE): table holds the file's rows as records 0..N-1,
+// resultCount N and lastChainNumber the largest chain number. Rejected: table is empty and line
+// is the 1-based line at which reading failed (one past the last line when the file ends early,
+// 0 when it could not be opened).
+struct ReadResult {
+    ReadFault fault = ReadFault::NONE;
+    int32_t line = 0;
+    ResultsTable table{};
+};
+
+// Reads a results file from a seekable stream opened in binary mode; CR LF and LF line ends,
+// comment lines before the count and before the first row, and a leading UTF-8 byte order mark
+// are accepted. The stream is left somewhere after what was read.
+ReadResult readResults(std::FILE* stream);
+// The same for the file of that name (only a regular file is opened).
+ReadResult readResultsFile(const char* path);
+
+// Why a save failed; the file of that name is then as it was before.
+enum class SaveFault : uint8_t {
+    NONE,
+    NOT_WRITABLE,   // the file exists and may not be written (write-protected, read-only disk)
+    CANNOT_CREATE,  // no temporary file in the file's directory (read-only, missing, full)
+    WRITE_FAILED,   // writing or flushing the temporary file failed (full disk)
+    SYNC_FAILED,    // the temporary file could not be synced to the disk
+    RENAME_FAILED,  // the temporary file could not replace the file (e.g. a directory of that name)
+};
+
+struct SaveResult {
+    SaveFault fault = SaveFault::NONE;
+    int systemError = 0;  // errno of the failed step, 0 on success
+};
+
+// Saves the table under path: writes a temporary file in the same directory, flushes and syncs
+// it, then renames it over path. On any failure the temporary file is removed. A symbolic link
+// of that name is kept and its target replaced.
+SaveResult saveResultsAtomically(const char* path, const ResultsTable& table);
+
+}  // namespace results
