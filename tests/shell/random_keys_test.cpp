@@ -30,7 +30,7 @@
 namespace {
 
 // Keys of each mode in the normal suite: a few seconds of a release build.
-constexpr long DEFAULT_KEYS = 10000;
+constexpr long DEFAULT_KEYS = 30000;
 constexpr uint64_t DEFAULT_SEED = 20261224;
 
 // The longest the program goes without looking at the keyboard: a note of the title melody at
@@ -100,7 +100,8 @@ KeyTables makeKeyTables() {
     KeyTables t;
     for (const KeyRow& row : PRINTABLE_ROWS)
         for (int i = 0; row.chars[i] != '\0'; ++i)
-            t.printable.push_back(static_cast<uint16_t>((row.firstScan + i) << 8 | static_cast<uint8_t>(row.chars[i])));
+            t.printable.push_back(
+                static_cast<uint16_t>((row.firstScan + i) << 8 | static_cast<uint8_t>(row.chars[i])));
     t.printable.push_back(bios::KEY_SPACE);
     // Cyrillic letters of code page 866 on the letter keys of a Russian layout.
     std::vector<uint8_t> letterScans;
@@ -108,7 +109,8 @@ KeyTables makeKeyTables() {
         for (int i = 0; row.chars[i] != '\0'; ++i) letterScans.push_back(static_cast<uint8_t>(row.firstScan + i));
     std::size_t k = 0;
     for (int c = 0x80; c <= 0xF1; ++c)
-        if (c < 0xB0 || c >= 0xE0) t.printable.push_back(static_cast<uint16_t>(letterScans[k++ % letterScans.size()] << 8 | c));
+        if (c < 0xB0 || c >= 0xE0)
+            t.printable.push_back(static_cast<uint16_t>(letterScans[k++ % letterScans.size()] << 8 | c));
     for (const KeyRow& row : LETTER_ROWS)
         for (int i = 0; row.chars[i] != '\0'; ++i) {
             const auto scan = static_cast<uint16_t>(row.firstScan + i);
@@ -210,8 +212,9 @@ private:
         }
     }
 
+    // The unit keeps its line and its synchronisation; only its behaviour changes.
     void changeFault() {
-        unit::Settings settings;
+        unit::Settings& settings = peer_.unit.settings;
         // A sound unit half of the time, so that the walk gets past the link start.
         settings.fault = random_.percent(50) ? unit::Fault::none
                                              : random_.pick(std::array{unit::Fault::silent, unit::Fault::echo,
@@ -220,11 +223,7 @@ private:
         settings.faultCount = static_cast<int>(random_.below(4));
         settings.stallAfterBytes = static_cast<int>(random_.below(2 * unit::BLOCK_WORDS));
         settings.seed = static_cast<uint32_t>(random_.next());
-        // The unit keeps its line and its synchronisation; only its behaviour changes.
-        peer_.unit.settings.fault = settings.fault;
-        peer_.unit.settings.faultCount = settings.faultCount;
-        peer_.unit.settings.stallAfterBytes = settings.stallAfterBytes;
-        peer_.unit.settings.seed = settings.seed;
+        // Now and then the adapter is unplugged.
         peer_.present = !random_.percent(5);
     }
 
@@ -259,7 +258,8 @@ private:
         if (!failure_.empty()) return;
         checkState();
         if (!failure_.empty()) return;
-        for (std::size_t i = 0; i < LANDMARKS.size(); ++i) reached_[i] += headless::findText(LANDMARKS[i]).empty() ? 0 : 1;
+        for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
+            if (!headless::findText(LANDMARKS[i]).empty()) ++reached_[i];
         // The logs would grow without end over a long run.
         headless::clearLogs();
         headless::clearSerialSent();
@@ -284,7 +284,8 @@ private:
             // Keys typed ahead in a burst, more than the buffer holds at times.
             const uint32_t burst = random_.between(2, 24);
             uint64_t at = now + randomPauseUs();
-            for (uint32_t i = 0; i < burst && keysLeft_ > 0; ++i, --keysLeft_, at += random_.below(40'000)) push(at, randomKey());
+            for (uint32_t i = 0; i < burst && keysLeft_ > 0; ++i, --keysLeft_, at += random_.below(40'000))
+                push(at, randomKey());
         } else {
             push(now + randomPauseUs(), randomKey());
             --keysLeft_;

@@ -129,7 +129,8 @@ private:
     // The program takes keys from the front of the buffer between two calls of the backend.
     void watchBuffer() {
         while (waiting.size() > static_cast<std::size_t>(platform::keysWaiting())) waiting.pop_front();
-        if (options.keyWaitLimitUs != 0 && !waiting.empty() && clockUs - waiting.front().atUs > options.keyWaitLimitUs)
+        if (options.keyWaitLimitUs == 0 || waiting.empty()) return;
+        if (clockUs - waiting.front().atUs > options.keyWaitLimitUs)
             throw KeyNotTaken{waiting.front().atUs, waiting.front().code};
     }
 
