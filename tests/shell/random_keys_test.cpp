@@ -188,10 +188,11 @@ protected:
             // title screen): start it again, as the student would.
         }
         if (!failure_.empty()) ADD_FAILURE() << failure_;
-        std::printf("%s, seed %llu: %ld keys, %d program runs; frequency screens %zu, measurements %zu, units not "
-                    "answering %zu, failed links %zu, exit dialogs %zu\n",
+        std::printf("%s, seed %llu: %ld keys, %d program runs, the last ended by %d ESC; frequency screens %zu, "
+                    "measurements %zu, units not answering %zu, failed links %zu, exit dialogs %zu\n",
                     apparatus_ ? "Apparatus" : "Simulation", static_cast<unsigned long long>(seed_),
-                    count_ - keysLeft_, runs, reached_[0], reached_[1], reached_[2], reached_[3], reached_[4]);
+                    count_ - keysLeft_, runs, endKeys_, reached_[0], reached_[1], reached_[2], reached_[3],
+                    reached_[4]);
     }
 
 private:
