@@ -19,8 +19,8 @@ struct Options {
     uint64_t idlePollLimitUs = 600'000'000;
     // Asked for keys whenever the program looks for one (a poll or a blocking read) and finds
     // the keyboard buffer and the script empty; it may push keys. When it pushes none, the
-    // script has ended as without it. Lets a test make keys on demand and look at the program
-    // between them.
+    // script ends as it would without a source. Lets a test make keys on demand and look at the
+    // program between them.
     std::function<void()> keySource{};
     // A key that has waited in the keyboard buffer this long without being taken throws
     // KeyNotTaken out of the backend; 0: keys may wait for ever.
@@ -45,8 +45,8 @@ void pushKeyAt(uint64_t atUs, uint16_t code);
 // Printable text typed as keys (ASCII only; each character with its scan code).
 void typeText(const std::string& ascii);
 
-// Thrown out of a blocking key read when the script has no keys left (or out of a poll, see
-// Options::idlePollLimitUs): ends a scenario.
+// Thrown out of a blocking key read when the script has no keys left and the key source gives
+// none (or out of a poll, see Options::idlePollLimitUs): ends a scenario.
 struct ScriptEnded {};
 
 // Thrown when a key waited in the keyboard buffer longer than Options::keyWaitLimitUs.
