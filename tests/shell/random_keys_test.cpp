@@ -230,6 +230,16 @@ private:
     }
 
     uint16_t randomKey() {
+        for (;;) {
+            const uint16_t code = anyKey();
+            // No typed name holds a directory, so that whatever the program writes stays in the
+            // test's own directory.
+            const char c = static_cast<char>(code & 0xFF);
+            if (c != '/' && c != '\\') return code;
+        }
+    }
+
+    uint16_t anyKey() {
         const uint32_t r = random_.below(100);
         if (r < 55) return random_.pick(PROGRAM_KEYS);
         if (r < 75) return random_.pick(KEYS.printable);
