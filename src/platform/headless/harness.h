@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@ struct Options {
     // A program that only polls for keys after the script has run out would never end: after
     // this much virtual time of polling with an empty script, the poll throws ScriptEnded too.
     uint64_t idlePollLimitUs = 600'000'000;
+    // Asked for keys whenever the program looks for one (a poll or a blocking read) and finds
+    // the keyboard buffer and the script empty; it may push keys. When it pushes none, the
+    // script ends as it would without a source. Lets a test make keys on demand and look at the
+    // program between them.
+    std::function<void()> keySource{};
+    // A key that has waited in the keyboard buffer this long without being taken throws
+    // KeyNotTaken out of the backend; 0: keys may wait for ever.
+    uint64_t keyWaitLimitUs = 0;
 };
 
 // Installs the headless backend with a fresh state: clock at 0, no keys, empty logs, no
@@ -36,9 +45,15 @@ void pushKeyAt(uint64_t atUs, uint16_t code);
 // Printable text typed as keys (ASCII only; each character with its scan code).
 void typeText(const std::string& ascii);
 
-// Thrown out of a blocking key read when the script has no keys left (or out of a poll, see
-// Options::idlePollLimitUs): ends a scenario.
+// Thrown out of a blocking key read when the script has no keys left and the key source gives
+// none (or out of a poll, see Options::idlePollLimitUs): ends a scenario.
 struct ScriptEnded {};
+
+// Thrown when a key waited in the keyboard buffer longer than Options::keyWaitLimitUs.
+struct KeyNotTaken {
+    uint64_t arrivedUs = 0;
+    uint16_t code = 0;
+};
 
 struct TextEntry {
     std::string text;  // CP866 bytes as drawn

@@ -33,6 +33,7 @@ public:
     uint64_t nowUs() override { return clockUs; }
 
     void waitUntilUs(uint64_t untilUs) override {
+        watchBuffer();
         deliverTimed();
         // A timed key that arrives on the way ends the wait early, as a key press does.
         if (!script.empty() && script.front().timed && script.front().atUs > clockUs &&
@@ -46,12 +47,14 @@ public:
     }
 
     void pollInput() override {
+        watchBuffer();
         deliverTimed();
         if (platform::keysWaiting() > 0) {
             emptyPolls = 0;
             idle = false;
             return;
         }
+        askSource();
         if (script.empty()) {
             if (!idle) {
                 idle = true;
@@ -79,8 +82,10 @@ public:
     void speaker(uint64_t atUs, unsigned hertz) override { tones.push_back({atUs, hertz}); }
 
     void waitForKey() override {
+        watchBuffer();
         deliverTimed();
         if (platform::keysWaiting() > 0) return;
+        askSource();
         if (script.empty()) throw ScriptEnded{};
         if (script.front().atUs > clockUs) clockUs = script.front().atUs;
         deliverNext();
@@ -100,6 +105,7 @@ public:
         lastPresentAtUs = 0;
         idle = false;
         emptyPolls = 0;
+        waiting.clear();
     }
 
 private:
@@ -107,18 +113,38 @@ private:
     static constexpr uint64_t MAX_POLL_GAP_US = 10'000;
     int emptyPolls = 0;
     uint64_t lastEmptyPollUs = 0;
+    // The keys in the keyboard buffer with their times of arrival, oldest first.
+    std::deque<ScriptKey> waiting;
+
+    void askSource() {
+        if (script.empty() && options.keySource) options.keySource();
+    }
+
+    void deliver(uint16_t code) {
+        const int before = platform::keysWaiting();
+        platform::pushKey(code);
+        if (platform::keysWaiting() > before) waiting.push_back({clockUs, true, code});
+    }
+
+    // The program takes keys from the front of the buffer between two calls of the backend.
+    void watchBuffer() {
+        while (waiting.size() > static_cast<std::size_t>(platform::keysWaiting())) waiting.pop_front();
+        if (options.keyWaitLimitUs == 0 || waiting.empty()) return;
+        if (clockUs - waiting.front().atUs > options.keyWaitLimitUs)
+            throw KeyNotTaken{waiting.front().atUs, waiting.front().code};
+    }
 
     // Timed keys whose time has come arrive in order, as long as they lead the script.
     void deliverTimed() {
         while (!script.empty() && script.front().timed && script.front().atUs <= clockUs) {
-            platform::pushKey(script.front().code);
+            deliver(script.front().code);
             script.pop_front();
         }
     }
 
     void deliverNext() {
         if (script.empty()) return;
-        platform::pushKey(script.front().code);
+        deliver(script.front().code);
         script.pop_front();
         emptyPolls = 0;
     }
