@@ -46,6 +46,9 @@ public:
     // Waits until the clock reaches the given time or a key arrives, whichever is first, handing
     // keys to pushKey. Never burns a core.
     virtual void waitUntilUs(uint64_t untilUs) = 0;
+    // A polling loop found no key: waits like waitUntilUs. Headless hands the loop the next key
+    // of its script here.
+    virtual void waitForKeyUntilUs(uint64_t untilUs) { waitUntilUs(untilUs); }
     // Hands waiting input to pushKey without blocking.
     virtual void pollInput() = 0;
     // Shows the framebuffer; the core calls it at most once per display frame.
@@ -84,8 +87,8 @@ void resetCore(unsigned long farHeapLimitBytes = 0);
 // The program's emulated time: the backend clock plus the drawing time not yet waited for.
 uint64_t emulatedUs();
 
-// A poll that found nothing to do: presents if due and gives the processor away briefly.
-// Serial polling loops call it too.
+// A key poll: presents if due and hands waiting input on; a polling loop that found no key
+// sleeps until the clock's next tick or the next frame, whichever comes first.
 void idleYield();
 
 }  // namespace platform

@@ -66,8 +66,9 @@ TEST_F(Bios, PollingWaitGetsTheNextKeySoon) {
     headless::pushKeys({bios::KEY_ENTER});
     int polls = 0;
     while (!bios::bioskey(1)) ++polls;
-    EXPECT_GE(polls, 5);
-    EXPECT_LT(headless::nowUs(), 50'000u);
+    // The first empty polls of a loop cost no time; the first that waits gets the key at once.
+    EXPECT_EQ(polls, 10);
+    EXPECT_EQ(headless::nowUs(), 0u);
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
 }
 

@@ -48,7 +48,6 @@ public:
     void pollInput() override {
         deliverTimed();
         if (platform::keysWaiting() > 0) {
-            emptyPolls = 0;
             idle = false;
             return;
         }
@@ -63,13 +62,17 @@ public:
             return;
         }
         idle = false;
-        if (script.front().timed) return;  // it comes at its time
-        // The program waits by polling: the next key comes once it has found the buffer empty
-        // again and again in quick succession, so that emptying the buffer never swallows the
-        // script while a polling wait still gets its key soon.
-        if (emptyPolls > 0 && clockUs - lastEmptyPollUs > MAX_POLL_GAP_US) emptyPolls = 0;
-        lastEmptyPollUs = clockUs;
-        if (++emptyPolls >= POLLS_BEFORE_KEY) deliverNext();
+    }
+
+    // A polling loop gets the next key of the script at its first wait, a timed key at its time.
+    void waitForKeyUntilUs(uint64_t untilUs) override {
+        deliverTimed();
+        if (platform::keysWaiting() > 0) return;
+        if (!script.empty() && !script.front().timed) {
+            deliverNext();
+            return;
+        }
+        waitUntilUs(untilUs);
     }
 
     void present(const platform::Framebuffer&) override {
@@ -99,15 +102,9 @@ public:
         presents = 0;
         lastPresentAtUs = 0;
         idle = false;
-        emptyPolls = 0;
     }
 
 private:
-    static constexpr int POLLS_BEFORE_KEY = 10;
-    static constexpr uint64_t MAX_POLL_GAP_US = 10'000;
-    int emptyPolls = 0;
-    uint64_t lastEmptyPollUs = 0;
-
     // Timed keys whose time has come arrive in order, as long as they lead the script.
     void deliverTimed() {
         while (!script.empty() && script.front().timed && script.front().atUs <= clockUs) {
@@ -120,7 +117,6 @@ private:
         if (script.empty()) return;
         platform::pushKey(script.front().code);
         script.pop_front();
-        emptyPolls = 0;
     }
 };
 
