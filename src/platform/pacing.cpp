@@ -44,6 +44,11 @@ void charge(const CallCost& cost, uint64_t pixels) {
     }
 }
 
+void chargeWithoutWait(const CallCost& cost) {
+    syncEmulatedTime();
+    emulatedNs += cost.callNs;
+}
+
 void presentIfDue() {
     if (!framebuffer().dirty) return;
     const uint64_t now = backend().nowUs();
