@@ -73,7 +73,7 @@ def main():
         silences = [(b[0] - a[1]) * window_s * 1000 for a, b in zip(episode, episode[1:])]
         # A dip: a short stretch of low level with the tone at full level on both sides.
         dips = 0
-        low_run = 0
+        low_run = -1  # the fade-in at the start is no dip
         for w in range(first, last):
             around = peaks[max(first, w - AROUND_WINDOWS):min(last, w + AROUND_WINDOWS + 1)]
             level = statistics.median(around)
