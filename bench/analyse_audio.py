@@ -6,6 +6,8 @@ the level (a fade out and in where the tone should go on). The speaker's DC bloc
 first, so that the level of a low tone is flat and its droop is not taken for dips.
 
 Usage: analyse_audio.py recording.raw [--rate 48000] [--wall-seconds S]
+The program closes its sound device in long silences; those stretches are not in a recording,
+so the audio is shorter than the real time of the run, while lengths within an episode are kept.
 """
 import argparse
 import array

@@ -29,7 +29,13 @@ trap cleanup EXIT
 
 source tests/support/xvfb.sh
 start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$recording" SDL_DISKAUDIODELAY=${SDL_DISKAUDIODELAY:-11}
+# The program closes the device after a second of silence and opens it again, and the driver
+# then starts its file anew: it writes into a pipe, whose every opening is appended here.
+mkfifo "$work/stream"
+: >"$recording"
+(while [[ ! -e "$work/done" ]]; do cat "$work/stream" >>"$recording"; done) &
+reader_pid=$!
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/stream" SDL_DISKAUDIODELAY=${SDL_DISKAUDIODELAY:-11}
 
 (cd "$work" && exec "$program" >"$work/out" 2>"$work/err") &
 pid=$!
@@ -52,4 +58,7 @@ key 1.0 Return    # the second result plot
 sleep 4
 wall_ns=$(($(date +%s%N) - start_ns))
 kill -TERM "$pid"; wait "$pid" 2>/dev/null; pid=""
+touch "$work/done"
+timeout 1 sh -c ': >"$1"' sh "$work/stream"  # ends a reader waiting for the next opening
+wait "$reader_pid"
 python3 bench/analyse_audio.py "$recording" --wall-seconds "$(awk -v n="$wall_ns" 'BEGIN {print n / 1e9}')"
