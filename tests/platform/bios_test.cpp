@@ -72,6 +72,20 @@ TEST_F(Bios, PollingWaitGetsTheNextKeySoon) {
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
 }
 
+TEST_F(Bios, PollingLoopWakesOncePerClockTick) {
+    // A timed wait as the program writes it: it polls until the tick count has moved on 18 times.
+    const long start = bios::biostime(0, 0);
+    int polls = 0;
+    while (bios::biostime(0, 0) - start < 18) {
+        EXPECT_EQ(bios::bioskey(1), 0);
+        ++polls;
+    }
+    // Ten polls cost nothing, then one wake-up per tick: the count cannot change sooner.
+    EXPECT_LE(polls, 10 + 18);
+    EXPECT_GE(headless::nowUs(), 18 * 1'000'000u / 18.2);
+    EXPECT_LT(headless::nowUs(), 19 * 1'000'000u / 18.2);
+}
+
 TEST_F(Bios, PollingWaitGetsATimedKeyAtItsTime) {
     headless::pushKeyAt(500'000, bios::KEY_ENTER);
     while (!bios::bioskey(1)) {
