@@ -82,7 +82,7 @@ private:
 };
 
 bool openDevice() {
-    const QuietStderr quiet;
+    const uint64_t startUs = monotonicUs();
     SDL_AudioSpec want{};
     want.freq = SAMPLE_RATE;
     want.format = AUDIO_F32SYS;
@@ -91,8 +91,12 @@ bool openDevice() {
     want.callback = fill;
     SDL_AudioSpec have{};
     // Format and channel conversions are left to SDL; rate and buffer size are taken as offered.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
-        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    SDL_AudioDeviceID id = 0;
+    {
+        const QuietStderr quiet;
+        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    }
     if (id == 0) return false;
     const int rate = have.freq > 0 ? have.freq : SAMPLE_RATE;
     const int frames = have.samples > 0 ? have.samples : BUFFER_FRAMES;
@@ -104,6 +108,11 @@ bool openDevice() {
     device.anchored = false;
     device.id = id;
     SDL_PauseAudioDevice(id, 0);
+    // Developer diagnostic: a tone that opens the device is late when opening takes longer than
+    // the delay of the stream.
+    if (std::getenv("RESONANCE_TRACE_FIRST_FRAME") != nullptr)
+        std::fprintf(stderr, "audio-open-us %llu stream-delay-us %.0f\n",
+                     static_cast<unsigned long long>(monotonicUs() - startUs), device.delayUs);
     return true;
 }
 
