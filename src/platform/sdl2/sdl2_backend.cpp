@@ -35,6 +35,7 @@ public:
     void closeDisplay() override;
     uint64_t nowUs() override { return monotonicUs(); }
     void waitUntilUs(uint64_t untilUs) override;
+    void waitForKeyUntilUs(uint64_t untilUs) override;
     void pollInput() override;
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
@@ -387,6 +388,25 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
             // The wait failed early: sleep rather than spin on it.
             SDL_Delay(1);
         }
+    }
+}
+
+// A polling loop waits for the next tick or frame: a millisecond late does not matter there, so
+// one event wait does, without the precise sleep at its end.
+void Sdl2Backend::waitForKeyUntilUs(uint64_t untilUs) {
+    if (window_ == nullptr) {
+        console::readKeys(untilUs, false);
+        return;
+    }
+    if (drain()) return;
+    const uint64_t now = monotonicUs();
+    if (now >= untilUs) return;
+    if (untilUs - now > 10'000) audio::idle();
+    const int timeoutMs = static_cast<int>(std::min<uint64_t>((untilUs - now + 999) / 1000, 1000000));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        handle(event);
+        drain();
     }
 }
 
