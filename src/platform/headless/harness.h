@@ -32,11 +32,11 @@ struct Options {
 void install(const Options& options = {});
 
 // Keys of the script, delivered in order, one at a time into an empty keyboard buffer: at once
-// to a blocking read (bioskey(0)); to polls (bioskey(1)) once the program has found the buffer
-// empty 10 times in a row, each poll within 10 ms of virtual time of the one before (a polling
-// wait loop, not the emptying of the buffer around screens, which thus never swallows the
-// script). A poll loop slower than that (one poll per note of a melody) gets no script keys:
-// use pushKeyAt for a key at a given moment.
+// to a blocking read (bioskey(0)); to polls (bioskey(1)) only when a polling loop waits, that is
+// from the 11th empty poll in a row with nothing but clock reads between them (a wait loop, not
+// the emptying of the buffer around screens, which thus never swallows the script).
+// Polls between notes of a melody or steps of an animation get no script keys: use pushKeyAt
+// for a key at a given moment.
 void pushKeys(std::initializer_list<uint16_t> codes);
 void pushKey(uint16_t code);
 // A key that arrives in the keyboard buffer when the virtual clock reaches the given time (a

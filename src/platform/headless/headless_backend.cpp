@@ -50,7 +50,6 @@ public:
         watchBuffer();
         deliverTimed();
         if (platform::keysWaiting() > 0) {
-            emptyPolls = 0;
             idle = false;
             return;
         }
@@ -66,13 +65,19 @@ public:
             return;
         }
         idle = false;
-        if (script.front().timed) return;  // it comes at its time
-        // The program waits by polling: the next key comes once it has found the buffer empty
-        // again and again in quick succession, so that emptying the buffer never swallows the
-        // script while a polling wait still gets its key soon.
-        if (emptyPolls > 0 && clockUs - lastEmptyPollUs > MAX_POLL_GAP_US) emptyPolls = 0;
-        lastEmptyPollUs = clockUs;
-        if (++emptyPolls >= POLLS_BEFORE_KEY) deliverNext();
+    }
+
+    // A polling loop gets the next key of the script at its first wait, a timed key at its time.
+    void waitForKeyUntilUs(uint64_t untilUs) override {
+        watchBuffer();
+        deliverTimed();
+        if (platform::keysWaiting() > 0) return;
+        askSource();
+        if (!script.empty() && !script.front().timed) {
+            deliverNext();
+            return;
+        }
+        waitUntilUs(untilUs);
     }
 
     void present(const platform::Framebuffer&) override {
@@ -104,15 +109,10 @@ public:
         presents = 0;
         lastPresentAtUs = 0;
         idle = false;
-        emptyPolls = 0;
         waiting.clear();
     }
 
 private:
-    static constexpr int POLLS_BEFORE_KEY = 10;
-    static constexpr uint64_t MAX_POLL_GAP_US = 10'000;
-    int emptyPolls = 0;
-    uint64_t lastEmptyPollUs = 0;
     // The keys in the keyboard buffer with their times of arrival, oldest first.
     std::deque<ScriptKey> waiting;
 
@@ -146,7 +146,6 @@ private:
         if (script.empty()) return;
         deliver(script.front().code);
         script.pop_front();
-        emptyPolls = 0;
     }
 };
 

@@ -35,6 +35,7 @@ public:
     void closeDisplay() override;
     uint64_t nowUs() override { return monotonicUs(); }
     void waitUntilUs(uint64_t untilUs) override;
+    void waitForKeyUntilUs(uint64_t untilUs) override;
     void pollInput() override;
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
@@ -68,12 +69,22 @@ private:
     int windowedHeight_ = 0;
     bool focused_ = false;
     bool presented_ = false;
+    bool pictured_ = false;  // a frame with something not black in it was shown
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
 };
 
 Sdl2Backend theBackend;
+
+void traceFrame(const char* what) {
+    if (std::getenv(TRACE_FIRST_FRAME) == nullptr) return;
+    const auto epochUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::fprintf(stderr, "%s-epoch-us %lld clock-us %llu\n", what, static_cast<long long>(epochUs),
+                 static_cast<unsigned long long>(monotonicUs()));
+}
 
 // At exit only what outlives the process is put right: the sound thread and the terminal. The
 // window goes with the process, and the exit may come from a lost display, where SDL would hang.
@@ -192,15 +203,19 @@ void Sdl2Backend::present(const platform::Framebuffer& fb) {
     SDL_UnlockTexture(texture_);
     redraw();
 
-    if (!presented_) {
+    // The first present is often all black; the trace tells it from the first picture.
+    static const bool tracing = std::getenv(TRACE_FIRST_FRAME) != nullptr;
+    const bool first = !presented_;
+    const bool picture = tracing && !pictured_ &&
+                         std::any_of(fb.pixels.begin(), fb.pixels.end(),
+                                     [&](uint8_t p) { return (fb.palette[p & 0x0F] & 0xFFFFFFu) != 0; });
+    if (first) traceFrame("first-frame");
+    if (picture) {
+        pictured_ = true;
+        traceFrame("first-picture");
+    }
+    if (first) {
         presented_ = true;
-        if (std::getenv(TRACE_FIRST_FRAME) != nullptr) {
-            const auto epochUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
-            std::fprintf(stderr, "first-frame-epoch-us %lld clock-us %llu\n", static_cast<long long>(epochUs),
-                         static_cast<unsigned long long>(monotonicUs()));
-        }
         // The sound device opens after the first frame, so that opening it does not delay the window.
         audio::open();
     }
@@ -368,7 +383,9 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     // millisecond or two, and a precise sleep ends the wait on time, so that delays keep the
     // rhythm of tones.
     constexpr uint64_t PRECISE_US = 2000;
+    constexpr uint64_t LONG_WAIT_US = 10'000;
     if (drain()) return;
+    if (untilUs > monotonicUs() + LONG_WAIT_US) audio::idle();
     for (;;) {
         const uint64_t now = monotonicUs();
         if (now >= untilUs) return;
@@ -390,9 +407,29 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     }
 }
 
+// A polling loop waits for the next tick or frame: a millisecond late does not matter there, so
+// one event wait does, without the precise sleep at its end.
+void Sdl2Backend::waitForKeyUntilUs(uint64_t untilUs) {
+    if (window_ == nullptr) {
+        console::readKeys(untilUs, false);
+        return;
+    }
+    if (drain()) return;
+    const uint64_t now = monotonicUs();
+    if (now >= untilUs) return;
+    if (untilUs - now > 10'000) audio::idle();
+    const int timeoutMs = static_cast<int>(std::min<uint64_t>((untilUs - now + 999) / 1000, 1000000));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        handle(event);
+        drain();
+    }
+}
+
 // A blocking key read sleeps in the event wait; the core asks again after each return.
 void Sdl2Backend::waitForKey() {
     constexpr uint64_t WAIT_US = 500'000;
+    audio::idle();
     // Only a blocking read takes the end of standard input as a key: polls and delays must not,
     // or emptying the buffer would never end.
     if (window_ == nullptr) console::readKeys(monotonicUs() + WAIT_US, true);
