@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "results/results_file.h"
 #include "results/results_table.h"
@@ -50,7 +51,8 @@ bool keepPreviousFile() {
 }  // namespace
 
 void startAutosave(const char* directory) {
-    const std::filesystem::path dir = directory;
+    // In the current directory the messages name the file as the student knows it.
+    const std::filesystem::path dir = std::string_view(directory) == "." ? "" : directory;
     autosave = Autosave{true, false, (dir / AUTOSAVE_FILE).string(), (dir / AUTOSAVE_PREVIOUS_FILE).string()};
 }
 
