@@ -42,6 +42,11 @@ void pushKey(uint16_t code);
 // A key that arrives in the keyboard buffer when the virtual clock reaches the given time (a
 // blocking read with nothing else to do jumps the clock there). It keeps its place in the script.
 void pushKeyAt(uint64_t atUs, uint16_t code);
+// The screenshot key (PrintScreen), in the script's order or at a time: the screen goes to a PNG
+// file in the current directory as the window's key writes it (platform::takeScreenshot), and
+// the program receives nothing; a wait that it falls into goes on.
+void pushScreenshotKey();
+void pushScreenshotKeyAt(uint64_t atUs);
 // Printable text typed as keys (ASCII only; each character with its scan code).
 void typeText(const std::string& ascii);
 

@@ -1,10 +1,12 @@
 // The headless backend: framebuffer in memory, virtual clock, key script, text and tone logs.
+#include <cstdio>
 #include <deque>
 
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
 #include "platform/headless/serial_peer.h"
+#include "platform/screenshot.h"
 
 namespace headless {
 namespace {
@@ -13,6 +15,7 @@ struct ScriptKey {
     uint64_t atUs;  // 0: as soon as the keyboard buffer is empty
     bool timed;
     uint16_t code;
+    bool screenshot = false;  // the screenshot key: a picture of the screen, no key for the program
 };
 
 class HeadlessBackend final : public platform::Backend {
@@ -35,12 +38,12 @@ public:
     void waitUntilUs(uint64_t untilUs) override {
         watchBuffer();
         deliverTimed();
-        // A timed key that arrives on the way ends the wait early, as a key press does.
-        if (!script.empty() && script.front().timed && script.front().atUs > clockUs &&
-            script.front().atUs <= untilUs) {
+        // A timed key that arrives on the way ends the wait early, as a key press does; the
+        // screenshot key does not, since the program never sees it.
+        while (!script.empty() && script.front().timed && script.front().atUs > clockUs &&
+               script.front().atUs <= untilUs) {
             clockUs = script.front().atUs;
-            deliverTimed();
-            return;
+            if (deliverTimed()) return;
         }
         if (untilUs > clockUs) clockUs = untilUs;
         deliverTimed();
@@ -120,7 +123,7 @@ private:
         if (script.empty() && options.keySource) options.keySource();
     }
 
-    void deliver(uint16_t code) {
+    void deliverCode(uint16_t code) {
         const int before = platform::keysWaiting();
         platform::pushKey(code);
         if (platform::keysWaiting() > before) waiting.push_back({clockUs, true, code});
@@ -134,18 +137,31 @@ private:
             throw KeyNotTaken{waiting.front().atUs, waiting.front().code};
     }
 
-    // Timed keys whose time has come arrive in order, as long as they lead the script.
-    void deliverTimed() {
+    // Timed keys whose time has come arrive in order, as long as they lead the script; true
+    // when one of them was a key for the program.
+    bool deliverTimed() {
+        bool key = false;
         while (!script.empty() && script.front().timed && script.front().atUs <= clockUs) {
-            deliver(script.front().code);
+            key = deliver(script.front()) || key;
             script.pop_front();
         }
+        return key;
     }
 
     void deliverNext() {
         if (script.empty()) return;
-        deliver(script.front().code);
+        deliver(script.front());
         script.pop_front();
+    }
+
+    bool deliver(const ScriptKey& key) {
+        if (!key.screenshot) {
+            deliverCode(key.code);
+            return true;
+        }
+        const platform::Screenshot shot = platform::takeScreenshot();
+        if (!shot.written) std::fprintf(stderr, "headless: no screenshot: %s\n", shot.reason.c_str());
+        return false;
     }
 };
 
@@ -186,6 +202,10 @@ void pushKeys(std::initializer_list<uint16_t> codes) {
 void pushKey(uint16_t code) { instance.script.push_back({0, false, code}); }
 
 void pushKeyAt(uint64_t atUs, uint16_t code) { instance.script.push_back({atUs, true, code}); }
+
+void pushScreenshotKey() { instance.script.push_back({0, false, 0, true}); }
+
+void pushScreenshotKeyAt(uint64_t atUs) { instance.script.push_back({atUs, true, 0, true}); }
 
 void typeText(const std::string& ascii) {
     for (char c : ascii) pushKey(scanCodeOf(c));

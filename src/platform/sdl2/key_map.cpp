@@ -124,6 +124,9 @@ KeyDown translateKeyDown(int scancode, unsigned modifiers) {
     if (anyAlt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
         return {.own = OwnKey::ToggleFullscreen};
     if (scancode == SDL_SCANCODE_F11) return {.own = OwnKey::ToggleFullscreen};
+    // PrintScreen with any modifier (Alt gives SysRq); Ctrl+F12 where the desktop keeps PrintScreen.
+    if (scancode == SDL_SCANCODE_PRINTSCREEN || (scancode == SDL_SCANCODE_F12 && ctrl))
+        return {.own = OwnKey::Screenshot};
     if (scancode == SDL_SCANCODE_F12) return {.own = OwnKey::ToggleMute};
 
     const KeyRow* row = findRow(scancode);

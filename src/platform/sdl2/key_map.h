@@ -6,7 +6,7 @@
 namespace sdl2 {
 
 // Keys the window keeps for itself; none of them is a key of the program.
-enum class OwnKey { None, ToggleFullscreen, ToggleMute };
+enum class OwnKey { None, ToggleFullscreen, ToggleMute, Screenshot };
 
 // What a key-down means. Exactly one of: a code to hand on, a character still to come in the
 // text event that follows (with the key's scan byte), a key of the window's own, or nothing.

@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/cp866.h"
+#include "platform/screenshot.h"
 #include "platform/sdl2/audio_out.h"
 #include "platform/sdl2/clock.h"
 #include "platform/sdl2/console_keys.h"
@@ -22,6 +25,10 @@ namespace {
 constexpr const char* WINDOW_TITLE = "Изучение явления резонанса";
 // Room left on the desktop for the window's title bar and frame.
 constexpr int DECORATION_HEIGHT = 48;
+// How long the title names a screenshot's file.
+constexpr Uint32 SCREENSHOT_TITLE_MS = 2000;
+// The event that puts the title back after a screenshot, pushed by SDL's timer thread.
+std::atomic<Uint32> titleEvent{0};
 // Developer diagnostic: print when the first frame reached the screen.
 constexpr const char* TRACE_FIRST_FRAME = "RESONANCE_TRACE_FIRST_FRAME";
 
@@ -52,6 +59,7 @@ private:
     bool makeTexture(int width, int height);
     void redraw();
     void toggleFullscreen();
+    void screenshot();
     void updateKeyboardGrab();
     bool drain();
 
@@ -73,6 +81,7 @@ private:
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
+    Sint32 screenshots_ = 0;  // only the latest screenshot's event puts the title back
 };
 
 Sdl2Backend theBackend;
@@ -302,6 +311,9 @@ bool Sdl2Backend::handleKeyDown(const SDL_KeyboardEvent& key) {
         case OwnKey::ToggleMute:
             if (key.repeat == 0) audio::toggleMute();
             return false;
+        case OwnKey::Screenshot:
+            if (key.repeat == 0) screenshot();
+            return false;
         case OwnKey::None:
             break;
     }
@@ -327,7 +339,39 @@ bool Sdl2Backend::handleText(const SDL_TextInputEvent& text) {
     return pushed;
 }
 
+// The screen as it is to a PNG file, without a key or a drawing for the program. The title names
+// the file (or says why there is none) for a while; a timer's event puts it back, so that no
+// wait of the program needs to look at the time for it.
+void Sdl2Backend::screenshot() {
+    const platform::Screenshot shot = platform::takeScreenshot();
+    std::string note = shot.fileName;
+    if (!shot.written) {
+        note = "resonance: no screenshot: " + shot.reason;
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    if (window_ == nullptr) return;
+    if (titleEvent == 0) titleEvent = SDL_RegisterEvents(1);
+    if (titleEvent == static_cast<Uint32>(-1)) return;
+    SDL_SetWindowTitle(window_, note.c_str());
+    ++screenshots_;
+    // The timer runs on SDL's timer thread: it is given the screenshot's number, not the backend.
+    SDL_AddTimer(
+        SCREENSHOT_TITLE_MS,
+        [](Uint32, void* param) -> Uint32 {
+            SDL_Event back{};
+            back.type = titleEvent;
+            back.user.code = static_cast<Sint32>(reinterpret_cast<intptr_t>(param));
+            SDL_PushEvent(&back);
+            return 0;
+        },
+        reinterpret_cast<void*>(static_cast<intptr_t>(screenshots_)));
+}
+
 bool Sdl2Backend::handle(const SDL_Event& event) {
+    if (titleEvent != 0 && event.type == titleEvent) {
+        if (event.user.code == screenshots_ && window_ != nullptr) SDL_SetWindowTitle(window_, WINDOW_TITLE);
+        return false;
+    }
     switch (event.type) {
         case SDL_QUIT:
             quit();
