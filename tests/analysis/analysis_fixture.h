@@ -27,7 +27,11 @@ struct Row {
 
 class AnalysisTest : public uitest::UiTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { startAfresh(); }
+
+    // A fresh screen, an empty table and every analysis global at its start value; a table of
+    // cases calls it before each case.
+    void startAfresh() {
         UiTest::SetUp();
         results::resetResultsTable();
         analysis::resetAnalysis();

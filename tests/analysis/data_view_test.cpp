@@ -55,7 +55,7 @@ TEST_F(DataViewTest, PagesMoveByOneBlockWhileRecordsRemainBeyondThePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.keys.size()) + " keys");
-        SetUp();
+        startAfresh();
         recordNumbered(c.records);
         for (uint16_t key : c.keys) headless::pushKey(key);
         headless::pushKey(KEY_ESC);
@@ -108,7 +108,7 @@ TEST_F(DataViewTest, TheDeleteDialogRejectsWhatIsNoRecordAndKeepsWhatWasTyped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        startAfresh();
         record({{1, 100, 0.5f, 10}, {1, 200, 0.6f, 20}, {2, 300, 0.7f, 30}});
         headless::pushKey(KEY_DEL);
         for (const std::string& text : c.typed) {

@@ -80,7 +80,7 @@ TEST_F(ResponseGraphsTest, RangesWidenFrequencyStartAmplitudeAtZeroAndPutPhaseOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        startAfresh();
         record(c.rows);
         const analysis::ShownChainList list(results::resultsTable.lastChainNumber);
         analysis::addShownChain(1);
