@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "results/autosave.h"
 #include "ui/key_wait.h"
 #include "ui/panel.h"
 #include "ui/screen.h"
@@ -93,6 +94,7 @@ int16_t loadResultsFile() {
 void adoptLoadedResults(const results::ResultsTable& table) {
     results::resultsTable = table;
     experiment::signalSet.experimentCount = table.resultCount;
+    results::tableChanged();
 }
 
 }  // namespace analysis
