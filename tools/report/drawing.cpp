@@ -1,6 +1,8 @@
 // Colours and text on Cairo.
 #include "drawing.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <array>
 
 namespace report {
@@ -48,6 +50,11 @@ double textWidth(cairo_t* cr, const char* text, double size) {
     cairo_text_extents_t e;
     cairo_text_extents(cr, text, &e);
     return e.x_advance;
+}
+
+void releaseDrawingCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace report

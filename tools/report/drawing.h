@@ -32,4 +32,8 @@ void drawText(cairo_t* cr, double x, double y, const char* text, double size, Al
 // Width of the text in that font and size.
 double textWidth(cairo_t* cr, const char* text, double size);
 
+// Frees what Cairo and fontconfig keep for the whole run (fonts, caches), so that a leak
+// checker at exit sees only real leaks; drawing afterwards loads them again.
+void releaseDrawingCaches();
+
 }  // namespace report
