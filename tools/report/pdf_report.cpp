@@ -57,7 +57,7 @@ void drawRule(cairo_t* cr, double x, double y, double width) {
 void drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top, double bottom) {
     constexpr std::array<const char*, 8> HEADS = {"Цепочка", "Записей",  "f₀ (Гц)", "Q",
                                                   "Полоса f₀/Q (Гц)", "Пик", "Невязка", "Аппроксимация"};
-    constexpr std::array<double, 8> WIDTHS = {48, 46, 88, 74, 90, 36, 44, 89};
+    constexpr std::array<double, 8> WIDTHS = {46, 42, 88, 84, 86, 34, 44, 91};
     const double line = std::min(TABLE_LINE, (bottom - top) / double(chains.size() + 2));
     const double text = std::min(TABLE_TEXT, line * 0.75);
     setColour(cr, BLACK_RGB);
@@ -109,13 +109,13 @@ void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const result
     const double line = std::min(TABLE_LINE, (bottom - top) / double(perGroup + 1));
     const double text = std::min(TABLE_TEXT, line * 0.78);
     const double groupWidth = CONTENT_WIDTH / groups;
-    const std::array<double, 4> right = {0.16, 0.45, 0.71, 0.96};  // column ends in a group
-    constexpr std::array<const char*, 4> HEADS = {"№", "f (Гц)", "A(вых)/A(вх)", "фаза (°)"};
+    const std::array<double, 4> right = {0.12, 0.35, 0.68, 0.97};  // column ends in a group
+    constexpr std::array<const char*, 4> HEADS = {"№", "f, Гц", "Aвых/Aвх", "φ, °"};
     setColour(cr, BLACK_RGB);
     for (int g = 0; g < groups; ++g) {
         const double x = MARGIN + g * groupWidth;
         for (std::size_t i = 0; i < HEADS.size(); ++i)
-            drawText(cr, x + right[i] * groupWidth, top + line, HEADS[i], text, Align::RIGHT, false, true);
+            drawText(cr, x + right[i] * groupWidth, top + line, HEADS[i], text, Align::RIGHT);
         drawRule(cr, x, top + line * 1.3, groupWidth * 0.97);
     }
     std::size_t row = 0;
