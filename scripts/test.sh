@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt
+scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt scripts/packages-report.txt
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
