@@ -22,9 +22,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Manual pages carry the version; they are installed compressed, as
 # Debian's man expects them.
 set(MAN_PAGES resonance resonance-apparatus)
-if(TARGET unit-emulator)
-  list(APPEND MAN_PAGES unit-emulator)
-endif()
+foreach(tool unit-emulator resonance-report)
+  if(TARGET ${tool})
+    list(APPEND MAN_PAGES ${tool})
+  endif()
+endforeach()
 set(VERSION ${CMAKE_PROJECT_VERSION})
 set(MAN_OUTPUTS "")
 foreach(page ${MAN_PAGES})
@@ -56,10 +58,15 @@ parallel AC circuits: acquire the generator and element signals, find their
 frequency, amplitude and phase, and draw the frequency-response
 characteristics. resonance works on a built-in circuit model;
 resonance-apparatus reads the measuring unit on a serial port; unit-emulator
-stands in for the unit on a pseudo-terminal.")
+stands in for the unit on a pseudo-terminal; resonance-report turns results
+files into tables, plots and a resonance fit for a lab report.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time dependencies come from the libraries the executables link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The report tool draws its text in DejaVu Sans, a data file no library link reveals.
+if(TARGET resonance-report)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+endif()
 include(CPack)
