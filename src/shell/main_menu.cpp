@@ -7,6 +7,7 @@
 #include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "processing/processing_screen.h"
 #include "shell/link_start.h"
 #include "shell/opening_screens.h"
 #include "ui/screen.h"
@@ -23,7 +24,7 @@ int16_t leaveMainMenu() { return -1; }
 // What ENTER runs on each entry, in row order; on an entry without a handler ENTER does nothing.
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
     experiment::runExperiment,  // Experiment: the measurement run
-    nullptr,        // Processing: the processing screen
+    processing::runProcessing,  // Processing: the processing screen
     nullptr,        // Analysis: the analysis screen
     leaveMainMenu,  // Exit
 };

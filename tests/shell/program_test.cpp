@@ -135,7 +135,8 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
 TEST_F(Program, EnterOnAnEntryWithoutItsScreenDoesNothing) {
     Script script;
     script.opening();
-    script.keys({bios::KEY_DOWN, bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
+    // Processing without an experiment only shows its notice until a key; then Analysis.
+    script.keys({bios::KEY_DOWN, bios::KEY_ENTER, bios::KEY_SPACE, bios::KEY_DOWN, bios::KEY_ENTER});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 3);
     EXPECT_TRUE(headless::findText("ЧТО ДЕЛАТЬ:").empty());
