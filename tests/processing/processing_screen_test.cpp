@@ -210,15 +210,30 @@ TEST_F(ProcessingScreen, HelpPanels) {
     EXPECT_EQ(parallel[12], "Затем на экран выводятся:");
 }
 
-// Signals without two crossings: the failure panel, nothing recorded, the experiment kept.
+// Signals without two crossings: the failure panel on either path, nothing graded, counted or
+// recorded, the experiment kept.
 TEST_F(ProcessingScreen, AnUnfittableExperimentShowsTheFailurePanel) {
-    keepSines(200, 1.5, 30);
-    signalSet.output.fill(0.0f);
-    EXPECT_EQ(run({KEY_ENTER, KEY_ENTER, KEY_SPACE}), 0);
-    EXPECT_EQ(count("Обpаботка НЕВОЗМОЖНА!!!"), 1u);
-    EXPECT_EQ(count("ИТОГОВЫЕ ЗНАЧЕНИЯ ПАРАМЕТРОВ: "), 0u);
-    EXPECT_EQ(results::resultsTable.resultCount, 0);
-    EXPECT_EQ(signalSet.freshData, 1);
+    const std::vector<std::vector<uint16_t>> paths = {
+        {KEY_ENTER, KEY_ENTER, KEY_SPACE},  // automatic: mode, help, then the failure panel
+        {KEY_UP, KEY_ENTER, KEY_ENTER, KEY_ENTER, bios::KEY_DOWN, bios::KEY_DOWN, bios::KEY_DOWN, KEY_ENTER,
+         KEY_SPACE},  // by hand: mode, help, cursor, "Да" in the form
+    };
+    for (const auto& keys : paths) {
+        SCOPED_TRACE(keys.size());
+        experiment::resetExperiment();
+        keepSines(200, 1.5, 30);
+        signalSet.output.fill(0.0f);
+        headless::clearLogs();
+        bool returned = false;
+        EXPECT_EQ(run(keys, &returned), 0);
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(count("Обpаботка НЕВОЗМОЖНА!!!"), 1u);
+        EXPECT_EQ(count("ИТОГОВЫЕ ЗНАЧЕНИЯ ПАРАМЕТРОВ: "), 0u);
+        EXPECT_EQ(count("К сожалению, вы ошиблись в определении параметров."), 0u);
+        EXPECT_EQ(processing::confirmedManualCount, 0);
+        EXPECT_EQ(results::resultsTable.resultCount, 0);
+        EXPECT_EQ(signalSet.freshData, 1);
+    }
 }
 
 }  // namespace
