@@ -8,15 +8,15 @@ namespace {
 // any lag behind the clock is taken up at once.
 constexpr int STARTING_CALLBACKS = 8;
 // Behind the clock by this much, the stream lost time: its time moves forward to the clock.
-constexpr double BEHIND_US = 20'000.0;
+constexpr double BEHIND_US = 30'000.0;
 // Ahead by this much the clock was wrong, not the stream: its time goes back to the clock.
 constexpr double AHEAD_US = 100'000.0;
 // Within this much of the clock it is left alone: callbacks come a millisecond or two early or
 // late, and a server that asks for two buffers at once keeps the stream a buffer ahead.
 constexpr double CLOSE_US = 12'000.0;
 // Beyond that it is steered this share of the difference per callback, which follows a drift
-// of the card's crystal without a jump.
-constexpr double SLEW = 0.01;
+// without a jump, even the 3 % of SDL's disk driver that the audio benchmarks record with.
+constexpr double SLEW = 0.05;
 
 }  // namespace
 

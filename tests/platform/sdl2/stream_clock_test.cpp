@@ -65,21 +65,21 @@ TEST(StreamClock, FollowsTheStreamThroughBurstsAndGaps) {
 }
 
 TEST(StreamClock, FollowsASoundCardThatRunsSlowWithoutJumps) {
-    // The card's 48 kHz is 48 kHz less 0.1 % by the clock: over a minute the stream falls 60 ms
-    // behind, which the time follows a little at each callback.
+    // The stream runs 3 % slow by the clock (SDL's disk driver does): over a minute it falls
+    // almost two seconds behind, which the time follows a little at each callback.
     sdl2::StreamClock clock{48000, DELAY_US};
     double previous = clock.next(0, FRAMES);
     double worstStepUs = 0;
     double lastLagUs = 0;
     for (int i = 1; i < 60 * 94; ++i) {
-        const double atUs = i * BUFFER_US * 1.001;
+        const double atUs = i * BUFFER_US * 1.03;
         const double start = clock.next(atUs, FRAMES);
         worstStepUs = std::max(worstStepUs, start - previous - BUFFER_US);
         previous = start;
         lastLagUs = atUs - DELAY_US - start;
     }
-    EXPECT_LT(worstStepUs, 100);
-    EXPECT_LT(lastLagUs, 15'000);
+    EXPECT_LT(worstStepUs, 1'000);
+    EXPECT_LT(lastLagUs, 25'000);
 }
 
 }  // namespace
