@@ -6,6 +6,11 @@ the level (a fade out and in where the tone should go on). The speaker's DC bloc
 first, so that the level of a low tone is flat and its droop is not taken for dips.
 
 Usage: analyse_audio.py recording.raw [--rate 48000] [--wall-seconds S]
+                         [--tones TRACE --recording-epoch-us E]
+With the program's tone trace (RESONANCE_TRACE_TONES) and the wall-clock time of the recording's
+first sample, each episode is matched with the stamped tones and its start and end are compared
+with their stamps: "late ms" is how much later than the episode's own end the start sounds, so
+a late first tone shows there whatever the constant delay of the stream and the recorder.
 The program closes its sound device in long silences; those stretches are not in a recording,
 so the audio is shorter than the real time of the run, while lengths within an episode are kept.
 """
@@ -29,6 +34,8 @@ def main():
     parser.add_argument("recording")
     parser.add_argument("--rate", type=int, default=48000)
     parser.add_argument("--wall-seconds", type=float, default=0.0)
+    parser.add_argument("--tones")
+    parser.add_argument("--recording-epoch-us", type=float, default=0.0)
     args = parser.parse_args()
 
     samples = array.array("f")
@@ -95,6 +102,43 @@ def main():
         else:
             row += f" {'-':>11} {'-':>9} {'-':>10}"
         print(row + f" {dips:>5}")
+    if args.tones:
+        report_lateness(args, [(e[0][0] * window_s, e[-1][1] * window_s) for e in episodes])
+
+
+def stamped_episodes(path):
+    """Episodes of the tone trace as (start, end) in wall-clock seconds."""
+    with open(path) as f:
+        head = f.readline().split()
+        epoch_us, clock_us = float(head[1]), float(head[3])
+        calls = [tuple(map(int, line.split())) for line in f if line.strip()]
+    episodes = []
+    on_since = None
+    for at_us, hertz in calls:
+        t = (at_us - clock_us + epoch_us) / 1e6
+        if hertz and on_since is None:
+            if episodes and t - episodes[-1][1] < EPISODE_GAP_S:
+                on_since = episodes.pop()[0]
+            else:
+                on_since = t
+        elif not hertz and on_since is not None:
+            episodes.append((on_since, t))
+            on_since = None
+    return episodes
+
+
+def report_lateness(args, recorded):
+    start_s = args.recording_epoch_us / 1e6
+    stamped = stamped_episodes(args.tones)
+    print(f"stamped episodes: {len(stamped)}, recorded: {len(recorded)}")
+    print(f"{'episode':>7} {'stamped s':>9} {'length s':>9} {'recorded':>9} {'start ms':>9} {'end ms':>8} {'late ms':>8}")
+    for n, (a, b) in enumerate(stamped, 1):
+        # The recorded episode that starts nearest after the stamp.
+        near = min(recorded, key=lambda r: abs(start_s + r[0] - a - 0.1))
+        begin = (start_s + near[0] - a) * 1000
+        end = (start_s + near[1] - b) * 1000
+        print(f"{n:>7} {a - stamped[0][0]:>9.2f} {b - a:>9.3f} {near[1] - near[0]:>9.3f} {begin:>9.1f} {end:>8.1f} "
+              f"{begin - end:>8.1f}")
 
 
 if __name__ == "__main__":

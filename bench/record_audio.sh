@@ -2,6 +2,9 @@
 # Records the program's audio stream under Xvfb with SDL's disk audio driver, by hand (not part
 # of the test suite), and analyses it with bench/analyse_audio.py: the greeting (one pass), the
 # growing university name, the title melody, and two measurement result plots in Simulation.
+# With SDL_AUDIODRIVER=pulseaudio it records the monitor of the sound server's default sink
+# instead (parec; PULSE_SERVER may name a private server), and the analysis also reports how
+# late each episode starts against the program's own time stamps.
 # Usage: bench/record_audio.sh [program] [recording.raw]
 #   program: default build/resonance.
 #   TITLE_S (default 48): seconds the title melody plays; one pass takes about 46 s.
@@ -29,13 +32,25 @@ trap cleanup EXIT
 
 source tests/support/xvfb.sh
 start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-# The program closes the device after a second of silence and opens it again, and the driver
-# then starts its file anew: it writes into a pipe, whose every opening is appended here.
-mkfifo "$work/stream"
-: >"$recording"
-(while [[ ! -e "$work/done" ]]; do cat "$work/stream" >>"$recording"; done) &
-reader_pid=$!
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/stream" SDL_DISKAUDIODELAY=${SDL_DISKAUDIODELAY:-11}
+analysis=()
+if [[ "${SDL_AUDIODRIVER:-}" == pulseaudio ]]; then
+    command -v parec >/dev/null || { echo "missing parec" >&2; exit 1; }
+    # The sink's monitor runs on the server's clock, silence included, from its first sample.
+    rec_epoch_us=$(($(date +%s%N) / 1000))
+    parec --device=@DEFAULT_MONITOR@ --format=float32le --rate=48000 --channels=1 --latency-msec=5 >"$recording" &
+    reader_pid=$!
+    export RESONANCE_TRACE_TONES="$work/tones"
+    analysis=(--tones "$work/tones" --recording-epoch-us "$rec_epoch_us")
+    sleep 0.5
+else
+    # The program closes the device after a second of silence and opens it again, and the driver
+    # then starts its file anew: it writes into a pipe, whose every opening is appended here.
+    mkfifo "$work/stream"
+    : >"$recording"
+    (while [[ ! -e "$work/done" ]]; do cat "$work/stream" >>"$recording"; done) &
+    reader_pid=$!
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/stream" SDL_DISKAUDIODELAY=${SDL_DISKAUDIODELAY:-11}
+fi
 
 (cd "$work" && exec "$program" >"$work/out" 2>"$work/err") &
 pid=$!
@@ -59,6 +74,11 @@ sleep 4
 wall_ns=$(($(date +%s%N) - start_ns))
 kill -TERM "$pid"; wait "$pid" 2>/dev/null; pid=""
 touch "$work/done"
-timeout 1 sh -c ': >"$1"' sh "$work/stream"  # ends a reader waiting for the next opening
+if [[ ${#analysis[@]} -gt 0 ]]; then
+    sleep 0.5
+    kill "$reader_pid"
+else
+    timeout 1 sh -c ': >"$1"' sh "$work/stream"  # ends a reader waiting for the next opening
+fi
 wait "$reader_pid"
-python3 bench/analyse_audio.py "$recording" --wall-seconds "$(awk -v n="$wall_ns" 'BEGIN {print n / 1e9}')"
+python3 bench/analyse_audio.py "$recording" --wall-seconds "$(awk -v n="$wall_ns" 'BEGIN {print n / 1e9}')" "${analysis[@]}"

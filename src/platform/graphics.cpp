@@ -86,7 +86,7 @@ void resizeFrame(int width, int height) {
     frame.width = width;
     frame.height = height;
     frame.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    frame.dirty = true;
+    addDirty(frame, 0, 0, width - 1, height - 1);
 }
 
 void resetDrawingState() {
@@ -198,7 +198,6 @@ void drawLine(long long x1, long long y1, long long x2, long long y2) {
     const Viewport& v = graphicsState.viewport;
     const uint64_t pixels = rasterLine(x1 + v.left, y1 + v.top, x2 + v.left, y2 + v.top, maskColour(graphicsState.colour),
                                        graphicsState.writeMode == bgi::XOR_PUT, true);
-    if (pixels > 0) markDirty();
     charge(COSTS.line, pixels);
 }
 
@@ -249,7 +248,7 @@ uint64_t fillRect(const ClipRect& clip, int left, int top, int right, int bottom
         auto row = frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width;
         std::fill(row + left, row + right + 1, static_cast<uint8_t>(colour));
     }
-    markDirty();
+    addDirty(frame, left, top, right, bottom);
     return static_cast<uint64_t>(right - left + 1) * (bottom - top + 1);
 }
 
@@ -429,9 +428,8 @@ void putpixel(int x, int y, int colour) {
     const platform::Viewport& v = graphicsState.viewport;
     const long long sx = static_cast<long long>(x) + v.left;
     const long long sy = static_cast<long long>(y) + v.top;
-    if (sx >= 0 && sy >= 0 && sx < platform::frame.width && sy < platform::frame.height &&
-        platform::plot(platform::clipRect(), static_cast<int>(sx), static_cast<int>(sy), platform::maskColour(colour), false))
-        platform::markDirty();
+    if (sx >= 0 && sy >= 0 && sx < platform::frame.width && sy < platform::frame.height)
+        platform::plot(platform::clipRect(), static_cast<int>(sx), static_cast<int>(sy), platform::maskColour(colour), false);
     platform::charge(platform::COSTS.pixel, 1);
 }
 

@@ -50,13 +50,14 @@ struct ClipRect {
 };
 ClipRect clipRect();
 
-// Sets a screen pixel inside the clip rectangle (xor: combine by exclusive or); returns whether
-// it was inside.
+// Sets a screen pixel inside the clip rectangle (xor: combine by exclusive or) and marks it
+// changed; returns whether it was inside.
 inline bool plot(const ClipRect& clip, int x, int y, int colour, bool xorMode) {
     if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return false;
     Framebuffer& fb = drawingFramebuffer();
     uint8_t& p = fb.pixels[static_cast<std::size_t>(y) * fb.width + x];
     p = xorMode ? static_cast<uint8_t>((p ^ colour) & graphicsState.maxColour) : static_cast<uint8_t>(colour);
+    addDirty(fb, x, y, x, y);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // bits per pixel and a zero byte) followed by the rows, packed 4 bits per pixel (2 on CGA), each
 // row starting on a byte. That never takes more than the planar size imagesize reports.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,8 @@ void putimage(int left, int top, const void* bitmap, int op) {
     platform::Framebuffer& fb = platform::drawingFramebuffer();
     const uint8_t* row = in + platform::HEADER_BYTES;
     uint64_t touched = 0;
+    // The touched pixels' bounds: the image's rectangle cut to the clip rectangle.
+    platform::PixelRect changed{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (int y = 0; y < height; ++y, row += perRow) {
         const long long sy = static_cast<long long>(top) + y + v.top;
         if (sy < clip.top || sy > clip.bottom) continue;
@@ -125,9 +128,13 @@ void putimage(int left, int top, const void* bitmap, int op) {
             default: p = value; break;
             }
             ++touched;
+            changed.left = std::min(changed.left, static_cast<int>(sx));
+            changed.right = std::max(changed.right, static_cast<int>(sx));
+            changed.top = std::min(changed.top, static_cast<int>(sy));
+            changed.bottom = std::max(changed.bottom, static_cast<int>(sy));
         }
     }
-    if (touched > 0) platform::markDirty();
+    if (touched > 0) platform::addDirty(fb, changed.left, changed.top, changed.right, changed.bottom);
     platform::charge(platform::COSTS.image, touched);
 }
 

@@ -18,6 +18,7 @@ bool presentedOnce = false;
 void present(uint64_t nowUs) {
     backend().present(framebuffer());
     drawingFramebuffer().dirty = false;
+    drawingFramebuffer().dirtyRect = {};
     lastPresentUs = nowUs;
     presentedOnce = true;
 }
@@ -63,8 +64,6 @@ uint64_t nextPresentUs() {
 void presentIfDirty() {
     if (framebuffer().dirty) present(backend().nowUs());
 }
-
-void markDirty() { drawingFramebuffer().dirty = true; }
 
 namespace {
 

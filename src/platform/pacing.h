@@ -50,8 +50,6 @@ void presentIfDue();
 uint64_t nextPresentUs();
 // Presents the framebuffer if it is dirty, now.
 void presentIfDirty();
-// Marks the framebuffer as changed.
-void markDirty();
 void resetPacing();
 
 }  // namespace platform

@@ -159,11 +159,9 @@ void outtextxy(int x, int y, const char* text) {
     const platform::TextBox box = platform::boxAt(x + v.left, y + v.top, text);
     if (g.font == DEFAULT_FONT) {
         const uint64_t pixels = platform::drawBitmap(box, text, g.colour);
-        if (pixels > 0) platform::markDirty();
         platform::charge(platform::COSTS.bitmapText, pixels);
     } else {
         platform::drawStroked(box, text, g.colour);
-        platform::markDirty();
         platform::charge(platform::COSTS.strokeText);
     }
 }

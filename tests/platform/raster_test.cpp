@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/cp866.h"
+#include "platform/pacing.h"
 #include "support/headless_test.h"
 
 namespace {
@@ -195,6 +197,75 @@ TEST_F(Raster, ViewportIsCutToTheScreenAndAnEmptyOneRefused) {
     EXPECT_LT(bgi::graphresult(), 0);
     bgi::line(0, 1, 0, 1);
     EXPECT_EQ(headless::pixel(600, 11), 15);
+}
+
+// A backend shows only the changed area: it must hold every pixel that changed since the last
+// present, and no more than the drawing's box where that is plain.
+TEST_F(Raster, ChangedAreaHoldsEveryChangedPixel) {
+    using namespace bgi;
+    struct AreaCase {
+        std::string name;
+        std::function<void()> draw;
+        platform::PixelRect expected;  // right < left: only the containment is checked
+    };
+    setfillstyle(SOLID_FILL, GREEN);
+    bar(0, 0, 19, 9);
+    static std::vector<uint8_t> image(imagesize(0, 0, 19, 9));
+    getimage(0, 0, 19, 9, image.data());
+    const std::vector<AreaCase> cases = {
+        {"line through a viewport, clipped", [] { setviewport(100, 100, 199, 149, 1); line(-50, 10, 500, 30); },
+         {100, 112, 199, 115}},
+        {"thick line", [] { setlinestyle(SOLID_LINE, 0, THICK_WIDTH); line(10, 10, 60, 10); }, {10, 9, 60, 11}},
+        {"bar and a pixel far apart", [] { bar(5, 6, 7, 8); putpixel(600, 400, RED); }, {5, 6, 600, 400}},
+        {"image cut by the screen's edge", [] { putimage(630, 475, image.data(), COPY_PUT); }, {630, 475, 639, 479}},
+        {"stroked text with descenders",
+         [] {
+             settextstyle(SMALL_FONT, HORIZ_DIR, 6);
+             outtextxy(300, 200, "gypq Ду"_cp866);
+         },
+         {0, 0, -1, -1}},
+        {"vertical bitmap text", [] { settextstyle(DEFAULT_FONT, VERT_DIR, 2); outtextxy(40, 300, "Ab"); },
+         {0, 0, -1, -1}},
+    };
+    for (const AreaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        cleardevice();
+        platform::presentIfDirty();
+        const std::vector<uint8_t> before = screenPixels();
+        c.draw();
+        const platform::Framebuffer& fb = platform::framebuffer();
+        ASSERT_TRUE(fb.dirty);
+        const platform::PixelRect r = fb.dirtyRect;
+        if (c.expected.right >= c.expected.left) {
+            EXPECT_EQ(r.left, c.expected.left);
+            EXPECT_EQ(r.top, c.expected.top);
+            EXPECT_EQ(r.right, c.expected.right);
+            EXPECT_EQ(r.bottom, c.expected.bottom);
+        }
+        int changed = 0;
+        int outside = 0;
+        for (int y = 0; y < fb.height; ++y)
+            for (int x = 0; x < fb.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * fb.width + x;
+                if (fb.pixels[i] == before[i]) continue;
+                ++changed;
+                outside += x < r.left || x > r.right || y < r.top || y > r.bottom;
+            }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(outside, 0);
+        setviewport(0, 0, getmaxx(), getmaxy(), 1);
+        setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    }
+    // A present hands the area on and starts a new one.
+    platform::presentIfDirty();
+    EXPECT_FALSE(platform::framebuffer().dirty);
+    putpixel(3, 4, WHITE);
+    const platform::PixelRect r = platform::framebuffer().dirtyRect;
+    EXPECT_EQ(r.left, 3);
+    EXPECT_EQ(r.top, 4);
+    EXPECT_EQ(r.right, 3);
+    EXPECT_EQ(r.bottom, 4);
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/sdl2/clock.h"
 #include "platform/sdl2/speaker_synth.h"
+#include "platform/sdl2/stream_clock.h"
 
 namespace sdl2::audio {
 namespace {
@@ -20,9 +21,6 @@ namespace {
 constexpr int SAMPLE_RATE = 48000;
 // A short buffer keeps the delay small; 0 would let the driver pick ~85 ms.
 constexpr Uint16 BUFFER_FRAMES = 512;
-// The callback's clock is re-anchored when it drifts this far from real time, else slewed gently.
-constexpr double RESYNC_US = 50000.0;
-constexpr double SLEW = 0.02;
 // After this long without a tone the device is closed, so that its thread stops waking up; the
 // next tone opens it again.
 constexpr uint64_t IDLE_CLOSE_US = 1'000'000;
@@ -31,11 +29,7 @@ struct Device {
     bool tried = false;
     SDL_AudioDeviceID id = 0;
     int rate = SAMPLE_RATE;
-    // Changes are played this long after their stamp: the audio thread runs one buffer at a
-    // time, so a change must wait for the buffer that covers its moment.
-    double delayUs = 0;
-    bool anchored = false;
-    double cursorUs = 0;  // speaker time of the next sample the callback renders
+    StreamClock clock;
     bool muted = false;
     bool suspended = false;   // closed for silence, opened again by the next tone
     uint64_t lastCallUs = 0;  // clock time of the last speaker call
@@ -43,19 +37,30 @@ struct Device {
 };
 Device device;
 
+// Developer diagnostic: every speaker call, "atUs hertz" on the clock, written to the file the
+// variable names, after one line that ties the clock to the wall clock; for measuring how late
+// tones sound in a recording.
+std::FILE* toneTrace() {
+    static std::FILE* trace = [] {
+        const char* path = std::getenv("RESONANCE_TRACE_TONES");
+        std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
+        if (file != nullptr) {
+            const auto epochUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+            std::fprintf(file, "epoch-us %lld clock-us %llu\n", static_cast<long long>(epochUs),
+                         static_cast<unsigned long long>(monotonicUs()));
+        }
+        return file;
+    }();
+    return trace;
+}
+
 // Runs on the audio thread with the device lock held.
 void fill(void*, Uint8* stream, int bytes) {
     float* out = reinterpret_cast<float*>(stream);
     const int frames = bytes / static_cast<int>(sizeof(float));
-    const double expectedUs = static_cast<double>(monotonicUs()) - device.delayUs;
-    if (!device.anchored || std::fabs(expectedUs - device.cursorUs) > RESYNC_US) {
-        device.cursorUs = expectedUs;
-        device.anchored = true;
-    } else {
-        device.cursorUs += (expectedUs - device.cursorUs) * SLEW;
-    }
-    device.synth->render(out, frames, device.cursorUs);
-    device.cursorUs += frames * 1e6 / device.rate;
+    device.synth->render(out, frames, device.clock.next(static_cast<double>(monotonicUs()), frames));
 }
 
 // Keeps the sound libraries' own complaints (the ALSA library writes eight lines when there is no
@@ -100,19 +105,20 @@ bool openDevice() {
     if (id == 0) return false;
     const int rate = have.freq > 0 ? have.freq : SAMPLE_RATE;
     const int frames = have.samples > 0 ? have.samples : BUFFER_FRAMES;
-    device.delayUs = 2.0 * frames * 1e6 / rate + 5000.0;
+    // Changes are played this long after their stamp: the audio thread runs one buffer at a
+    // time, so a change must wait for the buffer that covers its moment.
+    device.clock = StreamClock{rate, 2.0 * frames * 1e6 / rate + 5000.0};
     // A device opened again keeps the speaker's state unless its rate changed.
     if (!device.synth || rate != device.rate) device.synth.emplace(rate);
     device.rate = rate;
     device.synth->setMuted(device.muted);
-    device.anchored = false;
     device.id = id;
     SDL_PauseAudioDevice(id, 0);
     // Developer diagnostic: a tone that opens the device is late when opening takes longer than
     // the delay of the stream.
     if (std::getenv("RESONANCE_TRACE_FIRST_FRAME") != nullptr)
         std::fprintf(stderr, "audio-open-us %llu stream-delay-us %.0f\n",
-                     static_cast<unsigned long long>(monotonicUs() - startUs), device.delayUs);
+                     static_cast<unsigned long long>(monotonicUs() - startUs), device.clock.delayUs);
     return true;
 }
 
@@ -161,6 +167,7 @@ void idle() {
 void speaker(uint64_t atUs, unsigned hertz) {
     device.lastCallUs = monotonicUs();
     if (!ready()) return;
+    if (std::FILE* trace = toneTrace()) std::fprintf(trace, "%llu %u\n", static_cast<unsigned long long>(atUs), hertz);
     SDL_LockAudioDevice(device.id);
     device.synth->schedule(atUs, hertz);
     SDL_UnlockAudioDevice(device.id);
@@ -181,7 +188,7 @@ void close() {
     device.synth->stop();
     SDL_UnlockAudioDevice(device.id);
     // Let the fade-out play so that closing does not pop.
-    if (sounding) SDL_Delay(static_cast<Uint32>(device.delayUs / 1000.0) + 5);
+    if (sounding) SDL_Delay(static_cast<Uint32>(device.clock.delayUs / 1000.0) + 5);
     SDL_CloseAudioDevice(device.id);
     device.id = 0;
     device.suspended = false;

@@ -57,7 +57,9 @@ private:
     bool handleText(const SDL_TextInputEvent& text);
     void handleWindow(const SDL_WindowEvent& window);
     bool makeTexture(int width, int height);
+    SDL_Rect placement(int& factor);
     void redraw();
+    bool redrawPart(const SDL_Rect& area);
     void toggleFullscreen();
     void screenshot();
     void updateKeyboardGrab();
@@ -68,6 +70,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    bool textureFilled_ = false;  // the texture holds the framebuffer of the last present
+    bool keepsPicture_ = false;   // the renderer draws into the window's own pixels, kept between presents
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     int logicalWidth_ = 640;   // the mode as shown, 4:3 when stretched
@@ -136,6 +140,7 @@ bool Sdl2Backend::makeTexture(int width, int height) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     textureWidth_ = texture_ != nullptr ? width : 0;
     textureHeight_ = texture_ != nullptr ? height : 0;
+    textureFilled_ = false;
     if (texture_ == nullptr) return false;
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     return true;
@@ -168,6 +173,9 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
             window_ = nullptr;
             return;
         }
+        SDL_RendererInfo info{};
+        keepsPicture_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
+                        std::string_view(info.name) == "software";
         SDL_StartTextInput();
     } else if (!fullscreen_) {
         SDL_SetWindowSize(window_, width, height);
@@ -197,20 +205,28 @@ void Sdl2Backend::closeDisplay() {
 
 void Sdl2Backend::present(const platform::Framebuffer& fb) {
     if (renderer_ == nullptr || !makeTexture(fb.width, fb.height)) return;
+    // Only the changed area is converted and shown; a new texture takes the whole framebuffer.
+    SDL_Rect area{0, 0, fb.width, fb.height};
+    const platform::PixelRect& d = fb.dirtyRect;
+    const bool part = textureFilled_ && fb.dirty && d.left >= 0 && d.top >= 0 && d.right >= d.left &&
+                      d.bottom >= d.top && d.right < fb.width && d.bottom < fb.height;
+    if (part) area = {d.left, d.top, d.right - d.left + 1, d.bottom - d.top + 1};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    const std::size_t count = static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
-    for (int y = 0; y < fb.height; ++y) {
+    if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return;
+    const std::size_t count = fb.pixels.size();
+    for (int y = 0; y < area.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(fb.width);
-        for (int x = 0; x < fb.width; ++x) {
+        const std::size_t start = static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(fb.width) +
+                                  static_cast<std::size_t>(area.x);
+        for (int x = 0; x < area.w; ++x) {
             const std::size_t i = start + static_cast<std::size_t>(x);
-            row[x] = 0xFF000000u | (i < fb.pixels.size() && i < count ? fb.palette[fb.pixels[i] & 0x0F] : 0u);
+            row[x] = 0xFF000000u | (i < count ? fb.palette[fb.pixels[i] & 0x0F] : 0u);
         }
     }
     SDL_UnlockTexture(texture_);
-    redraw();
+    textureFilled_ = true;
+    if (!part || !redrawPart(area)) redraw();
 
     // The first present is often all black; the trace tells it from the first picture.
     static const bool tracing = std::getenv(TRACE_FIRST_FRAME) != nullptr;
@@ -230,14 +246,14 @@ void Sdl2Backend::present(const platform::Framebuffer& fb) {
     }
 }
 
-// The texture scaled by the largest whole factor that fits the window, centred on black.
-void Sdl2Backend::redraw() {
-    if (renderer_ == nullptr || texture_ == nullptr) return;
+// Where the picture goes: scaled by the largest whole factor that fits the window (0 when none
+// fits and it is shrunk to fit instead), centred.
+SDL_Rect Sdl2Backend::placement(int& factor) {
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     SDL_Rect target{0, 0, logicalWidth_, logicalHeight_};
-    const int factor = std::min(outW / logicalWidth_, outH / logicalHeight_);
+    factor = std::max(0, std::min(outW / logicalWidth_, outH / logicalHeight_));
     if (factor >= 1) {
         target.w = logicalWidth_ * factor;
         target.h = logicalHeight_ * factor;
@@ -250,10 +266,32 @@ void Sdl2Backend::redraw() {
     }
     target.x = (outW - target.w) / 2;
     target.y = (outH - target.h) / 2;
+    return target;
+}
+
+// The texture placed in the window, on black.
+void Sdl2Backend::redraw() {
+    if (renderer_ == nullptr || texture_ == nullptr) return;
+    int factor = 0;
+    const SDL_Rect target = placement(factor);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+}
+
+// Scaling the whole picture is most of a present's cost, and a flashing panel changes a small
+// part of it. Where the window keeps what was drawn and each framebuffer pixel is a whole square
+// of window pixels, only the changed area is drawn again; false where the whole must be.
+bool Sdl2Backend::redrawPart(const SDL_Rect& area) {
+    if (!keepsPicture_ || logicalWidth_ != textureWidth_ || logicalHeight_ != textureHeight_) return false;
+    int factor = 0;
+    const SDL_Rect target = placement(factor);
+    if (factor < 1) return false;
+    const SDL_Rect to{target.x + area.x * factor, target.y + area.y * factor, area.w * factor, area.h * factor};
+    SDL_RenderCopy(renderer_, texture_, &area, &to);
+    SDL_RenderPresent(renderer_);
+    return true;
 }
 
 void Sdl2Backend::toggleFullscreen() {

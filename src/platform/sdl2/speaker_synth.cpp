@@ -13,7 +13,9 @@ constexpr double RAMP_SECONDS = 0.0007;  // fade in and out: no pop, yet short t
 constexpr double DC_CUTOFF_HZ = 20.0;
 // An off followed by an on within the fade time joins the two tones.
 constexpr uint64_t JOIN_US = static_cast<uint64_t>(RAMP_SECONDS * 1e6);
-// Late changes are played with their spacing kept; after a quiet spell they go back to their stamps.
+// Late changes are played with their spacing kept; after a quiet spell (silent, nothing waiting)
+// they go back to their stamps. A tone that sounds on is no quiet spell: going back then would
+// cut it short.
 constexpr double LATE_RESET_US = 250000.0;
 
 // Correction of a step's discontinuity over the samples next to it (polynomial band-limited step).
@@ -113,7 +115,8 @@ void SpeakerSynth::render(float* out, int frames, double startUs) {
         }
         out[i] = nextSample();
     }
-    if (waiting_.empty() && lateShiftUs_ > 0 && startUs - lastChangeUs_ > LATE_RESET_US) lateShiftUs_ = 0;
+    if (waiting_.empty() && hertz_ == 0 && lateShiftUs_ > 0 && startUs - lastChangeUs_ > LATE_RESET_US)
+        lateShiftUs_ = 0;
 }
 
 }  // namespace sdl2

@@ -89,6 +89,20 @@ TEST(SpeakerSynth, LateChangesKeepTheirSpacing) {
     EXPECT_LT(rms(s, 30, 60), 0.02);
 }
 
+TEST(SpeakerSynth, ALateLongToneKeepsItsLength) {
+    // A stream that started 300 ms late plays a 600 ms tone, whose end is stamped while it sounds.
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(0, 1000);
+    std::vector<float> s;
+    for (int ms = 300; ms < 1300; ms += 10) {
+        if (ms == 600) synth.schedule(600'000, 0);
+        const auto part = renderMs(synth, 10, ms * 1000.0);
+        s.insert(s.end(), part.begin(), part.end());
+    }
+    EXPECT_GT(rms(s, 550, 595), 0.1);  // still sounding until 600 ms after its start
+    EXPECT_LT(rms(s, 610, 1000), 0.02);
+}
+
 TEST(SpeakerSynth, MutedIsSilentAndUnmutingBringsTheToneBack) {
     sdl2::SpeakerSynth synth(RATE);
     synth.setMuted(true);
