@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "experiment/signals.h"
-#include "link/link_fixture.h"
 #include "plot/plot_range.h"
 #include "processing/parameter_entry.h"
 #include "results/results_table.h"
+#include "shell/apparatus_fixture.h"
 #include "shell/main_menu.h"
 #include "shell/shell_fixture.h"
 
@@ -152,33 +152,9 @@ TEST_F(ProcessingScenario, TheProcessingPlotSoundsInputOne) {
 
 // Apparatus mode against the unit model: an experiment read from the unit, processed
 // automatically and recorded under chain 1, then a second one under the same chain.
-class ApparatusProcessing : public shell_test::ShellTest {
+class ApparatusProcessing : public shell_test::ApparatusShellTest<unitpeer::UnitPeer> {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(shell::startGraphics());
-        headless::clearLogs();
-        apparatus::operatingMode = apparatus::APPARATUS;
-        headless::installSerialPeer(&unitPeer);
-        previous = std::filesystem::current_path();
-        directory =
-            std::filesystem::temp_directory_path() / ("resonance-processing-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        std::filesystem::current_path(directory);
-        std::ofstream("BEGIN.CFG") << "3F8\n57600\n0\n";
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
-        headless::removeSerialPeer();
-        apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
-        ShellTest::TearDown();
-    }
-
-    unitpeer::UnitPeer unitPeer;
-    std::filesystem::path previous;
-    std::filesystem::path directory;
+    ApparatusProcessing() : ApparatusShellTest("3F8\n57600\n0\n") {}
 };
 
 TEST_F(ApparatusProcessing, AnExperimentOfTheUnitIsProcessedAndRecorded) {
