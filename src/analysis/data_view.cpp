@@ -151,7 +151,7 @@ void clearResultsArea() {
 int16_t runDeleteDialog() {
     const RecordDialog d = recordDialog("");
     ui::SavedArea under = saveUnderDialog(d.dialog);
-    ui::drawBorderAroundPanel(dialogFrame(), d.dialog);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     ui::drawTextPanel(d.dialog, DIALOG_LINES, deleteLines.data());
 
     int16_t result = bios::KEY_ESC;
@@ -204,7 +204,7 @@ int16_t askChainNumber(RecordDialog& d, int16_t n) {
 int16_t runChangeChainDialog() {
     RecordDialog d = recordDialog(" ");
     ui::SavedArea under = saveUnderDialog(d.dialog);
-    ui::drawBorderAroundPanel(dialogFrame(), d.dialog);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     ui::drawTextPanel(d.dialog, DIALOG_LINES, changeLines.data());
 
     int16_t result = bios::KEY_ESC;

@@ -248,7 +248,7 @@ int16_t drawResponseGraphs(int16_t view) {
     bgi::cleardevice();
     ui::hintLine.caption = GRAPH_HINT;
     ui::drawPanel(ui::hintLine);
-    ui::drawBorderAroundPanel(dialogFrame(), g.frame);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), g.frame);
     ui::flushKeys();
     ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
                          3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY),
@@ -278,7 +278,7 @@ int16_t drawResponseGraphs(int16_t view) {
 int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
     const ChainDialog d = chainDialog();
     ui::SavedArea under = saveUnderDialog(d.dialog);
-    ui::drawBorderAroundPanel(dialogFrame(), d.dialog);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     if (!erase) {
         std::snprintf(chainCountLine.data() + CHAIN_COUNT_POSITION, chainCountLine.size() - CHAIN_COUNT_POSITION,
                       CHAIN_COUNT_FORMAT.c_str(), results::resultsTable.lastChainNumber);

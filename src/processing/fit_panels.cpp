@@ -15,8 +15,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
-
 constexpr auto FAILURE_1 = "В Н И М А Н И Е !!!"_cp866;
 constexpr auto FAILURE_2 = " "_cp866;
 constexpr auto FAILURE_3 = "Есть веpоятность, что эксперимент некоppектен!!!"_cp866;
@@ -105,9 +103,7 @@ void computeFitPanels() {
     p.failure = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 2, m.height / 6, LIGHTGRAY, LIGHTGRAY, BLACK);
     p.results = ui::rolePanel(m.width / 8, m.width * 3 / 4, m.height / 2, m.height * 2 / 5, LIGHTGRAY, LIGHTGRAY,
                               BLACK, RESULTS_CAPTION);
-    p.frame = ui::BorderFrame{};
-    p.frame.lineCount = FRAME_LINES;
-    p.frame.colours = ui::frameColours.data();
+    p.frame = ui::dialogFrame();
 }
 
 void showFitFailure() {

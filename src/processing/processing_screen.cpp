@@ -24,7 +24,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
 constexpr float NO_DATA_PERIOD_S = 1.0f;
 
 constexpr auto NO_DATA = "Hет данных !!!"_cp866;
@@ -215,9 +214,7 @@ void computeProcessingScreen() {
     const bool parallel = experiment::circuitKind == experiment::PARALLEL;
     p.automaticHelp = ui::rolePanel(m.width / 6, m.width * 2 / 3, parallel ? m.height / 4 : m.height / 3,
                                     parallel ? m.height / 2 : m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
-    p.frame = ui::BorderFrame{};
-    p.frame.lineCount = FRAME_LINES;
-    p.frame.colours = ui::frameColours.data();
+    p.frame = ui::dialogFrame();
 }
 
 int16_t runProcessing() {

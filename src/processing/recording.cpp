@@ -19,8 +19,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
-
 constexpr auto CAPTION = " "_cp866;
 constexpr auto BLANK = " "_cp866;
 
@@ -102,9 +100,7 @@ void computeRecordingPanels() {
         ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTGRAY, BLACK, CAPTION);
     // In the place of the question, in the colours of the program's other warnings.
     p.full = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTRED, YELLOW);
-    p.frame = ui::BorderFrame{};
-    p.frame.lineCount = FRAME_LINES;
-    p.frame.colours = ui::frameColours.data();
+    p.frame = ui::dialogFrame();
 }
 
 int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifference) {
