@@ -49,14 +49,8 @@ using bios::KEY_ESC;
 // Tells the student that the unit did not answer, until a key is pressed.
 void showNoAnswerNotice() {
     const ExperimentScreen& r = experimentScreen;
-    ui::BorderFrame frame = r.frame;
-    ui::setBorderFromPanel(frame, r.notice);
     ui::flushKeys();
-    ui::SavedArea saved = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(r.notice, static_cast<int16_t>(NOTICE_LINES.size()), NOTICE_LINES.data());
-    bios::bioskey(0);
-    ui::restoreUnderBorder(frame, saved);
+    ui::showFramedTextUntilKey(r.frame, r.notice, static_cast<int16_t>(NOTICE_LINES.size()), NOTICE_LINES.data());
     ui::flushKeys();
 }
 

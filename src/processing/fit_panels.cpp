@@ -108,13 +108,8 @@ void computeFitPanels() {
 
 void showFitFailure() {
     computeFitPanels();
-    ui::BorderFrame frame = fitPanels.frame;
-    ui::setBorderFromPanel(frame, fitPanels.failure);
-    ui::SavedArea saved = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(fitPanels.failure, static_cast<int16_t>(FAILURE_LINES.size()), FAILURE_LINES.data());
-    bios::bioskey(0);
-    ui::restoreUnderBorder(frame, saved);
+    ui::showFramedTextUntilKey(fitPanels.frame, fitPanels.failure, static_cast<int16_t>(FAILURE_LINES.size()),
+                               FAILURE_LINES.data());
 }
 
 int16_t showProcessingResults(const ProcessingResult& r) {

@@ -77,13 +77,8 @@ int readChainKey() {
 
 // The table has no room left: says so until a key, and nothing is stored.
 int16_t refuseFullTable() {
-    ui::BorderFrame frame = recordingPanels.frame;
-    ui::setBorderFromPanel(frame, recordingPanels.full);
-    ui::SavedArea saved = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(recordingPanels.full, static_cast<int16_t>(FULL_LINES.size()), FULL_LINES.data());
-    bios::bioskey(0);
-    ui::restoreUnderBorder(frame, saved);
+    ui::showFramedTextUntilKey(recordingPanels.frame, recordingPanels.full, static_cast<int16_t>(FULL_LINES.size()),
+                               FULL_LINES.data());
     ui::flushKeys();
     return bios::KEY_ESC;
 }

@@ -1,4 +1,5 @@
-// Key waits: emptying the keyboard buffer, waits with a time limit, timed and flashing notices.
+// Key waits: emptying the keyboard buffer, waits with a time limit, timed, framed and flashing
+// notices.
 #include "ui/key_wait.h"
 
 #include "platform/bios.h"
@@ -33,6 +34,18 @@ int16_t showTimedMessage(const Panel& panel, float seconds) {
     drawPanel(panel);
     const int16_t key = waitKeyOrTimeout(seconds);
     restoreArea(panel.x, panel.y, saved);
+    return key;
+}
+
+int16_t showFramedTextUntilKey(const BorderFrame& frameTemplate, const Panel& panel, int16_t lineCount,
+                               const char* const* lines) {
+    BorderFrame frame = frameTemplate;
+    setBorderFromPanel(frame, panel);
+    SavedArea saved = saveUnderBorder(frame);
+    drawBorder(frame);
+    drawTextPanel(panel, lineCount, lines);
+    const auto key = static_cast<int16_t>(bios::bioskey(0));
+    restoreUnderBorder(frame, saved);
     return key;
 }
 

@@ -1,4 +1,5 @@
-// Key waits: emptying the keyboard buffer, waits with a time limit, timed and flashing notices.
+// Key waits: emptying the keyboard buffer, waits with a time limit, timed, framed and flashing
+// notices.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ void flushKeys();
 int16_t waitKeyOrTimeout(float seconds);
 // Shows the Panel over the screen for the seconds or until a key, then puts the screen back.
 int16_t showTimedMessage(const Panel& panel, float seconds);
+// Shows the lines in the Panel inside the frame (a template whose bounds it sets from the Panel)
+// until a key, then puts the screen back; returns the key. The keyboard buffer is left alone.
+int16_t showFramedTextUntilKey(const BorderFrame& frameTemplate, const Panel& panel, int16_t lineCount,
+                               const char* const* lines);
 // Draws the Panel and swaps its colours every period without a key; returns the key.
 int16_t flashPanelUntilKey(Panel& panel, float seconds);
 // Exchanges fill and text colour, gives the outline the new fill colour and redraws.
