@@ -84,14 +84,6 @@ ResultLine resultLine(const char* templateText, const char* valueFormat, const F
     return line;
 }
 
-int readEnterOrEsc() {
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != bios::KEY_ENTER && key != bios::KEY_ESC);
-    return key;
-}
-
 }  // namespace
 
 FitPanels fitPanels{};
@@ -137,10 +129,10 @@ int16_t showProcessingResults(const ProcessingResult& r) {
     };
     ui::drawTextPanel(fitPanels.results, static_cast<int16_t>(lines.size()), lines.data());
 
-    const int key = readEnterOrEsc();
+    const int16_t key = ui::readKeyAmong({bios::KEY_ENTER, bios::KEY_ESC});
     ui::restoreUnderBorder(frame, saved);
     ui::flushKeys();
-    return static_cast<int16_t>(key);
+    return key;
 }
 
 void resetFitPanels() { fitPanels = FitPanels{}; }

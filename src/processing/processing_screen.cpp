@@ -160,13 +160,10 @@ int16_t showHelp(const ui::Panel& panel, std::size_t lineCount, const char* cons
     ui::SavedArea saved = ui::saveUnderBorder(frame);
     ui::drawBorder(frame);
     ui::drawTextPanel(panel, static_cast<int16_t>(lineCount), lines);
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != KEY_ENTER && key != KEY_ESC);
+    const int16_t key = ui::readKeyAmong({KEY_ENTER, KEY_ESC});
     ui::restoreUnderBorder(frame, saved);
     ui::flushKeys();
-    return static_cast<int16_t>(key);
+    return key;
 }
 
 int16_t processManually() {

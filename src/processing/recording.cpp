@@ -67,14 +67,6 @@ void showStored(const char* chainText, int16_t chain) {
     ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(lines.size()), lines.data());
 }
 
-int readChainKey() {
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != bios::KEY_HOME && key != bios::KEY_END && key != bios::KEY_ESC);
-    return key;
-}
-
 // The table has no room left: says so until a key, and nothing is stored.
 int16_t refuseFullTable() {
     ui::showFramedTextUntilKey(recordingPanels.frame, recordingPanels.full, static_cast<int16_t>(FULL_LINES.size()),
@@ -117,7 +109,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
     } else {
         ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(QUESTION_LINES.size()),
                           QUESTION_LINES.data());
-        key = readChainKey();
+        key = ui::readKeyAmong({bios::KEY_HOME, bios::KEY_END, bios::KEY_ESC});
         if (key == bios::KEY_ESC) {
             ui::restoreUnderBorder(frame, saved);
             return bios::KEY_ESC;

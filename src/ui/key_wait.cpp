@@ -2,6 +2,8 @@
 // notices.
 #include "ui/key_wait.h"
 
+#include <algorithm>
+
 #include "platform/bios.h"
 
 namespace ui {
@@ -25,6 +27,13 @@ int16_t waitKeyOrTimeout(float seconds) {
         }
         const double elapsed = static_cast<double>(bios::biostime(0, 0) - waitStartTick) / TICKS_PER_SECOND;
         if (!(elapsed < seconds)) return 0;
+    }
+}
+
+int16_t readKeyAmong(std::initializer_list<int16_t> keys) {
+    for (;;) {
+        const int key = bios::bioskey(0);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) return static_cast<int16_t>(key);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "ui/panel.h"
 
@@ -18,6 +19,8 @@ void resetKeyWaits();
 
 // Drops every key waiting in the keyboard buffer.
 void flushKeys();
+// Reads keys until one of the given ones and returns it; the others are dropped.
+int16_t readKeyAmong(std::initializer_list<int16_t> keys);
 // The code of the first key pressed (the buffer is emptied), or 0 once the seconds have passed.
 int16_t waitKeyOrTimeout(float seconds);
 // Shows the Panel over the screen for the seconds or until a key, then puts the screen back.
