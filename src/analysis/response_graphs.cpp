@@ -10,7 +10,6 @@
 
 #include "analysis/dialog_area.h"
 #include "numeric/vectors.h"
-#include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "plot/cursor.h"
@@ -164,11 +163,6 @@ ChainDialog chainDialog() {
     return d;
 }
 
-void showUntilKey(const ui::Panel& notice) {
-    ui::drawPanel(notice);
-    bios::bioskey(0);
-}
-
 }  // namespace
 
 const int16_t CURVE_COLOURS[CURVE_COLOUR_COUNT] = {bgi::GREEN,    bgi::YELLOW,       bgi::CYAN,     bgi::LIGHTBLUE,
@@ -291,19 +285,19 @@ int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
         n = ui::askNumber(d.input, n);
         if (n == -1) break;
         if (n < 1 || results::countChainResults(n) == 0) {
-            showUntilKey(d.noSuchChain);
+            ui::showPanelUntilKey(d.noSuchChain);
             continue;
         }
         if (isChainShown(n)) {
             if (!erase) {
-                showUntilKey(d.alreadyShown);
+                ui::showPanelUntilKey(d.alreadyShown);
                 continue;
             }
             removeShownChain(n);
             break;
         }
         if (erase) {
-            showUntilKey(d.noSuchChain);
+            ui::showPanelUntilKey(d.noSuchChain);
             continue;
         }
         addShownChain(n);

@@ -46,6 +46,11 @@ int16_t showTimedMessage(const Panel& panel, float seconds) {
     return key;
 }
 
+void showPanelUntilKey(const Panel& panel) {
+    drawPanel(panel);
+    bios::bioskey(0);
+}
+
 int16_t showFramedTextUntilKey(const BorderFrame& frameTemplate, const Panel& panel, int16_t lineCount,
                                const char* const* lines) {
     BorderFrame frame = frameTemplate;

@@ -25,6 +25,8 @@ int16_t readKeyAmong(std::initializer_list<int16_t> keys);
 int16_t waitKeyOrTimeout(float seconds);
 // Shows the Panel over the screen for the seconds or until a key, then puts the screen back.
 int16_t showTimedMessage(const Panel& panel, float seconds);
+// Draws the Panel and waits for a key; the Panel stays on the screen.
+void showPanelUntilKey(const Panel& panel);
 // Shows the lines in the Panel inside the frame (a template whose bounds it sets from the Panel)
 // until a key, then puts the screen back; returns the key. The keyboard buffer is left alone.
 int16_t showFramedTextUntilKey(const BorderFrame& frameTemplate, const Panel& panel, int16_t lineCount,
