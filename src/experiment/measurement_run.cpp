@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "experiment/centring.h"
 #include "experiment/circuit_kind.h"
 #include "experiment/circuit_model.h"
 #include "experiment/experiment_screen.h"
@@ -72,14 +73,6 @@ bool acquireSignals() {
     medianFilter3(SAMPLE_COUNT, s.input.data());
     medianFilter3(SAMPLE_COUNT, s.output.data());
     return true;
-}
-
-// Removes the mid-range of a signal, so that its extremes are equal in magnitude.
-void centre(std::array<float, SAMPLE_COUNT>& samples) {
-    const float lo = plot::arrayMinimum(SAMPLE_COUNT, samples.data());
-    const float hi = plot::arrayMaximum(SAMPLE_COUNT, samples.data());
-    const float mid = (hi + lo) * 0.5f;
-    for (float& v : samples) v -= mid;
 }
 
 void prepareSignals() {

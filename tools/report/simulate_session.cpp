@@ -3,15 +3,14 @@
 // centres them as the measurement run does, fits them with the program's sine fit and records
 // the result under the chain whose model circuit produced it; then saves the results file and
 // prints each chain's exact f0 and Q.
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "experiment/centring.h"
 #include "experiment/circuit_model.h"
 #include "experiment/signals.h"
-#include "plot/plot_range.h"
 #include "processing/sine_fit.h"
 #include "results/results_file.h"
 #include "results/results_table.h"
@@ -22,13 +21,6 @@ constexpr int LOWEST_HZ = 50;  // the generator's range, in its 2 Hz steps
 constexpr int HIGHEST_HZ = 450;
 // A student measures around the resonance, about two and a half bandwidths to either side.
 constexpr double SPAN_BANDWIDTHS = 2.5;
-
-void centre(std::array<float, experiment::SAMPLE_COUNT>& samples) {
-    const float lo = plot::arrayMinimum(experiment::SAMPLE_COUNT, samples.data());
-    const float hi = plot::arrayMaximum(experiment::SAMPLE_COUNT, samples.data());
-    const float mid = (hi + lo) * 0.5f;
-    for (float& v : samples) v -= mid;
-}
 
 }  // namespace
 
@@ -63,8 +55,8 @@ int main(int argc, char** argv) {
         for (int f : chosen) {
             if (results::resultsTable.resultCount >= maxRecords) break;
             experiment::simulateSignals(static_cast<int16_t>(f), circuit);
-            centre(s.input);
-            centre(s.output);
+            experiment::centre(s.input);
+            experiment::centre(s.output);
             processing::ProcessingResult r;
             if (processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES, r) != 0) {
                 ++failed;
