@@ -48,7 +48,6 @@ protected:
         UiTest::TearDown();
         headless::removeSerialPeer();
         apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
     }
 
     static void writeConfig(const std::string& text) {

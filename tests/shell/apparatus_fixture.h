@@ -32,7 +32,6 @@ protected:
         temporary_.reset();
         headless::removeSerialPeer();
         apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
         ShellTest::TearDown();
     }
 
