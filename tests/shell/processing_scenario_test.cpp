@@ -28,18 +28,13 @@ using bios::KEY_SPACE;
 using bios::KEY_UP;
 using experiment::signalSet;
 using results::resultsTable;
+using shell_test::keepExperiment;
+using shell_test::processAutomatically;
 
 const char* NO_DATA = "Hет данных !!!";
 const char* HEADING = "Обpаботка pезультатов";
 
 std::size_t count(const std::string& utf8) { return headless::findText(utf8).size(); }
-
-// From the main menu with the highlight on Experiment: a run at the generator's frequency, kept,
-// and the highlight moved on to Processing.
-void keepExperiment() { headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_DOWN}); }
-
-// From Processing: the mode menu (opening on "автоматический"), its help, the results panel.
-void processAutomatically() { headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER}); }
 
 // From Processing: "самостоятельный", its help, the cursor moved and left, the form filled in.
 void processByHand(const char* frequency, const char* ratio, const char* phase) {
