@@ -53,13 +53,7 @@ int16_t showHelp(int16_t lineCount, const char* const* lines) {
     const ui::Panel help = ui::rolePanel(s.width / 6, s.width * 2 / 3, s.height / 3, s.height / 4, bgi::LIGHTGRAY,
                                          bgi::LIGHTGRAY, bgi::BLACK, " ");
     ui::flushKeys();
-    ui::BorderFrame frame = dialogFrame();
-    ui::setBorderFromPanel(frame, help);
-    ui::SavedArea under = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(help, lineCount, lines);
-    const auto key = static_cast<int16_t>(bios::bioskey(0));
-    ui::restoreUnderBorder(frame, under);
+    const int16_t key = ui::showFramedTextUntilKey(ui::dialogFrame(), help, lineCount, lines);
     ui::flushKeys();
     return key;
 }

@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "results/results_table.h"
+#include "ui/key_wait.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
 
@@ -86,11 +87,6 @@ RecordDialog recordDialog(const char* caption) {
     return d;
 }
 
-void showUntilKey(const ui::Panel& notice) {
-    ui::drawPanel(notice);
-    bios::bioskey(0);
-}
-
 void formatCell(int16_t column, int16_t i) {
     const results::ResultsTable& t = results::resultsTable;
     char* text = tableCellText.data();
@@ -151,7 +147,7 @@ void clearResultsArea() {
 int16_t runDeleteDialog() {
     const RecordDialog d = recordDialog("");
     ui::SavedArea under = saveUnderDialog(d.dialog);
-    ui::drawBorderAroundPanel(dialogFrame(), d.dialog);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     ui::drawTextPanel(d.dialog, DIALOG_LINES, deleteLines.data());
 
     int16_t result = bios::KEY_ESC;
@@ -161,7 +157,7 @@ int16_t runDeleteDialog() {
         lastDeleteNumber = n;
         if (n == -1) break;
         if (n < 1 || n > results::resultsTable.resultCount) {
-            showUntilKey(d.error);
+            ui::showPanelUntilKey(d.error);
             continue;
         }
         results::deleteResult(n);
@@ -183,7 +179,7 @@ int16_t askRecordNumber(RecordDialog& d) {
         lastChangeRecord = n;
         if (n == -1) return -1;
         if (n >= 1 && n <= results::resultsTable.resultCount) return n;
-        showUntilKey(d.error);
+        ui::showPanelUntilKey(d.error);
     }
 }
 
@@ -195,7 +191,7 @@ int16_t askChainNumber(RecordDialog& d, int16_t n) {
         const int16_t c = ui::askNumber(d.input, results::resultsTable.chainNumber[n - 1]);
         if (c == -1) return -1;
         if (c >= 1 && c <= results::resultsTable.lastChainNumber) return c;
-        showUntilKey(d.error);
+        ui::showPanelUntilKey(d.error);
     }
 }
 
@@ -204,7 +200,7 @@ int16_t askChainNumber(RecordDialog& d, int16_t n) {
 int16_t runChangeChainDialog() {
     RecordDialog d = recordDialog(" ");
     ui::SavedArea under = saveUnderDialog(d.dialog);
-    ui::drawBorderAroundPanel(dialogFrame(), d.dialog);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     ui::drawTextPanel(d.dialog, DIALOG_LINES, changeLines.data());
 
     int16_t result = bios::KEY_ESC;

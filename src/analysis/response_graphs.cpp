@@ -10,7 +10,6 @@
 
 #include "analysis/dialog_area.h"
 #include "numeric/vectors.h"
-#include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "plot/cursor.h"
@@ -164,11 +163,6 @@ ChainDialog chainDialog() {
     return d;
 }
 
-void showUntilKey(const ui::Panel& notice) {
-    ui::drawPanel(notice);
-    bios::bioskey(0);
-}
-
 }  // namespace
 
 const int16_t CURVE_COLOURS[CURVE_COLOUR_COUNT] = {bgi::GREEN,    bgi::YELLOW,       bgi::CYAN,     bgi::LIGHTBLUE,
@@ -248,7 +242,7 @@ int16_t drawResponseGraphs(int16_t view) {
     bgi::cleardevice();
     ui::hintLine.caption = GRAPH_HINT;
     ui::drawPanel(ui::hintLine);
-    ui::drawBorderAroundPanel(dialogFrame(), g.frame);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), g.frame);
     ui::flushKeys();
     ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
                          3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY),
@@ -278,7 +272,7 @@ int16_t drawResponseGraphs(int16_t view) {
 int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
     const ChainDialog d = chainDialog();
     ui::SavedArea under = saveUnderDialog(d.dialog);
-    ui::drawBorderAroundPanel(dialogFrame(), d.dialog);
+    ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     if (!erase) {
         std::snprintf(chainCountLine.data() + CHAIN_COUNT_POSITION, chainCountLine.size() - CHAIN_COUNT_POSITION,
                       CHAIN_COUNT_FORMAT.c_str(), results::resultsTable.lastChainNumber);
@@ -291,19 +285,19 @@ int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
         n = ui::askNumber(d.input, n);
         if (n == -1) break;
         if (n < 1 || results::countChainResults(n) == 0) {
-            showUntilKey(d.noSuchChain);
+            ui::showPanelUntilKey(d.noSuchChain);
             continue;
         }
         if (isChainShown(n)) {
             if (!erase) {
-                showUntilKey(d.alreadyShown);
+                ui::showPanelUntilKey(d.alreadyShown);
                 continue;
             }
             removeShownChain(n);
             break;
         }
         if (erase) {
-            showUntilKey(d.noSuchChain);
+            ui::showPanelUntilKey(d.noSuchChain);
             continue;
         }
         addShownChain(n);

@@ -38,8 +38,7 @@ ui::Panel messagePanel(const char* caption) {
 void showUntilKey(const ui::Panel& notice) {
     ui::SavedArea under = ui::saveArea(notice.x, notice.y, static_cast<int16_t>(notice.x + notice.width),
                                        static_cast<int16_t>(notice.y + notice.height));
-    ui::drawPanel(notice);
-    bios::bioskey(0);
+    ui::showPanelUntilKey(notice);
     ui::restoreArea(notice.x, notice.y, under);
     ui::flushKeys();
 }

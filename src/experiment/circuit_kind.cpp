@@ -46,9 +46,7 @@ int16_t chooseCircuitKind() {
     for (;;) {
         kind.caption = circuitKind == PARALLEL ? PARALLEL_NAME.c_str() : SERIES_NAME.c_str();
         ui::drawPanel(kind);
-        do {
-            key = static_cast<int16_t>(bios::bioskey(0));
-        } while (key != bios::KEY_SPACE && key != bios::KEY_ENTER && key != bios::KEY_ESC);
+        key = ui::readKeyAmong({bios::KEY_SPACE, bios::KEY_ENTER, bios::KEY_ESC});
         if (key != bios::KEY_SPACE) break;
         circuitKind = circuitKind == PARALLEL ? SERIES : PARALLEL;
     }

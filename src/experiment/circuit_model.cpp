@@ -33,6 +33,7 @@ constexpr int16_t FREQUENCY_SUBSTITUTE_HZ = 10;
 constexpr double TWO_PI = 6.283185307179586;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double MICRO = 1e-6;
+constexpr double SERIES_RESISTANCE_OHM = 50.0;  // SERIES_RESISTANCE_KOHM without its rounding to float
 constexpr double MILLI = 0.001;
 constexpr double AMPLITUDE_SPREAD = 0.01;
 
@@ -78,6 +79,14 @@ ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit) {
     m.current = static_cast<float>(double(GENERATOR_AMPLITUDE_V) / m.impedance);
     m.outputPhase = static_cast<float>(std::atan(x / r) + HALF_PI);
     return m;
+}
+
+ModelResonance modelResonance(int16_t circuit) {
+    const ModelCircuit& c = modelCircuitTable[static_cast<std::size_t>(circuit) % modelCircuitTable.size()];
+    const double inductance = INDUCTANCE_H;
+    const double capacitance = double(c.capacitanceMicroF) * MICRO;
+    const double resistance = double(c.resistanceKOhm) * 1000.0 + SERIES_RESISTANCE_OHM;
+    return {1.0 / (TWO_PI * std::sqrt(inductance * capacitance)), std::sqrt(inductance / capacitance) / resistance};
 }
 
 int16_t simulateSignals(int16_t frequency, int16_t circuit) {

@@ -38,6 +38,14 @@ struct ModelResponse {
 };
 ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit);
 
+// The exact resonance of a model circuit, in double precision: f0 = 1/(2π·√(LC)) and
+// Q = √(L/C)/R with the added series resistance; what a fit of its measurements should find.
+struct ModelResonance {
+    double f0Hz = 0.0;
+    double q = 0.0;
+};
+ModelResonance modelResonance(int16_t circuit);
+
 // The parameters of the last simulated experiment.
 struct SimulatedExperiment {
     int16_t frequency = 0;  // Hz, after the random spread

@@ -6,12 +6,6 @@
 
 namespace experiment {
 
-namespace {
-
-constexpr int16_t FRAME_LINES = 4;
-
-}  // namespace
-
 ExperimentScreen experimentScreen{};
 
 void computeExperimentScreen() {
@@ -29,9 +23,7 @@ void computeExperimentScreen() {
                                outer.height - 4 * m.charHeight, WHITE, DARKGRAY, BLACK);
     // Over the wait Panel, in the colours of the program's other warnings.
     r.notice = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 4, LIGHTGRAY, LIGHTRED, YELLOW);
-    r.frame = ui::BorderFrame{};
-    r.frame.lineCount = FRAME_LINES;
-    r.frame.colours = ui::frameColours.data();
+    r.frame = ui::dialogFrame();
 }
 
 void resetExperimentScreen() { experimentScreen = ExperimentScreen{}; }

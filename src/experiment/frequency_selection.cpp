@@ -17,7 +17,6 @@ namespace experiment {
 namespace {
 
 constexpr int16_t SCALE_INTERVALS = 4;
-constexpr int16_t FRAME_LINES = 4;
 constexpr unsigned STEP_TONE_MS = 20;
 
 constexpr auto HEADING = "Выбоp частоты генеpатоpа"_cp866;
@@ -113,9 +112,7 @@ void computeFrequencyScreen() {
     f.display = ui::rolePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 3, s.height / 10, bgi::LIGHTGRAY,
                               bgi::LIGHTGRAY, bgi::BROWN);
     f.display.caption = f.displayText.data();
-    f.frame = ui::BorderFrame{};
-    f.frame.lineCount = FRAME_LINES;
-    f.frame.colours = ui::frameColours.data();
+    f.frame = ui::dialogFrame();
 }
 
 int16_t scalePosition(float hertz) {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "experiment/centring.h"
 #include "experiment/circuit_kind.h"
 #include "experiment/circuit_model.h"
 #include "experiment/experiment_screen.h"
@@ -49,14 +50,8 @@ using bios::KEY_ESC;
 // Tells the student that the unit did not answer, until a key is pressed.
 void showNoAnswerNotice() {
     const ExperimentScreen& r = experimentScreen;
-    ui::BorderFrame frame = r.frame;
-    ui::setBorderFromPanel(frame, r.notice);
     ui::flushKeys();
-    ui::SavedArea saved = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(r.notice, static_cast<int16_t>(NOTICE_LINES.size()), NOTICE_LINES.data());
-    bios::bioskey(0);
-    ui::restoreUnderBorder(frame, saved);
+    ui::showFramedTextUntilKey(r.frame, r.notice, static_cast<int16_t>(NOTICE_LINES.size()), NOTICE_LINES.data());
     ui::flushKeys();
 }
 
@@ -78,14 +73,6 @@ bool acquireSignals() {
     medianFilter3(SAMPLE_COUNT, s.input.data());
     medianFilter3(SAMPLE_COUNT, s.output.data());
     return true;
-}
-
-// Removes the mid-range of a signal, so that its extremes are equal in magnitude.
-void centre(std::array<float, SAMPLE_COUNT>& samples) {
-    const float lo = plot::arrayMinimum(SAMPLE_COUNT, samples.data());
-    const float hi = plot::arrayMaximum(SAMPLE_COUNT, samples.data());
-    const float mid = (hi + lo) * 0.5f;
-    for (float& v : samples) v -= mid;
 }
 
 void prepareSignals() {

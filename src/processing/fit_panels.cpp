@@ -15,8 +15,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
-
 constexpr auto FAILURE_1 = "В Н И М А Н И Е !!!"_cp866;
 constexpr auto FAILURE_2 = " "_cp866;
 constexpr auto FAILURE_3 = "Есть веpоятность, что эксперимент некоppектен!!!"_cp866;
@@ -86,14 +84,6 @@ ResultLine resultLine(const char* templateText, const char* valueFormat, const F
     return line;
 }
 
-int readEnterOrEsc() {
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != bios::KEY_ENTER && key != bios::KEY_ESC);
-    return key;
-}
-
 }  // namespace
 
 FitPanels fitPanels{};
@@ -105,20 +95,13 @@ void computeFitPanels() {
     p.failure = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 2, m.height / 6, LIGHTGRAY, LIGHTGRAY, BLACK);
     p.results = ui::rolePanel(m.width / 8, m.width * 3 / 4, m.height / 2, m.height * 2 / 5, LIGHTGRAY, LIGHTGRAY,
                               BLACK, RESULTS_CAPTION);
-    p.frame = ui::BorderFrame{};
-    p.frame.lineCount = FRAME_LINES;
-    p.frame.colours = ui::frameColours.data();
+    p.frame = ui::dialogFrame();
 }
 
 void showFitFailure() {
     computeFitPanels();
-    ui::BorderFrame frame = fitPanels.frame;
-    ui::setBorderFromPanel(frame, fitPanels.failure);
-    ui::SavedArea saved = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(fitPanels.failure, static_cast<int16_t>(FAILURE_LINES.size()), FAILURE_LINES.data());
-    bios::bioskey(0);
-    ui::restoreUnderBorder(frame, saved);
+    ui::showFramedTextUntilKey(fitPanels.frame, fitPanels.failure, static_cast<int16_t>(FAILURE_LINES.size()),
+                               FAILURE_LINES.data());
 }
 
 int16_t showProcessingResults(const ProcessingResult& r) {
@@ -146,10 +129,10 @@ int16_t showProcessingResults(const ProcessingResult& r) {
     };
     ui::drawTextPanel(fitPanels.results, static_cast<int16_t>(lines.size()), lines.data());
 
-    const int key = readEnterOrEsc();
+    const int16_t key = ui::readKeyAmong({bios::KEY_ENTER, bios::KEY_ESC});
     ui::restoreUnderBorder(frame, saved);
     ui::flushKeys();
-    return static_cast<int16_t>(key);
+    return key;
 }
 
 void resetFitPanels() { fitPanels = FitPanels{}; }

@@ -20,7 +20,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
 constexpr int16_t ROWS = 4;
 
 constexpr auto TITLE_1 = "Введите найденные значения параметров:"_cp866;
@@ -145,9 +144,7 @@ void computeEntryForm() {
     const ui::Panel& l = f.label;
     f.field = ui::rolePanel(l.x + l.width, t.width - l.width, l.y, l.height, LIGHTCYAN, LIGHTGRAY, BLACK);
     f.verdict = ui::rolePanel(t.x / 2, t.width * 3 / 2, t.y, t.height * 2, LIGHTGRAY, LIGHTRED, YELLOW);
-    f.frame = ui::BorderFrame{};
-    f.frame.lineCount = FRAME_LINES;
-    f.frame.colours = ui::frameColours.data();
+    f.frame = ui::dialogFrame();
 }
 
 bool gradeParameters(const ProcessingResult& fitted, double typedFrequency, double typedRatio,

@@ -24,7 +24,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
 constexpr float NO_DATA_PERIOD_S = 1.0f;
 
 constexpr auto NO_DATA = "Hет данных !!!"_cp866;
@@ -161,13 +160,10 @@ int16_t showHelp(const ui::Panel& panel, std::size_t lineCount, const char* cons
     ui::SavedArea saved = ui::saveUnderBorder(frame);
     ui::drawBorder(frame);
     ui::drawTextPanel(panel, static_cast<int16_t>(lineCount), lines);
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != KEY_ENTER && key != KEY_ESC);
+    const int16_t key = ui::readKeyAmong({KEY_ENTER, KEY_ESC});
     ui::restoreUnderBorder(frame, saved);
     ui::flushKeys();
-    return static_cast<int16_t>(key);
+    return key;
 }
 
 int16_t processManually() {
@@ -215,9 +211,7 @@ void computeProcessingScreen() {
     const bool parallel = experiment::circuitKind == experiment::PARALLEL;
     p.automaticHelp = ui::rolePanel(m.width / 6, m.width * 2 / 3, parallel ? m.height / 4 : m.height / 3,
                                     parallel ? m.height / 2 : m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
-    p.frame = ui::BorderFrame{};
-    p.frame.lineCount = FRAME_LINES;
-    p.frame.colours = ui::frameColours.data();
+    p.frame = ui::dialogFrame();
 }
 
 int16_t runProcessing() {

@@ -19,8 +19,6 @@ namespace processing {
 
 namespace {
 
-constexpr int16_t FRAME_LINES = 4;
-
 constexpr auto CAPTION = " "_cp866;
 constexpr auto BLANK = " "_cp866;
 
@@ -69,23 +67,10 @@ void showStored(const char* chainText, int16_t chain) {
     ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(lines.size()), lines.data());
 }
 
-int readChainKey() {
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != bios::KEY_HOME && key != bios::KEY_END && key != bios::KEY_ESC);
-    return key;
-}
-
 // The table has no room left: says so until a key, and nothing is stored.
 int16_t refuseFullTable() {
-    ui::BorderFrame frame = recordingPanels.frame;
-    ui::setBorderFromPanel(frame, recordingPanels.full);
-    ui::SavedArea saved = ui::saveUnderBorder(frame);
-    ui::drawBorder(frame);
-    ui::drawTextPanel(recordingPanels.full, static_cast<int16_t>(FULL_LINES.size()), FULL_LINES.data());
-    bios::bioskey(0);
-    ui::restoreUnderBorder(frame, saved);
+    ui::showFramedTextUntilKey(recordingPanels.frame, recordingPanels.full, static_cast<int16_t>(FULL_LINES.size()),
+                               FULL_LINES.data());
     ui::flushKeys();
     return bios::KEY_ESC;
 }
@@ -102,9 +87,7 @@ void computeRecordingPanels() {
         ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTGRAY, BLACK, CAPTION);
     // In the place of the question, in the colours of the program's other warnings.
     p.full = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTRED, YELLOW);
-    p.frame = ui::BorderFrame{};
-    p.frame.lineCount = FRAME_LINES;
-    p.frame.colours = ui::frameColours.data();
+    p.frame = ui::dialogFrame();
 }
 
 int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifference) {
@@ -126,7 +109,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
     } else {
         ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(QUESTION_LINES.size()),
                           QUESTION_LINES.data());
-        key = readChainKey();
+        key = ui::readKeyAmong({bios::KEY_HOME, bios::KEY_END, bios::KEY_ESC});
         if (key == bios::KEY_ESC) {
             ui::restoreUnderBorder(frame, saved);
             return bios::KEY_ESC;

@@ -6,6 +6,7 @@
 #include "platform/cp866.h"
 #include "results/autosave.h"
 #include "shell/opening_screens.h"
+#include "ui/key_wait.h"
 #include "ui/panel.h"
 
 namespace shell {
@@ -29,10 +30,7 @@ int16_t runExitDialog(const ui::Panel& panel, const ui::BorderFrame& frame) {
     ui::drawBorderAroundPanel(frame, panel);
     ui::drawTextPanel(panel, static_cast<int16_t>(EXIT_LINES.size()), EXIT_LINES.data());
 
-    int key = 0;
-    do {
-        key = bios::bioskey(0);
-    } while (key != bios::KEY_ESC && key != bios::KEY_DEL && key != bios::KEY_ENTER);
+    const int16_t key = ui::readKeyAmong({bios::KEY_ESC, bios::KEY_DEL, bios::KEY_ENTER});
 
     ui::restoreArea(left, top, saved);
     if (key == bios::KEY_ESC) return -1;

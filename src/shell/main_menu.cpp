@@ -18,8 +18,6 @@ namespace shell {
 namespace {
 
 constexpr int16_t ENTRY_COUNT = 4;
-constexpr int16_t FRAME_LINES = 4;
-
 int16_t leaveMainMenu() { return -1; }
 
 // What ENTER runs on each entry, in row order.
@@ -100,9 +98,7 @@ void computeMainMenuRecords() {
     r.linkPanel = ui::rolePanel(s.width / 5, s.width * 3 / 5, s.height * 5 / 24, s.height * 5 / 24, LIGHTGRAY,
                                 LIGHTGRAY, BLACK);
     r.exitPanel = ui::rolePanel(s.width / 6, s.width * 2 / 3, s.height / 2, s.height / 6, LIGHTGRAY, LIGHTGRAY, BLACK);
-    r.frame = ui::BorderFrame{};
-    r.frame.lineCount = FRAME_LINES;
-    r.frame.colours = ui::frameColours.data();
+    r.frame = ui::dialogFrame();
 
     mainMenu.highlightFill = ui::colourOf(bgi::LIGHTBLUE);
     mainMenu.highlightText = ui::colourOf(bgi::BLACK);

@@ -1,5 +1,8 @@
-// Key waits: emptying the keyboard buffer, waits with a time limit, timed and flashing notices.
+// Key waits: emptying the keyboard buffer, waits with a time limit, timed, framed and flashing
+// notices.
 #include "ui/key_wait.h"
+
+#include <algorithm>
 
 #include "platform/bios.h"
 
@@ -27,12 +30,36 @@ int16_t waitKeyOrTimeout(float seconds) {
     }
 }
 
+int16_t readKeyAmong(std::initializer_list<int16_t> keys) {
+    for (;;) {
+        const int key = bios::bioskey(0);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) return static_cast<int16_t>(key);
+    }
+}
+
 int16_t showTimedMessage(const Panel& panel, float seconds) {
     SavedArea saved = saveArea(panel.x, panel.y, static_cast<int16_t>(panel.x + panel.width),
                                static_cast<int16_t>(panel.y + panel.height));
     drawPanel(panel);
     const int16_t key = waitKeyOrTimeout(seconds);
     restoreArea(panel.x, panel.y, saved);
+    return key;
+}
+
+void showPanelUntilKey(const Panel& panel) {
+    drawPanel(panel);
+    bios::bioskey(0);
+}
+
+int16_t showFramedTextUntilKey(const BorderFrame& frameTemplate, const Panel& panel, int16_t lineCount,
+                               const char* const* lines) {
+    BorderFrame frame = frameTemplate;
+    setBorderFromPanel(frame, panel);
+    SavedArea saved = saveUnderBorder(frame);
+    drawBorder(frame);
+    drawTextPanel(panel, lineCount, lines);
+    const auto key = static_cast<int16_t>(bios::bioskey(0));
+    restoreUnderBorder(frame, saved);
     return key;
 }
 

@@ -94,6 +94,13 @@ void setUpScreen(int16_t driver, int16_t mode) {
     frameColours = {colourOf(bgi::DARKGRAY), colourOf(bgi::LIGHTGRAY), colourOf(bgi::DARKGRAY), colourOf(bgi::WHITE)};
 }
 
+BorderFrame dialogFrame() {
+    BorderFrame frame;
+    frame.lineCount = static_cast<int16_t>(frameColours.size());
+    frame.colours = frameColours.data();
+    return frame;
+}
+
 Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole,
                 const char* caption) {
     Panel panel;

@@ -41,6 +41,10 @@ extern Panel hintLine;
 // Ring colours of every BorderFrame, inside out; set by setUpScreen.
 extern std::array<int16_t, 4> frameColours;
 
+// The frame of every dialog: one ring per frame colour, its bounds still to be set from the
+// Panel it surrounds.
+BorderFrame dialogFrame();
+
 // In the graphics mode just entered: fills the size, colour count, driver and mode, chooses the
 // start-up text style, measures the character cell and fills the colour scheme, the hint line
 // and the frame colours, in this order (the last two read the scheme).

@@ -49,7 +49,6 @@ protected:
         UiTest::TearDown();
         if (serialInstalled_) headless::removeSerialPeer();
         apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
     }
 
     // Apparatus mode with the peer on an open line, as a successful link start leaves it.

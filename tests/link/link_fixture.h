@@ -3,9 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "link/serial_port.h"
 #include "platform/bios.h"
 #include "platform/headless/serial_peer.h"
+#include "support/temporary_directory.h"
 #include "ui/ui_fixture.h"
 #include "unit_peer.h"
 
@@ -40,22 +40,14 @@ protected:
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&peer);
-        previousDir_ = std::filesystem::current_path();
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("resonance-link-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        temporary_.emplace("resonance_link");
     }
 
     void TearDown() override {
-        std::filesystem::current_path(previousDir_);
+        temporary_.reset();
         UiTest::TearDown();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
         headless::removeSerialPeer();
         apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
     }
 
     static void writeConfig(const std::string& text) {
@@ -69,8 +61,7 @@ protected:
     UnitPeer peer;
 
 private:
-    std::filesystem::path previousDir_;
-    std::filesystem::path dir_;
+    std::optional<tests::TemporaryDirectory> temporary_;
 };
 
 }  // namespace linktest

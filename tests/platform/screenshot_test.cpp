@@ -3,18 +3,18 @@
 #include "platform/screenshot.h"
 
 #include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/backend.h"
 #include "support/headless_test.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -62,20 +62,15 @@ Picture readPng(const fs::path& path) {
 // Every test runs in a fresh current directory, where the pictures go.
 class Screenshots : public tests::HeadlessTest {
 protected:
-    fs::path home;
+    std::optional<tests::TemporaryDirectory> temporary;
     fs::path dir;
 
     void SetUp() override {
         tests::HeadlessTest::SetUp();
-        home = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "screenshots-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
+        dir = temporary.emplace("screenshots").path();
     }
     void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
+        temporary.reset();
         tests::HeadlessTest::TearDown();
     }
 

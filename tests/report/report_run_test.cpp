@@ -4,7 +4,6 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "characteristic_plot.h"
 #include "drawing.h"
 #include "results/results_file.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -51,12 +51,6 @@ const std::vector<std::string> OUTPUT_ENDINGS = {".csv",           "-fit.csv",  
 
 class ReportRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "report_run_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string put(const std::string& name, const std::string& text) const {
         const std::string path = (dir / name).string();
@@ -87,7 +81,8 @@ protected:
         return text;
     }
 
-    fs::path dir;
+    tests::TemporaryDirectory temporary{"report_run_test", tests::TemporaryDirectory::Enter::NO};
+    const fs::path dir = temporary.path();
     std::string out, err;
 };
 

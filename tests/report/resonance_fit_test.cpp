@@ -17,20 +17,8 @@ using report::Measurement;
 using report::ResonanceFit;
 using report::Verdict;
 
-constexpr double INDUCTANCE_H = 1.0;
-constexpr double SERIES_RESISTANCE_OHM = 50.0;
-
-struct Truth {
-    double f0Hz, q;
-};
-
-Truth truthOf(int16_t circuit) {
-    const experiment::ModelCircuit& c = experiment::modelCircuitTable[static_cast<std::size_t>(circuit)];
-    const double capacitance = double(c.capacitanceMicroF) * 1e-6;
-    const double resistance = double(c.resistanceKOhm) * 1000.0 + SERIES_RESISTANCE_OHM;
-    return {1.0 / (2.0 * M_PI * std::sqrt(INDUCTANCE_H * capacitance)),
-            std::sqrt(INDUCTANCE_H / capacitance) / resistance};
-}
+using Truth = experiment::ModelResonance;
+using experiment::modelResonance;
 
 // What the program's model gives across the capacitor: the voltage ratio and the phase of the
 // output against the input, which lags (negative degrees).
@@ -57,7 +45,7 @@ TEST(ResonanceFit, RecoversTheModelCircuitsFromExactData) {
     };
     for (const Case& c : {Case{0, 180, 290, 10}, Case{2, 214, 250, 4}}) {
         SCOPED_TRACE(c.circuit);
-        const Truth truth = truthOf(c.circuit);
+        const Truth truth = modelResonance(c.circuit);
         const ResonanceFit fit = report::fitResonance(modelPoints(c.circuit, c.first, c.last, c.step));
         ASSERT_EQ(fit.verdict, Verdict::OK);
         EXPECT_NEAR(fit.f0Hz / truth.f0Hz, 1.0, 1e-4);
@@ -70,7 +58,7 @@ TEST(ResonanceFit, RecoversTheModelCircuitsFromExactData) {
 
 TEST(ResonanceFit, SigmaCoversTheTrueValueAboutTwoTimesInThree) {
     // 1 % noise: relative on the ratio, 0.01 rad on the phase.
-    const Truth truth = truthOf(0);
+    const Truth truth = modelResonance(0);
     const std::vector<Measurement> exact = modelPoints(0, 180, 290, 10);
     int f0Covered = 0, qCovered = 0;
     constexpr int SEEDS = 200;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,37 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "results/results_file.h"
 #include "results/results_table.h"
+#include "results_fixture.h"
 #include "support/temporary_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using results::resultsTable;
-
-constexpr uid_t NOBODY = 65534;
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What saving the table under a name (F10) writes.
-std::string savedLines(const results::ResultsTable& table) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    EXPECT_TRUE(results::writeResults(out, table));
-    std::fclose(out);
-    std::string lines(text, size);
-    std::free(text);
-    return lines;
-}
+using results_test::contentOf;
+using results_test::NOBODY;
+using results_test::writtenLines;
 
 class Autosave : public ::testing::Test {
 protected:
@@ -82,7 +65,7 @@ TEST_F(Autosave, EveryKindOfChangeRewritesTheFileAsASaveWouldWriteIt) {
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         c.change();
-        EXPECT_EQ(contentOf(file), savedLines(resultsTable));
+        EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
     }
     EXPECT_EQ(resultsTable.resultCount, 2);
     EXPECT_FALSE(fs::exists(previous));
@@ -103,7 +86,7 @@ TEST_F(Autosave, TheFirstChangeOfARunKeepsThePreviousRunsFile) {
     EXPECT_EQ(contentOf(previous), "last run");
     results::appendResult(1, 160.0f, 0.5f, -30.0f);
     EXPECT_EQ(contentOf(previous), "last run");
-    EXPECT_EQ(contentOf(file), savedLines(resultsTable));
+    EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
 
     // The next run keeps this one's.
     const std::string thisRun = contentOf(file);
@@ -128,7 +111,7 @@ TEST_F(Autosave, WhileThePreviousFileCannotBeKeptNothingIsWrittenOverIt) {
     fs::remove_all(previous);
     results::appendResult(1, 160.0f, 0.5f, -30.0f);
     EXPECT_EQ(contentOf(previous), "last run");
-    EXPECT_EQ(contentOf(file), savedLines(resultsTable));
+    EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
 }
 
 // A file without records would be refused by the reader: the last delete removes the file, and
@@ -139,7 +122,7 @@ TEST_F(Autosave, AnEmptiedTableLeavesNoFile) {
     results::deleteResult(1);
     EXPECT_FALSE(fs::exists(file));
     results::appendResult(1, 170.0f, 0.5f, -30.0f);
-    EXPECT_EQ(contentOf(file), savedLines(resultsTable));
+    EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
 }
 
 // In a directory where no file can be created, each change still changes the table and prints

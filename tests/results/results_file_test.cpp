@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,10 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "results_fixture.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -29,10 +28,12 @@ using results::ResultRecord;
 using results::ResultsTable;
 using results::ReadFault;
 using results::SaveFault;
+using results_test::contentOf;
+using results_test::NOBODY;
+using results_test::writtenLines;
 
 const std::string FIRST_LINE = "// The comments are possible, if // at the beginning of string ";
 const std::string HEADER = "//       Number       N_zap           Frequancy             RelAmpl        DifferPhaze";
-constexpr uid_t NOBODY = 65534;
 const std::string HEAD = FIRST_LINE + "\r\n// The number of experiments\r\n";
 
 ResultsTable tableOf(std::initializer_list<ResultRecord> records) {
@@ -47,17 +48,6 @@ ResultsTable tableOf(std::initializer_list<ResultRecord> records) {
     return t;
 }
 
-std::string writtenLines(const ResultsTable& table) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    EXPECT_TRUE(results::writeResults(out, table));
-    std::fclose(out);
-    std::string lines(text, size);
-    std::free(text);
-    return lines;
-}
-
 results::ReadResult readText(const std::string& text) {
     std::FILE* in = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), in);
@@ -65,11 +55,6 @@ results::ReadResult readText(const std::string& text) {
     results::ReadResult result = results::readResults(in);
     std::fclose(in);
     return result;
-}
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void expectEmpty(const ResultsTable& t) {

@@ -34,10 +34,8 @@ constexpr uint16_t FIRST_RESULT = 0;  // the first result is recorded without th
 // (negative: down), the run kept, processed automatically and recorded, the highlight back on
 // Experiment.
 void recordedExperiment(int steps, uint16_t chainKey) {
-    headless::pushKeys({KEY_ENTER, KEY_ENTER});  // the entry, the kind screen
-    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) headless::pushKey(steps < 0 ? KEY_LEFT : KEY_RIGHT);
-    headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_DOWN});           // the frequency, keep; to Processing
-    headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // automatic, its help, the results
+    shell_test::keepExperiment(steps);
+    shell_test::processAutomatically();
     if (chainKey != FIRST_RESULT) headless::pushKey(chainKey);
     headless::pushKeys({KEY_SPACE, bios::KEY_UP});  // the stored message
 }

@@ -1,8 +1,6 @@
 // The whole program in Apparatus mode against the unit model behind the headless serial line.
-#include "link/link_fixture.h"
+#include "shell/apparatus_fixture.h"
 #include "shell/main_menu.h"
-#include "shell/screen_setup.h"
-#include "shell/shell_fixture.h"
 
 namespace {
 
@@ -20,28 +18,9 @@ public:
 
 // Each pass of the program's outer loop enters the main menu once; the title screens between
 // the passes are the shell's own business.
-class ApparatusProgram : public shell_test::ShellTest {
+class ApparatusProgram : public shell_test::ApparatusShellTest<LateUnit> {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(shell::startGraphics());
-        headless::clearLogs();
-        apparatus::operatingMode = apparatus::APPARATUS;
-        headless::installSerialPeer(&unitPeer);
-        previous = std::filesystem::current_path();
-        directory = std::filesystem::temp_directory_path() / ("resonance-program-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        std::filesystem::current_path(directory);
-        std::ofstream("BEGIN.CFG") << "// the unit\n3F8\n57600\n0\n";
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
-        headless::removeSerialPeer();
-        apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
-        ShellTest::TearDown();
-    }
+    ApparatusProgram() : ApparatusShellTest("// the unit\n3F8\n57600\n0\n") {}
 
     // One pass through the main menu: its result, or -1 when the script ended inside the menu.
     static int pass() {
@@ -51,10 +30,6 @@ protected:
             return -1;
         }
     }
-
-    LateUnit unitPeer;
-    std::filesystem::path previous;
-    std::filesystem::path directory;
 };
 
 TEST_F(ApparatusProgram, AFailedLinkLeavesTheMenuClosedAndTheNextPassConnects) {

@@ -1,11 +1,8 @@
 // The main menu in Apparatus mode: the link start before it, its failure and the switch to Simulation.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "link/operating_mode.h"
@@ -13,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
 #include "shell_fixture.h"
+#include "support/temporary_directory.h"
 #include "ui/screen.h"
 
 namespace {
@@ -24,22 +22,16 @@ using shell_test::runScenario;
 // Each test runs in a directory of its own, holding the BEGIN.CFG it writes.
 class ApparatusStart : public shell_test::ShellTest {
 protected:
-    std::filesystem::path previous;
-    std::filesystem::path directory;
+    std::optional<tests::TemporaryDirectory> temporary;
 
     void SetUp() override {
         shell_test::ShellTest::SetUp();
         apparatus::operatingMode = apparatus::APPARATUS;
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "shell_link_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        std::filesystem::current_path(directory);
+        temporary.emplace("shell_link");
     }
 
     void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
+        temporary.reset();
         shell_test::ShellTest::TearDown();
     }
 

@@ -5,20 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "link/link_fixture.h"
 #include "platform/headless/harness.h"
 #include "shell/config.h"
+#include "shell/config_fixture.h"
 
 namespace {
 
-// The link fixture with the configuration back at its start state.
-class LinkTest : public linktest::LinkTest {
-protected:
-    void SetUp() override {
-        linktest::LinkTest::SetUp();
-        shell::resetConfig();
-    }
-};
+using shell_test::LinkTest;
 
 struct ConfigCase {
     const char* name;

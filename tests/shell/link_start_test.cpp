@@ -1,20 +1,12 @@
 // The link start: the connecting panel, the configuration, the handshake or the failure panel.
-#include "link/link_fixture.h"
-#include "shell/config.h"
+#include "shell/config_fixture.h"
 #include "platform/headless/harness.h"
 #include "shell/link_start.h"
 #include "support/headless_test.h"
 
 namespace {
 
-// The link fixture with the configuration back at its start state.
-class LinkTest : public linktest::LinkTest {
-protected:
-    void SetUp() override {
-        linktest::LinkTest::SetUp();
-        shell::resetConfig();
-    }
-};
+using shell_test::LinkTest;
 
 class LinkStartTest : public LinkTest {
 protected:

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "experiment/signals.h"
-#include "link/link_fixture.h"
 #include "plot/plot_range.h"
 #include "processing/parameter_entry.h"
 #include "results/results_table.h"
+#include "shell/apparatus_fixture.h"
 #include "shell/main_menu.h"
 #include "shell/shell_fixture.h"
 
@@ -28,18 +28,13 @@ using bios::KEY_SPACE;
 using bios::KEY_UP;
 using experiment::signalSet;
 using results::resultsTable;
+using shell_test::keepExperiment;
+using shell_test::processAutomatically;
 
 const char* NO_DATA = "Hет данных !!!";
 const char* HEADING = "Обpаботка pезультатов";
 
 std::size_t count(const std::string& utf8) { return headless::findText(utf8).size(); }
-
-// From the main menu with the highlight on Experiment: a run at the generator's frequency, kept,
-// and the highlight moved on to Processing.
-void keepExperiment() { headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_DOWN}); }
-
-// From Processing: the mode menu (opening on "автоматический"), its help, the results panel.
-void processAutomatically() { headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER}); }
 
 // From Processing: "самостоятельный", its help, the cursor moved and left, the form filled in.
 void processByHand(const char* frequency, const char* ratio, const char* phase) {
@@ -152,33 +147,9 @@ TEST_F(ProcessingScenario, TheProcessingPlotSoundsInputOne) {
 
 // Apparatus mode against the unit model: an experiment read from the unit, processed
 // automatically and recorded under chain 1, then a second one under the same chain.
-class ApparatusProcessing : public shell_test::ShellTest {
+class ApparatusProcessing : public shell_test::ApparatusShellTest<unitpeer::UnitPeer> {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(shell::startGraphics());
-        headless::clearLogs();
-        apparatus::operatingMode = apparatus::APPARATUS;
-        headless::installSerialPeer(&unitPeer);
-        previous = std::filesystem::current_path();
-        directory =
-            std::filesystem::temp_directory_path() / ("resonance-processing-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        std::filesystem::current_path(directory);
-        std::ofstream("BEGIN.CFG") << "3F8\n57600\n0\n";
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
-        headless::removeSerialPeer();
-        apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
-        ShellTest::TearDown();
-    }
-
-    unitpeer::UnitPeer unitPeer;
-    std::filesystem::path previous;
-    std::filesystem::path directory;
+    ApparatusProcessing() : ApparatusShellTest("3F8\n57600\n0\n") {}
 };
 
 TEST_F(ApparatusProcessing, AnExperimentOfTheUnitIsProcessedAndRecorded) {

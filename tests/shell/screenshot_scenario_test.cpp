@@ -1,9 +1,9 @@
 // The screenshot key during the title melody: a picture each time, and the melody, the screen and
 // the key that ends it exactly as without.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "platform/headless/harness.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -18,20 +19,11 @@ namespace fs = std::filesystem;
 
 class TitleScreenshot : public shell_test::ShellTest {
 protected:
-    fs::path home;
+    std::optional<tests::TemporaryDirectory> temporary;
     fs::path dir;
 
-    void SetUp() override {
-        home = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "title-screenshot-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
+    void SetUp() override { dir = temporary.emplace("title_screenshot").path(); }
+    void TearDown() override { temporary.reset(); }
 
     struct Run {
         int result = -1;

@@ -50,6 +50,20 @@ private:
     double atS_ = 0.0;
 };
 
+// From the main menu with the highlight on Experiment: a run at the generator's frequency moved
+// by so many 2 Hz steps (negative: down), kept, and the highlight moved on to Processing.
+inline void keepExperiment(int steps = 0) {
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});  // the entry, the kind screen
+    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
+        headless::pushKey(steps < 0 ? bios::KEY_LEFT : bios::KEY_RIGHT);
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_DOWN});  // the frequency, keep; to Processing
+}
+
+// From Processing: the mode menu (opening on "автоматический"), its help, the results panel.
+inline void processAutomatically() {
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER});
+}
+
 struct Outcome {
     bool returned = false;  // false: the script ended while the program waited for a key
     int exitCode = -1;

@@ -31,6 +31,13 @@ TEST_F(KeyWaitTest, FlushKeysEmptiesTheBuffer) {
     EXPECT_EQ(bios::bioskey(1), 0);
 }
 
+// The keys before the first awaited one are dropped, the ones after it stay typed ahead.
+TEST_F(KeyWaitTest, ReadingAmongKeysDropsTheOthersUpToTheFirstAwaited) {
+    headless::pushKeys({bios::KEY_UP, bios::KEY_SPACE, bios::KEY_ESC, bios::KEY_ENTER, bios::KEY_DOWN});
+    EXPECT_EQ(ui::readKeyAmong({bios::KEY_ENTER, bios::KEY_ESC}), bios::KEY_ESC);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
+}
+
 TEST_F(KeyWaitTest, TimedMessageShowsThePanelAndPutsTheScreenBack) {
     paintPattern(100, 100, 200, 130);
     const ui::Panel notice{110, 80, 105, 20, bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK, "Saved"};

@@ -227,11 +227,7 @@ bool writePlotSvg(const char* path, const std::vector<Chain>& chains, Characteri
     cairo_surface_t* surface = cairo_svg_surface_create(path, PLOT_WIDTH, PLOT_HEIGHT);
     cairo_t* cr = cairo_create(surface);
     drawCharacteristic(cr, chains, view, PLOT_WIDTH, PLOT_HEIGHT);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return written;
+    return finishFileSurface(cr, surface);
 }
 
 }  // namespace report

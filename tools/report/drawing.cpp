@@ -52,6 +52,14 @@ double textWidth(cairo_t* cr, const char* text, double size) {
     return e.x_advance;
 }
 
+bool finishFileSurface(cairo_t* cr, cairo_surface_t* surface) {
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+}
+
 void releaseDrawingCaches() {
     cairo_debug_reset_static_data();
     FcFini();

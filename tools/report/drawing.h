@@ -1,4 +1,4 @@
-// Text and colours shared by the report's pictures: the program's curve colours and DejaVu Sans.
+// What the report's pictures share: the program's curve colours, DejaVu Sans, the end of a file.
 #pragma once
 
 #include <cairo.h>
@@ -31,6 +31,10 @@ void drawText(cairo_t* cr, double x, double y, const char* text, double size, Al
               bool bold = false);
 // Width of the text in that font and size.
 double textWidth(cairo_t* cr, const char* text, double size);
+
+// Ends the drawing on a surface that writes a file as it goes (SVG, PDF) and closes the file;
+// true when the whole file was written. Both are destroyed.
+bool finishFileSurface(cairo_t* cr, cairo_surface_t* surface);
 
 // Frees what Cairo and fontconfig keep for the whole run (fonts, caches), so that a leak
 // checker at exit sees only real leaks; drawing afterwards loads them again.

@@ -175,11 +175,7 @@ bool writePdfReport(const char* path, const char* fileName, const results::Resul
     drawRecordTable(cr, chains, table, MARGIN + 14, PAGE_HEIGHT - MARGIN);
     cairo_show_page(cr);
 
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return written;
+    return finishFileSurface(cr, surface);
 }
 
 }  // namespace report

@@ -3,47 +3,24 @@
 // centres them as the measurement run does, fits them with the program's sine fit and records
 // the result under the chain whose model circuit produced it; then saves the results file and
 // prints each chain's exact f0 and Q.
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "experiment/centring.h"
 #include "experiment/circuit_model.h"
 #include "experiment/signals.h"
-#include "plot/plot_range.h"
 #include "processing/sine_fit.h"
 #include "results/results_file.h"
 #include "results/results_table.h"
 
 namespace {
 
-// The model's inductance and the resistance it adds in series (see the circuit model).
-constexpr double INDUCTANCE_H = 1.0;
-constexpr double SERIES_RESISTANCE_OHM = 50.0;
 constexpr int LOWEST_HZ = 50;  // the generator's range, in its 2 Hz steps
 constexpr int HIGHEST_HZ = 450;
 // A student measures around the resonance, about two and a half bandwidths to either side.
 constexpr double SPAN_BANDWIDTHS = 2.5;
-
-struct Exact {
-    double f0Hz, q;
-};
-
-Exact exactFor(int16_t circuit) {
-    const experiment::ModelCircuit& c = experiment::modelCircuitTable[static_cast<std::size_t>(circuit)];
-    const double capacitance = double(c.capacitanceMicroF) * 1e-6;
-    const double resistance = double(c.resistanceKOhm) * 1000.0 + SERIES_RESISTANCE_OHM;
-    return {1.0 / (2.0 * M_PI * std::sqrt(INDUCTANCE_H * capacitance)),
-            std::sqrt(INDUCTANCE_H / capacitance) / resistance};
-}
-
-void centre(std::array<float, experiment::SAMPLE_COUNT>& samples) {
-    const float lo = plot::arrayMinimum(experiment::SAMPLE_COUNT, samples.data());
-    const float hi = plot::arrayMaximum(experiment::SAMPLE_COUNT, samples.data());
-    const float mid = (hi + lo) * 0.5f;
-    for (float& v : samples) v -= mid;
-}
 
 }  // namespace
 
@@ -67,7 +44,7 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (int chain = 1; chain <= chains; ++chain) {
         const auto circuit = static_cast<int16_t>((chain - 1) % experiment::MODEL_CIRCUIT_COUNT);
-        const Exact exact = exactFor(circuit);
+        const experiment::ModelResonance exact = experiment::modelResonance(circuit);
         const double lo = std::max<double>(LOWEST_HZ, exact.f0Hz - SPAN_BANDWIDTHS * exact.f0Hz / exact.q);
         const double hi = std::min<double>(HIGHEST_HZ, exact.f0Hz + SPAN_BANDWIDTHS * exact.f0Hz / exact.q);
         std::set<int> chosen;
@@ -78,8 +55,8 @@ int main(int argc, char** argv) {
         for (int f : chosen) {
             if (results::resultsTable.resultCount >= maxRecords) break;
             experiment::simulateSignals(static_cast<int16_t>(f), circuit);
-            centre(s.input);
-            centre(s.output);
+            experiment::centre(s.input);
+            experiment::centre(s.output);
             processing::ProcessingResult r;
             if (processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES, r) != 0) {
                 ++failed;
