@@ -8,6 +8,7 @@
 // the seed; a failure names both, so that it can be run again.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "link/unit_peer.h"
+#include "platform/cp866.h"
 #include "platform/headless/serial_peer.h"
 #include "results/results_table.h"
 #include "shell_fixture.h"
@@ -128,10 +130,47 @@ KeyTables makeKeyTables() {
 
 const KeyTables KEYS = makeKeyTables();
 
-// Texts that show how deep the walk went, counted for the summary line.
-constexpr std::array<const char*, 5> LANDMARKS = {"Выбоp частоты генеpатоpа", "Результат измеpения",
-                                                   "Установка не отвечает.", "Сбой в pаботе - не устанавливается связь.",
-                                                   "ЧТО ДЕЛАТЬ:"};
+// Texts that show how deep the walk went, counted for the summary line: a screen counts once for
+// each key request after which it was drawn.
+struct Landmark {
+    const char* label;
+    const char* utf8;
+};
+constexpr std::array<Landmark, 22> LANDMARKS = {{
+    {"frequency screens", "Выбоp частоты генеpатоpа"},
+    {"measurements", "Результат измеpения"},
+    {"units not answering", "Установка не отвечает."},
+    {"failed links", "Сбой в pаботе - не устанавливается связь."},
+    {"exit dialogs", "ЧТО ДЕЛАТЬ:"},
+    {"processing screens", "Обpаботка pезультатов"},
+    {"mode menus", "Укажите режим"},
+    {"manual entries", "Введите найденные значения параметров:"},
+    {"right gradings", "Отлично!!! Вы правильно определили параметры."},
+    {"fits shown", "ИТОГОВЫЕ ЗНАЧЕНИЯ ПАРАМЕТРОВ: "},
+    {"failed fits", "Обpаботка НЕВОЗМОЖНА!!!"},
+    {"recording questions", "Для записи результатов обработки"},
+    {"full-table refusals", "Таблица результатов заполнена !!!"},
+    {"analysis screens", "Анализ pезультатов"},
+    {"delete dialogs", "В режиме УДАЛИТЬ ЭКСПЕРИМЕНТ"},
+    {"change dialogs", "В режиме ИЗМЕНИТЬ НОМЕР ЦЕПОЧКИ"},
+    {"graphs", "Номеpа цепочек указаны спpава"},
+    {"save dialogs", "Укажите имя файла для записи"},
+    {"load dialogs", "Укажите имя файла для чтения"},
+    {"saves", "Данные записаны на файл!!!"},
+    {"failed saves", "Нельзя писать в эту директорию!!!"},
+    {"rejected files", "В выбранном файле нет данных!!!"},
+}};
+enum LandmarkIndex : std::size_t { FULL_TABLE = 12 };
+
+// What the records did between two key requests, counted for the summary line.
+struct TableCounts {
+    std::size_t kept = 0;        // experiments kept (experimentCount one up)
+    std::size_t recorded = 0;    // one record more, the others as they were
+    std::size_t deleted = 0;     // one record less
+    std::size_t rechained = 0;   // the same records, one in another chain
+    std::size_t replaced = 0;    // any other change: a load
+    int16_t mostRecords = 0;
+};
 
 struct Checked {
     uint16_t code;
@@ -189,11 +228,16 @@ protected:
             // title screen): start it again, as the student would.
         }
         if (!failure_.empty()) ADD_FAILURE() << failure_;
-        std::printf("%s, seed %llu: %ld keys, %d program runs, the last ended by %d ESC; frequency screens %zu, "
-                    "measurements %zu, units not answering %zu, failed links %zu, exit dialogs %zu\n",
+        std::printf("%s, seed %llu: %ld keys, %d program runs, the last ended by %d ESC\n",
                     apparatus_ ? "Apparatus" : "Simulation", static_cast<unsigned long long>(seed_),
-                    count_ - keysLeft_, runs, endKeys_, reached_[0], reached_[1], reached_[2], reached_[3],
-                    reached_[4]);
+                    count_ - keysLeft_, runs, endKeys_);
+        std::string reached = "  reached:";
+        for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
+            reached += std::string(i == 0 ? " " : ", ") + LANDMARKS[i].label + " " + std::to_string(reached_[i]);
+        std::printf("%s\n  records: experiments kept %zu, recorded %zu, deleted %zu, chain changed %zu, "
+                    "tables loaded %zu, most records %d\n",
+                    reached.c_str(), counts_.kept, counts_.recorded, counts_.deleted, counts_.rechained,
+                    counts_.replaced, counts_.mostRecords);
     }
 
 private:
@@ -205,6 +249,8 @@ private:
         headless::install(options);
         tests::resetProgramState();
         lastNowUs_ = 0;
+        lastTable_ = results::resultsTable;
+        lastExperimentCount_ = experiment::signalSet.experimentCount;
         if (apparatus_) {
             apparatus::operatingMode = apparatus::APPARATUS;
             headless::installSerialPeer(&peer_);
@@ -270,8 +316,7 @@ private:
         if (!failure_.empty()) return;
         checkState();
         if (!failure_.empty()) return;
-        for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
-            if (!headless::findText(LANDMARKS[i]).empty()) ++reached_[i];
+        countReached();
         // The logs would grow without end over a long run.
         headless::clearLogs();
         headless::clearSerialSent();
@@ -302,6 +347,43 @@ private:
             push(now + randomPauseUs(), randomKey());
             --keysLeft_;
         }
+    }
+
+    void countReached() {
+        static const std::vector<std::string> texts = [] {
+            std::vector<std::string> t;
+            for (const Landmark& l : LANDMARKS) t.push_back(cp866::fromUtf8(l.utf8));
+            return t;
+        }();
+        std::array<bool, LANDMARKS.size()> seen{};
+        for (const headless::TextEntry& e : headless::textLog())
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                if (e.text == texts[i]) seen[i] = true;
+        for (std::size_t i = 0; i < seen.size(); ++i) reached_[i] += seen[i];
+
+        const results::ResultsTable& table = results::resultsTable;
+        const results::ResultsTable& before = lastTable_;
+        const int16_t n = table.resultCount;
+        const auto sameRecord = [&](int i, int j) {
+            return table.chainNumber[i] == before.chainNumber[j] && table.frequency[i] == before.frequency[j] &&
+                   table.amplitudeRatio[i] == before.amplitudeRatio[j] &&
+                   table.phaseDifference[i] == before.phaseDifference[j];
+        };
+        int differing = 0;
+        for (int i = 0; i < std::min(n, before.resultCount); ++i) differing += !sameRecord(i, i);
+        if (n == before.resultCount + 1 && differing == 0) {
+            ++counts_.recorded;
+        } else if (n == before.resultCount - 1) {
+            ++counts_.deleted;
+        } else if (n == before.resultCount && differing == 1) {
+            ++counts_.rechained;
+        } else if (n != before.resultCount || differing != 0) {
+            ++counts_.replaced;
+        }
+        counts_.mostRecords = std::max(counts_.mostRecords, n);
+        if (experiment::signalSet.experimentCount == lastExperimentCount_ + 1) ++counts_.kept;
+        lastExperimentCount_ = experiment::signalSet.experimentCount;
+        lastTable_ = table;
     }
 
     void checkState() {
@@ -355,7 +437,10 @@ private:
     uint64_t lastNowUs_ = 0;
     std::deque<Checked> recent_;
     std::string failure_;
-    std::array<std::size_t, 5> reached_{};
+    std::array<std::size_t, LANDMARKS.size()> reached_{};
+    TableCounts counts_;
+    results::ResultsTable lastTable_{};
+    int16_t lastExperimentCount_ = 0;
 };
 
 TEST_F(RandomKeys, Simulation) { run(false); }
