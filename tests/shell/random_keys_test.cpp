@@ -6,6 +6,8 @@
 //
 // RESONANCE_RANDOM_KEYS=<count> sets the keys of each mode (a long run), RESONANCE_RANDOM_SEED=<n>
 // the seed; a failure names both, so that it can be run again.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +31,8 @@
 #include "link/unit_peer.h"
 #include "platform/cp866.h"
 #include "platform/headless/serial_peer.h"
+#include "results/autosave.h"
+#include "results/results_file.h"
 #include "results/results_table.h"
 #include "shell_fixture.h"
 
@@ -177,26 +183,128 @@ struct Checked {
     uint64_t atUs;
 };
 
+// A results table of count records on chains 1..chains, for the files the walk finds.
+results::ResultsTable madeTable(int count, int chains) {
+    results::ResultsTable table;
+    for (int i = 0; i < count; ++i) {
+        table.chainNumber[i] = static_cast<int16_t>(1 + i % chains);
+        table.frequency[i] = static_cast<float>(100 + 3 * i);
+        table.amplitudeRatio[i] = 0.25f + 0.01f * static_cast<float>(i % 50);
+        table.phaseDifference[i] = -80.0f + static_cast<float>(i % 160);
+    }
+    table.resultCount = static_cast<int16_t>(count);
+    table.lastChainNumber = static_cast<int16_t>(chains);
+    return table;
+}
+
+// The lines a save of the table writes.
+std::string savedLines(const results::ResultsTable& table) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    results::writeResults(out, table);
+    std::fclose(out);
+    std::string lines(text, size);
+    std::free(text);
+    return lines;
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a directory listing shows of a file: enough to see that it was written, replaced or removed.
+struct FileState {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const std::filesystem::path& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) return {};
+    return {true, entry.st_ino, entry.st_size,
+            static_cast<int64_t>(entry.st_mtim.tv_sec) * 1'000'000'000 + entry.st_mtim.tv_nsec};
+}
+
+// Every entry below a directory with its state, for the check that nothing outside the test's
+// directory was touched.
+std::map<std::string, FileState> listingOf(const std::filesystem::path& directory) {
+    std::map<std::string, FileState> listing;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(directory, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        listing[it->path().string()] = stateOf(it->path());
+    listing[directory.string()] = stateOf(directory);
+    return listing;
+}
+
 class RandomKeys : public shell_test::ShellTest {
 protected:
+    // The walk's directory: outside/ holds lab/, where the program runs; the program may move
+    // into lab/sub/. The results files there are what the file dialog finds. Where the test may
+    // change its root, lab/ becomes the root, so that ".." in the file dialog leads nowhere;
+    // elsewhere F2 and F10 are left out of the keys, as nothing else moves the current directory.
     void SetUp() override {
         ShellTest::SetUp();
         previous_ = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "resonance_random_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        std::filesystem::current_path(directory_);
-        std::ofstream("BEGIN.CFG") << "// the unit on the first port\n3F8\n57600\n0\n";
+        outside_ = pattern;
+        directory_ = outside_ / "lab";
+        std::filesystem::create_directories(directory_ / "sub");
+        ASSERT_EQ(results::saveResultsAtomically((outside_ / "outside.dat").c_str(), madeTable(5, 2)).fault,
+                  results::SaveFault::NONE);
+        const std::array<std::pair<const char*, results::ResultsTable>, 4> files = {{
+            {"full.dat", madeTable(results::MAX_RESULTS, 7)},
+            {"almost.dat", madeTable(results::MAX_RESULTS - 1, 3)},
+            {"three.dat", madeTable(3, 2)},
+            {"sub/inner.dat", madeTable(4, 1)},
+        }};
+        for (const auto& [name, table] : files)
+            ASSERT_EQ(results::saveResultsAtomically((directory_ / name).c_str(), table).fault,
+                      results::SaveFault::NONE);
+        // Two rows of the five it announces.
+        std::ofstream(directory_ / "bad.dat", std::ios::binary) << "5\r\n\t1\t1\t100\t0.5\t-45\r\n";
+        std::ofstream(directory_ / "BEGIN.CFG") << "// the unit on the first port\n3F8\n57600\n0\n";
+        outsideBefore_ = listingOf(outside_);
+        outsideBefore_.erase(outside_.string());
+        for (auto it = outsideBefore_.begin(); it != outsideBefore_.end();)
+            it = it->first.starts_with(directory_.string()) ? outsideBefore_.erase(it) : std::next(it);
+
+        if (::geteuid() == 0) {
+            realRoot_ = ::open("/", O_RDONLY | O_DIRECTORY);
+            fenced_ = realRoot_ >= 0 && ::chroot(directory_.c_str()) == 0;
+            if (!fenced_ && realRoot_ >= 0) ::close(realRoot_);
+        }
+        root_ = fenced_ ? std::filesystem::path("/") : directory_;
+        std::filesystem::current_path(root_);
     }
 
     void TearDown() override {
         headless::removeSerialPeer();
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::OPERATING_MODE_START;
+        results::stopAutosave();
+        if (fenced_) {
+            // Out of the changed root through the directory kept open for it.
+            EXPECT_EQ(::fchdir(realRoot_), 0);
+            EXPECT_EQ(::chroot("."), 0);
+            ::close(realRoot_);
+            fenced_ = false;
+        }
         // The failure picture goes next to the other tests' pictures, not into the directory removed here.
         std::filesystem::current_path(previous_);
+        std::map<std::string, FileState> after = listingOf(outside_);
+        after.erase(outside_.string());
+        for (auto it = after.begin(); it != after.end();)
+            it = it->first.starts_with(directory_.string()) ? after.erase(it) : std::next(it);
+        EXPECT_EQ(after, outsideBefore_) << "a file outside the test's directory was touched";
         std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
+        std::filesystem::remove_all(outside_, ignored);
         ShellTest::TearDown();
     }
 
@@ -228,9 +336,10 @@ protected:
             // title screen): start it again, as the student would.
         }
         if (!failure_.empty()) ADD_FAILURE() << failure_;
-        std::printf("%s, seed %llu: %ld keys, %d program runs, the last ended by %d ESC\n",
+        std::printf("%s, seed %llu: %ld keys, %d program runs, the last ended by %d ESC%s\n",
                     apparatus_ ? "Apparatus" : "Simulation", static_cast<unsigned long long>(seed_),
-                    count_ - keysLeft_, runs, endKeys_);
+                    count_ - keysLeft_, runs, endKeys_,
+                    fenced_ ? "" : "; F2 and F10 left out, as the root cannot be changed");
         std::string reached = "  reached:";
         for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
             reached += std::string(i == 0 ? " " : ", ") + LANDMARKS[i].label + " " + std::to_string(reached_[i]);
@@ -248,9 +357,19 @@ private:
         options.keyWaitLimitUs = KEY_WAIT_LIMIT_US;
         headless::install(options);
         tests::resetProgramState();
+        // The student starts the program again where it was started before, and it keeps its
+        // results there.
+        std::filesystem::current_path(root_);
+        shell::autosaveResults = true;
         lastNowUs_ = 0;
         lastTable_ = results::resultsTable;
         lastExperimentCount_ = experiment::signalSet.experimentCount;
+        runStartAutosave_ = stateOf(root_ / results::AUTOSAVE_FILE);
+        runStartAutosaveLines_ = contentOf(root_ / results::AUTOSAVE_FILE);
+        runStartPrevious_ = stateOf(root_ / results::AUTOSAVE_PREVIOUS_FILE);
+        lastAutosave_ = runStartAutosave_;
+        autosaveTouched_ = false;
+        tableChangedInRun_ = false;
         if (apparatus_) {
             apparatus::operatingMode = apparatus::APPARATUS;
             headless::installSerialPeer(&peer_);
@@ -275,13 +394,18 @@ private:
         peer_.present = !random_.percent(5);
     }
 
+    // No typed name holds a directory, so that whatever the program writes stays in the test's
+    // own directory; without a changed root the file dialog is not opened at all.
+    bool allowed(uint16_t code) const {
+        const char c = static_cast<char>(code & 0xFF);
+        if (c == '/' || c == '\\') return false;
+        return fenced_ || (code != bios::KEY_F2 && code != bios::KEY_F10);
+    }
+
     uint16_t randomKey() {
         for (;;) {
             const uint16_t code = anyKey();
-            // No typed name holds a directory, so that whatever the program writes stays in the
-            // test's own directory.
-            const char c = static_cast<char>(code & 0xFF);
-            if (c != '/' && c != '\\') return code;
+            if (allowed(code)) return code;
         }
     }
 
@@ -314,9 +438,9 @@ private:
     // The program looks for a key and has taken every key before: check it, then give it more.
     void nextKeys() {
         if (!failure_.empty()) return;
+        countReached();
         checkState();
         if (!failure_.empty()) return;
-        countReached();
         // The logs would grow without end over a long run.
         headless::clearLogs();
         headless::clearSerialSent();
@@ -331,9 +455,10 @@ private:
         if (gesture < 5) {
             // A held key: the typematic repeats it faster than some screens take it; long enough
             // to take the frequency from one end of its range to the other.
-            const uint16_t code = random_.percent(40) ? random_.pick(std::array{bios::KEY_LEFT, bios::KEY_RIGHT})
-                                  : random_.percent(70) ? random_.pick(PROGRAM_KEYS)
-                                                        : randomKey();
+            uint16_t code = random_.percent(40) ? random_.pick(std::array{bios::KEY_LEFT, bios::KEY_RIGHT})
+                            : random_.percent(70) ? random_.pick(PROGRAM_KEYS)
+                                                  : randomKey();
+            if (!allowed(code)) code = bios::KEY_ENTER;
             const uint32_t repeats = random_.percent(25) ? random_.between(60, 220) : random_.between(3, 20);
             uint64_t at = now + randomPauseUs();
             for (uint32_t i = 0; i < repeats && keysLeft_ > 0; ++i, --keysLeft_, at += 33'000) push(at, code);
@@ -381,6 +506,8 @@ private:
             ++counts_.replaced;
         }
         counts_.mostRecords = std::max(counts_.mostRecords, n);
+        tableChangedNow_ = n != before.resultCount || differing != 0;
+        tableChangedInRun_ = tableChangedInRun_ || tableChangedNow_;
         if (experiment::signalSet.experimentCount == lastExperimentCount_ + 1) ++counts_.kept;
         lastExperimentCount_ = experiment::signalSet.experimentCount;
         lastTable_ = table;
@@ -406,7 +533,42 @@ private:
         const uint64_t now = headless::nowUs();
         if (now < lastNowUs_) problem << "time went back from " << lastNowUs_ << " to " << now << " us; ";
         lastNowUs_ = now;
+        checkAutosave(problem);
         if (!problem.str().empty()) fail(problem.str());
+    }
+
+    // autosave.dat in the directory the program started in holds the table as a save would
+    // write it, or is absent while the table is empty, from the first change of a run on; the
+    // file of the run before is then autosave-previous.dat. Read again only when the table or
+    // the file changed.
+    void checkAutosave(std::ostringstream& problem) {
+        const std::filesystem::path file = root_ / results::AUTOSAVE_FILE;
+        const FileState state = stateOf(file);
+        const bool changed = state != lastAutosave_ || tableChangedNow_;
+        lastAutosave_ = state;
+        if (!autosaveTouched_ && state != runStartAutosave_) {
+            autosaveTouched_ = true;
+            const std::filesystem::path previous = root_ / results::AUTOSAVE_PREVIOUS_FILE;
+            if (runStartAutosave_.exists ? contentOf(previous) != runStartAutosaveLines_
+                                         : stateOf(previous) != runStartPrevious_)
+                problem << "the previous run's autosave is not kept in " << results::AUTOSAVE_PREVIOUS_FILE << "; ";
+        }
+        if (!changed || !(autosaveTouched_ || tableChangedInRun_)) return;
+        const results::ResultsTable& table = results::resultsTable;
+        if (table.resultCount == 0) {
+            if (state.exists) problem << "autosave.dat present with an empty table; ";
+            return;
+        }
+        if (!state.exists) {
+            problem << "no autosave.dat with " << table.resultCount << " records; ";
+            return;
+        }
+        if (contentOf(file) != savedLines(table)) problem << "autosave.dat differs from the table; ";
+        const results::ReadResult read = results::readResultsFile(file.c_str());
+        if (read.fault != results::ReadFault::NONE || read.table.resultCount != table.resultCount ||
+            !std::equal(table.chainNumber.begin(), table.chainNumber.begin() + table.resultCount,
+                        read.table.chainNumber.begin()))
+            problem << "autosave.dat does not read back as the table (" << results::faultText(read.fault) << "); ";
     }
 
     void fail(const std::string& what) {
@@ -425,7 +587,12 @@ private:
     }
 
     std::filesystem::path previous_;
-    std::filesystem::path directory_;
+    std::filesystem::path outside_;
+    std::filesystem::path directory_;  // lab/, as the test sees it from outside
+    std::filesystem::path root_;       // lab/, as the program sees it
+    std::map<std::string, FileState> outsideBefore_;
+    bool fenced_ = false;
+    int realRoot_ = -1;
     unitpeer::UnitPeer peer_;
     Random random_{DEFAULT_SEED};
     bool apparatus_ = false;
@@ -441,6 +608,13 @@ private:
     TableCounts counts_;
     results::ResultsTable lastTable_{};
     int16_t lastExperimentCount_ = 0;
+    bool tableChangedNow_ = false;
+    bool tableChangedInRun_ = false;
+    bool autosaveTouched_ = false;
+    FileState runStartAutosave_;
+    std::string runStartAutosaveLines_;
+    FileState runStartPrevious_;
+    FileState lastAutosave_;
 };
 
 TEST_F(RandomKeys, Simulation) { run(false); }
