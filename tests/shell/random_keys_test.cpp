@@ -38,6 +38,9 @@
 
 namespace {
 
+// How often the walk answers a screen it knows as a student would, instead of with a random key.
+constexpr uint32_t STEER_PERCENT = 50;
+
 // Keys of each mode in the normal suite: a few seconds of a release build.
 constexpr long DEFAULT_KEYS = 30000;
 constexpr uint64_t DEFAULT_SEED = 20261224;
@@ -168,13 +171,48 @@ constexpr std::array<Landmark, 22> LANDMARKS = {{
 }};
 enum LandmarkIndex : std::size_t { FULL_TABLE = 12 };
 
+// Screens that a purposeful gesture answers, told by a text each draws; the last drawn wins.
+enum class Screen : uint8_t {
+    OTHER, TITLE, MENU_EXPERIMENT, MENU_PROCESSING, MENU_ANALYSIS, MENU_EXIT, EXIT_DIALOG, CIRCUIT_KIND, FREQUENCY,
+    MEASUREMENT, MODE_MENU, AUTOMATIC_HELP, FIT_RESULTS, RECORD_QUESTION, TABLE, GRAPHS, RECORD_NUMBER,
+    CHAIN_NUMBER, SHOWN_CHAIN_NUMBER, SAVE_DIALOG, LOAD_DIALOG,
+};
+constexpr std::array<std::pair<Screen, const char*>, 20> SCREEN_TEXTS = {{
+    {Screen::TITLE, "ИЗУЧЕHИЕ ЯВЛЕНИЯ РЕЗОНАНСА"},
+    {Screen::MENU_EXPERIMENT, "Экспеpимент для изучения явления резонанса.   <ESC> - выход"},
+    {Screen::MENU_PROCESSING, "Обpаботка данных последнего экспеpимента.    <ESC> - выход"},
+    {Screen::MENU_ANALYSIS, "Анализ результатов всех экспеpиментов.    <ESC> - выход"},
+    {Screen::MENU_EXIT, "Выход"},
+    {Screen::EXIT_DIALOG, "ЧТО ДЕЛАТЬ:"},
+    {Screen::CIRCUIT_KIND, "Собеpите электpическую схему,"},
+    {Screen::FREQUENCY, "Выбоp частоты генеpатоpа"},
+    {Screen::MEASUREMENT, "<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные"},
+    {Screen::MODE_MENU, "Укажите режим"},
+    {Screen::AUTOMATIC_HELP, "<ENTER> - начинаем обpаботку."},
+    {Screen::FIT_RESULTS, "<ENTER> - записать результаты."},
+    {Screen::RECORD_QUESTION, "Для записи результатов обработки"},
+    {Screen::TABLE, " Режим просмотра данных.         F1 - помощь, ESC - выход."},
+    {Screen::GRAPHS, " Режим просмотра графиков.       F1 - помощь, ESC - выход."},
+    {Screen::RECORD_NUMBER, "Укажите номер записи:        "},
+    {Screen::CHAIN_NUMBER, "Укажите номер цепочки:       "},
+    {Screen::SHOWN_CHAIN_NUMBER, "Укажите номер цепочки:        "},
+    {Screen::SAVE_DIALOG, "Укажите имя файла для записи"},
+    {Screen::LOAD_DIALOG, "Укажите имя файла для чтения"},
+}};
+
+// Names typed into the file dialog: the files the test left, new ones, a mask, a directory.
+constexpr std::array<const char*, 9> SAVE_NAMES = {"a.dat", "b.dat", "a.dat", "run.dat", "x", "sub", "*.*", "full.dat", "autosave.dat"};
+constexpr std::array<const char*, 10> LOAD_NAMES = {"a.dat", "b.dat", "three.dat", "almost.dat", "full.dat",
+                                                    "bad.dat", "autosave.dat", "none.dat", "*.*", "sub"};
+
 // What the records did between two key requests, counted for the summary line.
 struct TableCounts {
     std::size_t kept = 0;        // experiments kept (experimentCount one up)
     std::size_t recorded = 0;    // one record more, the others as they were
     std::size_t deleted = 0;     // one record less
     std::size_t rechained = 0;   // the same records, one in another chain
-    std::size_t replaced = 0;    // any other change: a load
+    std::size_t replaced = 0;    // a load
+    std::size_t filledByRecording = 0;  // records that made the table full
     int16_t mostRecords = 0;
 };
 
@@ -344,9 +382,9 @@ protected:
         for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
             reached += std::string(i == 0 ? " " : ", ") + LANDMARKS[i].label + " " + std::to_string(reached_[i]);
         std::printf("%s\n  records: experiments kept %zu, recorded %zu, deleted %zu, chain changed %zu, "
-                    "tables loaded %zu, most records %d\n",
+                    "tables loaded %zu, most records %d, tables filled by recording %zu\n",
                     reached.c_str(), counts_.kept, counts_.recorded, counts_.deleted, counts_.rechained,
-                    counts_.replaced, counts_.mostRecords);
+                    counts_.replaced, counts_.mostRecords, counts_.filledByRecording);
     }
 
 private:
@@ -438,7 +476,6 @@ private:
     // The program looks for a key and has taken every key before: check it, then give it more.
     void nextKeys() {
         if (!failure_.empty()) return;
-        countReached();
         checkState();
         if (!failure_.empty()) return;
         // The logs would grow without end over a long run.
@@ -451,6 +488,7 @@ private:
             return;
         }
         if (apparatus_ && random_.percent(5)) changeFault();
+        if (screen_ != Screen::OTHER && random_.percent(STEER_PERCENT) && gesture(now + randomPauseUs() / 4)) return;
         const uint32_t gesture = random_.below(100);
         if (gesture < 5) {
             // A held key: the typematic repeats it faster than some screens take it; long enough
@@ -474,16 +512,26 @@ private:
         }
     }
 
-    void countReached() {
+    // Counts what the last key led to, tells the screen now shown, and checks what the records did.
+    void observe(std::ostringstream& problem) {
         static const std::vector<std::string> texts = [] {
             std::vector<std::string> t;
             for (const Landmark& l : LANDMARKS) t.push_back(cp866::fromUtf8(l.utf8));
             return t;
         }();
+        static const std::vector<std::string> screenTexts = [] {
+            std::vector<std::string> t;
+            for (const auto& [screen, text] : SCREEN_TEXTS) t.push_back(cp866::fromUtf8(text));
+            return t;
+        }();
         std::array<bool, LANDMARKS.size()> seen{};
-        for (const headless::TextEntry& e : headless::textLog())
+        screen_ = Screen::OTHER;
+        for (const headless::TextEntry& e : headless::textLog()) {
             for (std::size_t i = 0; i < texts.size(); ++i)
                 if (e.text == texts[i]) seen[i] = true;
+            for (std::size_t i = 0; i < screenTexts.size(); ++i)
+                if (e.text == screenTexts[i]) screen_ = SCREEN_TEXTS[i].first;
+        }
         for (std::size_t i = 0; i < seen.size(); ++i) reached_[i] += seen[i];
 
         const results::ResultsTable& table = results::resultsTable;
@@ -496,26 +544,140 @@ private:
         };
         int differing = 0;
         for (int i = 0; i < std::min(n, before.resultCount); ++i) differing += !sameRecord(i, i);
-        if (n == before.resultCount + 1 && differing == 0) {
+        const int16_t experiments = experiment::signalSet.experimentCount;
+        const int16_t fresh = experiment::signalSet.freshData;
+        tableChangedNow_ = n != before.resultCount || differing != 0 || table.lastChainNumber != before.lastChainNumber;
+        // A load sets the experiment count to the records loaded; nothing else changes it but a
+        // kept experiment (one up) and the exit dialog's clearing (to 0).
+        const bool loaded = tableChangedNow_ && experiments == n && experiments != lastExperimentCount_;
+        if (loaded) {
+            ++counts_.replaced;
+        } else if (n == before.resultCount + 1 && differing == 0) {
             ++counts_.recorded;
+            if (n == results::MAX_RESULTS) ++counts_.filledByRecording;
+            if (fresh != 0) problem << "freshData " << fresh << " after recording; ";
         } else if (n == before.resultCount - 1) {
             ++counts_.deleted;
         } else if (n == before.resultCount && differing == 1) {
             ++counts_.rechained;
-        } else if (n != before.resultCount || differing != 0) {
-            ++counts_.replaced;
+        } else if (tableChangedNow_ && !(n == before.resultCount && differing == 0)) {
+            problem << "the records changed from " << before.resultCount << " to " << n << " with " << differing
+                    << " differing, neither by a record, a delete, a chain change nor a load; ";
+        }
+        // The full table refuses the result: nothing stored, the experiment still to be recorded.
+        if (seen[FULL_TABLE]) {
+            if (n != results::MAX_RESULTS || tableChangedNow_ || fresh != 1)
+                problem << "full-table refusal with " << n << " records, the table "
+                        << (tableChangedNow_ ? "changed" : "unchanged") << ", freshData " << fresh << "; ";
         }
         counts_.mostRecords = std::max(counts_.mostRecords, n);
-        tableChangedNow_ = n != before.resultCount || differing != 0;
         tableChangedInRun_ = tableChangedInRun_ || tableChangedNow_;
-        if (experiment::signalSet.experimentCount == lastExperimentCount_ + 1) ++counts_.kept;
-        lastExperimentCount_ = experiment::signalSet.experimentCount;
+        if (experiments == lastExperimentCount_ + 1) ++counts_.kept;
+        lastExperimentCount_ = experiments;
         lastTable_ = table;
+    }
+
+    // Keys typed one after another, as a student who knows what to do.
+    void type(uint64_t& at, uint16_t code) {
+        if (keysLeft_ <= 0) return;
+        push(at, allowed(code) ? code : bios::KEY_ENTER);
+        --keysLeft_;
+        at += random_.between(20'000, 120'000);
+    }
+    void typeText(uint64_t& at, const std::string& text) {
+        for (char c : text) type(at, charKey(c));
+    }
+    // A number into a three-character field: mostly one that exists, now and then one that does not.
+    void typeNumber(uint64_t& at, int16_t highest) {
+        int value = highest >= 1 && random_.percent(85) ? static_cast<int>(random_.between(1, highest))
+                    : random_.percent(50)                  ? static_cast<int>(random_.between(0, 999))
+                                                           : 0;
+        std::string text = random_.percent(3) ? "q" : std::to_string(value);
+        text.resize(std::max<std::size_t>(text.size(), 3), ' ');
+        typeText(at, text);
+        type(at, bios::KEY_ENTER);
+    }
+    static uint16_t charKey(char c) {
+        for (uint16_t code : KEYS.printable)
+            if (static_cast<char>(code & 0xFF) == c) return code;
+        return bios::KEY_SPACE;
+    }
+
+    // What a student who knows the program would type on the screen in front of them; false
+    // when nothing was typed.
+    bool gesture(uint64_t at) {
+        const results::ResultsTable& table = results::resultsTable;
+        const bool fresh = experiment::signalSet.freshData == 1;
+        const uint64_t start = at;
+        switch (screen_) {
+            case Screen::MENU_EXPERIMENT:
+            case Screen::MENU_PROCESSING:
+            case Screen::MENU_ANALYSIS:
+            case Screen::MENU_EXIT: {
+                const int current = static_cast<int>(screen_) - static_cast<int>(Screen::MENU_EXPERIMENT);
+                const uint32_t r = random_.below(100);
+                const int target = fresh ? (r < 65 ? 1 : r < 85 ? 0 : r < 97 ? 2 : 3)
+                                         : (r < 60 ? 0 : r < 90 ? 2 : r < 97 ? 1 : 3);
+                for (int i = current; i != target; i = (i + 1) % 4) type(at, bios::KEY_DOWN);
+                type(at, bios::KEY_ENTER);
+                break;
+            }
+            case Screen::TITLE:
+                type(at, random_.percent(85) ? bios::KEY_ENTER : bios::KEY_ESC);
+                break;
+            case Screen::EXIT_DIALOG:
+                type(at, random_.percent(85) ? bios::KEY_ENTER : random_.percent(60) ? bios::KEY_DEL : bios::KEY_ESC);
+                break;
+            case Screen::CIRCUIT_KIND:
+                type(at, random_.percent(80) ? bios::KEY_ENTER : bios::KEY_SPACE);
+                break;
+            case Screen::FREQUENCY:
+                for (uint32_t i = random_.below(8); i > 0; --i)
+                    type(at, random_.percent(50) ? bios::KEY_LEFT : bios::KEY_RIGHT);
+                type(at, bios::KEY_ENTER);
+                break;
+            case Screen::MEASUREMENT:
+            case Screen::MODE_MENU:
+            case Screen::AUTOMATIC_HELP:
+            case Screen::FIT_RESULTS:
+                type(at, random_.percent(90) ? bios::KEY_ENTER : bios::KEY_ESC);
+                break;
+            case Screen::RECORD_QUESTION:
+                type(at, random_.percent(55) ? bios::KEY_HOME : random_.percent(85) ? bios::KEY_END : bios::KEY_ESC);
+                break;
+            case Screen::TABLE:
+                type(at, random_.pick(std::array{bios::KEY_DEL, bios::KEY_DEL, bios::KEY_INS, bios::KEY_INS,
+                                                 bios::KEY_TAB, bios::KEY_TAB, bios::KEY_F10, bios::KEY_F2,
+                                                 bios::KEY_LEFT, bios::KEY_RIGHT, bios::KEY_ESC}));
+                break;
+            case Screen::GRAPHS:
+                type(at, random_.pick(std::array{bios::KEY_INS, bios::KEY_INS, bios::KEY_DEL, bios::KEY_ENTER,
+                                                 bios::KEY_LEFT, bios::KEY_RIGHT, bios::KEY_TAB, bios::KEY_F10,
+                                                 bios::KEY_F2, bios::KEY_ESC}));
+                break;
+            case Screen::RECORD_NUMBER:
+                typeNumber(at, table.resultCount);
+                break;
+            case Screen::CHAIN_NUMBER:
+            case Screen::SHOWN_CHAIN_NUMBER:
+                typeNumber(at, table.lastChainNumber);
+                break;
+            case Screen::SAVE_DIALOG:
+            case Screen::LOAD_DIALOG:
+                typeText(at, screen_ == Screen::SAVE_DIALOG ? random_.pick(SAVE_NAMES) : random_.pick(LOAD_NAMES));
+                type(at, bios::KEY_ENTER);
+                type(at, bios::KEY_ENTER);
+                break;
+            case Screen::OTHER:
+                break;
+        }
+        return at != start;
     }
 
     void checkState() {
         const results::ResultsTable& table = results::resultsTable;
         std::ostringstream problem;
+        observe(problem);
         if (table.resultCount < 0 || table.resultCount > results::MAX_RESULTS)
             problem << "results count " << table.resultCount << "; ";
         else
@@ -556,7 +718,10 @@ private:
         if (!changed || !(autosaveTouched_ || tableChangedInRun_)) return;
         const results::ResultsTable& table = results::resultsTable;
         if (table.resultCount == 0) {
-            if (state.exists) problem << "autosave.dat present with an empty table; ";
+            // The autosave removes its file; only a save by hand under that name (F10 after the
+            // last record was deleted) writes the empty table.
+            if (state.exists && contentOf(file) != savedLines(table))
+                problem << "autosave.dat present with an empty table; ";
             return;
         }
         if (!state.exists) {
@@ -574,7 +739,8 @@ private:
     void fail(const std::string& what) {
         std::ostringstream text;
         text << (apparatus_ ? "Apparatus" : "Simulation") << " mode, RESONANCE_RANDOM_SEED=" << seed_
-             << " RESONANCE_RANDOM_KEYS=" << count_ << ", after " << count_ - keysLeft_ << " keys: " << what
+             << " RESONANCE_RANDOM_KEYS=" << count_ << ", after " << count_ - keysLeft_ << " keys, in "
+             << std::filesystem::current_path().string() << ": " << what
              << "\nlast keys (code at us):";
         for (const Checked& k : recent_) text << ' ' << hex(k.code) << '@' << k.atUs;
         failure_ = text.str();
@@ -595,6 +761,7 @@ private:
     int realRoot_ = -1;
     unitpeer::UnitPeer peer_;
     Random random_{DEFAULT_SEED};
+    Screen screen_ = Screen::OTHER;
     bool apparatus_ = false;
     uint64_t seed_ = DEFAULT_SEED;
     long count_ = 0;
