@@ -317,7 +317,6 @@ protected:
         std::ofstream(directory_ / "bad.dat", std::ios::binary) << "5\r\n\t1\t1\t100\t0.5\t-45\r\n";
         std::ofstream(directory_ / "BEGIN.CFG") << "// the unit on the first port\n3F8\n57600\n0\n";
         outsideBefore_ = listingOf(outside_);
-        outsideBefore_.erase(outside_.string());
         for (auto it = outsideBefore_.begin(); it != outsideBefore_.end();)
             it = it->first.starts_with(directory_.string()) ? outsideBefore_.erase(it) : std::next(it);
 
@@ -345,7 +344,6 @@ protected:
         // The failure picture goes next to the other tests' pictures, not into the directory removed here.
         std::filesystem::current_path(previous_);
         std::map<std::string, FileState> after = listingOf(outside_);
-        after.erase(outside_.string());
         for (auto it = after.begin(); it != after.end();)
             it = it->first.starts_with(directory_.string()) ? after.erase(it) : std::next(it);
         EXPECT_EQ(after, outsideBefore_) << "a file outside the test's directory was touched";
