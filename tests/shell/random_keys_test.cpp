@@ -821,4 +821,31 @@ TEST_F(RandomKeys, AKeyLeftUnreadIsCaught) {
     EXPECT_TRUE(caught);
 }
 
+// A key queued behind others is watched from when it leads the buffer: a screen that takes one
+// key per slow step (the title melody at a slow tempo) is not one that never looks.
+TEST_F(RandomKeys, AKeyBehindOthersIsWatchedFromWhenItLeads) {
+    headless::Options options;
+    options.keyWaitLimitUs = 2'000'000;
+    headless::install(options);
+    for (uint64_t at : {10'000, 20'000, 30'000}) headless::pushKeyAt(at, bios::KEY_UP);
+    bool caught = false;
+    try {
+        for (int i = 0; i < 3; ++i) {
+            bios::delay(1500);
+            EXPECT_EQ(bios::bioskey(0), bios::KEY_UP);
+        }
+        // The third key waited 4.5 s, 1.5 s of them in front. Now nothing is taken.
+        headless::pushKeyAt(headless::nowUs() + 10'000, bios::KEY_DOWN);
+        headless::pushKeyAt(headless::nowUs() + 20'000, bios::KEY_DOWN);
+        for (int i = 0; i < 100; ++i) bios::delay(100);
+    } catch (const headless::KeyNotTaken& k) {
+        caught = true;
+        EXPECT_EQ(k.code, bios::KEY_DOWN);
+        EXPECT_GT(headless::nowUs(), k.arrivedUs + 2'000'000);
+        EXPECT_LE(headless::nowUs(), k.arrivedUs + 2'200'000);
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_GE(headless::nowUs(), 4'500'000u);
+}
+
 }  // namespace
