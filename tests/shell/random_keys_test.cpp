@@ -26,6 +26,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "experiment/frequency_selection.h"
@@ -173,7 +174,8 @@ constexpr std::array<Landmark, 22> LANDMARKS = {{
     {"failed saves", "Нельзя писать в эту директорию!!!"},
     {"rejected files", "В выбранном файле нет данных!!!"},
 }};
-enum LandmarkIndex : std::size_t { LOAD_DIALOG = 18 };
+constexpr std::size_t LOAD_DIALOG = 18;
+static_assert(std::string_view(LANDMARKS[LOAD_DIALOG].label) == "load dialogs");
 
 // Screens that a purposeful gesture answers, told by a text each draws; the last drawn wins.
 enum class Screen : uint8_t {
