@@ -20,15 +20,17 @@ namespace {
 struct Autosave {
     bool on = false;
     bool previousKept = false;  // the previous run's file has been moved aside (or there was none)
-    std::string file;
+    std::string file;          // absolute: the file dialog may move the current directory
     std::string previousFile;
+    std::string shownFile;     // as the messages name it
 };
 
 Autosave autosave{};
 
 // One line on the standard error stream: the screens show nothing, the lab goes on.
 void report(const char* what, int error) {
-    std::fprintf(stderr, "resonance: autosave: cannot %s %s: %s\n", what, autosave.file.c_str(), std::strerror(error));
+    std::fprintf(stderr, "resonance: autosave: cannot %s %s: %s\n", what, autosave.shownFile.c_str(),
+                 std::strerror(error));
 }
 
 // The previous run's results must survive this run's first record: while they cannot be moved
@@ -51,9 +53,15 @@ bool keepPreviousFile() {
 }  // namespace
 
 void startAutosave(const char* directory) {
+    // The run's results stay where it started, wherever the file dialog goes; without an
+    // absolute name (no current directory) the name as given is the best there is.
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::absolute(directory, error);
+    if (error) dir = directory;
     // In the current directory the messages name the file as the student knows it.
-    const std::filesystem::path dir = std::string_view(directory) == "." ? "" : directory;
-    autosave = Autosave{true, false, (dir / AUTOSAVE_FILE).string(), (dir / AUTOSAVE_PREVIOUS_FILE).string()};
+    const std::filesystem::path shown = std::string_view(directory) == "." ? "" : directory;
+    autosave = Autosave{true, false, (dir / AUTOSAVE_FILE).string(), (dir / AUTOSAVE_PREVIOUS_FILE).string(),
+                        (shown / AUTOSAVE_FILE).string()};
 }
 
 void stopAutosave() { autosave = Autosave{}; }

@@ -114,6 +114,23 @@ TEST_F(Autosave, WhileThePreviousFileCannotBeKeptNothingIsWrittenOverIt) {
     EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
 }
 
+// The file dialog may move the current directory: the autosave stays where the run started, and
+// an autosave file of another directory is never written over.
+TEST_F(Autosave, StaysInTheDirectoryOfTheStartWhenTheCurrentDirectoryMoves) {
+    const fs::path before = fs::current_path();
+    fs::create_directory(dir / "sub");
+    std::ofstream(dir / "sub" / results::AUTOSAVE_FILE) << "another lab's run";
+    fs::current_path(dir);
+    results::startAutosave();
+    fs::current_path(dir / "sub");
+    results::appendResult(1, 150.0f, 0.5f, -30.0f);
+    results::appendResult(1, 160.0f, 0.5f, -30.0f);
+    fs::current_path(before);
+    EXPECT_EQ(contentOf(file), savedLines(resultsTable));
+    EXPECT_EQ(contentOf(dir / "sub" / results::AUTOSAVE_FILE), "another lab's run");
+    EXPECT_FALSE(fs::exists(dir / "sub" / results::AUTOSAVE_PREVIOUS_FILE));
+}
+
 // A file without records would be refused by the reader: the last delete removes the file, and
 // loading it can never bring deleted results back.
 TEST_F(Autosave, AnEmptiedTableLeavesNoFile) {

@@ -22,8 +22,9 @@ struct Options {
     // script ends as it would without a source. Lets a test make keys on demand and look at the
     // program between them.
     std::function<void()> keySource{};
-    // A key that has waited in the keyboard buffer this long without being taken throws
-    // KeyNotTaken out of the backend; 0: keys may wait for ever.
+    // A key that has led the keyboard buffer this long without being taken (the program did
+    // not look at its keys for that long) throws KeyNotTaken out of the backend; 0: keys may
+    // wait for ever.
     uint64_t keyWaitLimitUs = 0;
 };
 
@@ -54,7 +55,7 @@ void typeText(const std::string& ascii);
 // none (or out of a poll, see Options::idlePollLimitUs): ends a scenario.
 struct ScriptEnded {};
 
-// Thrown when a key waited in the keyboard buffer longer than Options::keyWaitLimitUs.
+// Thrown when a key led the keyboard buffer longer than Options::keyWaitLimitUs.
 struct KeyNotTaken {
     uint64_t arrivedUs = 0;
     uint16_t code = 0;

@@ -1,4 +1,5 @@
 // The headless backend: framebuffer in memory, virtual clock, key script, text and tone logs.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -113,11 +114,13 @@ public:
         lastPresentAtUs = 0;
         idle = false;
         waiting.clear();
+        frontSinceUs = 0;
     }
 
 private:
     // The keys in the keyboard buffer with their times of arrival, oldest first.
     std::deque<ScriptKey> waiting;
+    uint64_t frontSinceUs = 0;  // when the program last took a key from the buffer
 
     void askSource() {
         if (script.empty() && options.keySource) options.keySource();
@@ -129,11 +132,19 @@ private:
         if (platform::keysWaiting() > before) waiting.push_back({clockUs, true, code});
     }
 
-    // The program takes keys from the front of the buffer between two calls of the backend.
+    // The program takes keys from the front of the buffer between two calls of the backend. A
+    // key behind others waits for them to be taken first: it is watched from the moment it
+    // leads the buffer, so that a screen that takes one key per step is not taken for one that
+    // does not look.
     void watchBuffer() {
-        while (waiting.size() > static_cast<std::size_t>(platform::keysWaiting())) waiting.pop_front();
+        bool taken = false;
+        while (waiting.size() > static_cast<std::size_t>(platform::keysWaiting())) {
+            waiting.pop_front();
+            taken = true;
+        }
+        if (taken) frontSinceUs = clockUs;
         if (options.keyWaitLimitUs == 0 || waiting.empty()) return;
-        if (clockUs - waiting.front().atUs > options.keyWaitLimitUs)
+        if (clockUs - std::max(waiting.front().atUs, frontSinceUs) > options.keyWaitLimitUs)
             throw KeyNotTaken{waiting.front().atUs, waiting.front().code};
     }
 
