@@ -126,7 +126,7 @@ TEST_F(Autosave, StaysInTheDirectoryOfTheStartWhenTheCurrentDirectoryMoves) {
     results::appendResult(1, 150.0f, 0.5f, -30.0f);
     results::appendResult(1, 160.0f, 0.5f, -30.0f);
     fs::current_path(before);
-    EXPECT_EQ(contentOf(file), savedLines(resultsTable));
+    EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
     EXPECT_EQ(contentOf(dir / "sub" / results::AUTOSAVE_FILE), "another lab's run");
     EXPECT_FALSE(fs::exists(dir / "sub" / results::AUTOSAVE_PREVIOUS_FILE));
 }
