@@ -1,0 +1,32 @@
+# The program as a web page (Simulation mode): the platform's web backend, the page's files and
+# the page tests. Included by the top CMakeLists.txt when the compiler is emscripten's.
+# The web toolchain's C++ library is a little older than the desktop's.
+target_compile_options(platform PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/libcxx_compat.h")
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+# The web speaker renders with the very synthesiser of the window's sound; it needs no SDL.
+add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.cpp)
+target_link_libraries(platform_web PUBLIC platform)
+
+set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
+set(WEB_PAGE_FILES index.html lab.js lab.css)
+
+add_executable(resonance src/main_web.cpp $<TARGET_OBJECTS:start_mode_simulation>)
+target_link_libraries(resonance PRIVATE shell platform_web)
+# Waits yield to the browser through Asyncify; its saved stacks must hold the deepest wait of the
+# program (a screen inside a menu inside the main loop).
+target_link_options(resonance PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
+  -lidbfs.js)
+set_target_properties(resonance PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+foreach(file ${WEB_PAGE_FILES})
+  add_custom_command(TARGET resonance POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUTPUT_DIR}/${file})
+endforeach()
+
+if(RESONANCE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/CMakeLists.txt)
+  enable_testing()
+  add_subdirectory(tests/web)
+endif()

@@ -1,0 +1,117 @@
+// The browser backend. The program runs on the page's one thread: every wait hands the thread
+// back to the browser (Asyncify unwinds the program's stack and rewinds it when the wait ends),
+// and the page's key handler puts keys straight into the keyboard buffer and ends the wait.
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/web/dom_keys.h"
+#include "platform/web/web_audio.h"
+
+namespace web {
+namespace {
+
+// A blocking key read sleeps this long at most before the core asks again; a key ends it at once.
+constexpr uint64_t KEY_WAIT_US = 1'000'000;
+
+// clang-format off
+// Sleeps for the given milliseconds or until the page's key handler calls Module.lab.wake().
+EM_ASYNC_JS(void, web_sleep_ms, (double ms), {
+    await new Promise(resolve => Module.lab.sleep(ms, resolve));
+});
+EM_JS(void, web_open_display, (int width, int height, int shownHeight), {
+    Module.lab.openDisplay(width, height, shownHeight);
+});
+EM_JS(void, web_close_display, (), { Module.lab.closeDisplay(); });
+EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
+    Module.lab.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, web_program_ended, (int exitCode), { Module.lab.programEnded(exitCode); });
+// clang-format on
+
+class WebBackend final : public platform::Backend {
+public:
+    bool hasDisplay() override { return true; }
+    void openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3) override {
+        web_open_display(fb.width, fb.height, stretchTo4x3 ? fb.width * 3 / 4 : fb.height);
+    }
+    void closeDisplay() override { web_close_display(); }
+    uint64_t nowUs() override {
+        const double ms = emscripten_get_now() - startMs_;
+        return ms > 0 ? static_cast<uint64_t>(ms * 1000.0) : 0;
+    }
+    void waitUntilUs(uint64_t untilUs) override;
+    // Keys come in while the program waits, so there is nothing to fetch.
+    void pollInput() override {}
+    void present(const platform::Framebuffer& fb) override;
+    void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
+    void waitForKey() override { waitUntilUs(nowUs() + KEY_WAIT_US); }
+
+    // Counts the keys handed on, so that a wait knows one came.
+    unsigned keysArrived = 0;
+
+private:
+    double startMs_ = emscripten_get_now();
+    std::vector<uint32_t> rgba_;
+};
+
+WebBackend theBackend;
+
+void WebBackend::waitUntilUs(uint64_t untilUs) {
+    const unsigned keysBefore = keysArrived;
+    for (;;) {
+        const uint64_t now = nowUs();
+        if (now >= untilUs || keysArrived != keysBefore) return;
+        web_sleep_ms(static_cast<double>(untilUs - now) / 1000.0);
+    }
+}
+
+void WebBackend::present(const platform::Framebuffer& fb) {
+    const std::size_t count = static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+    rgba_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t rgb = i < fb.pixels.size() ? fb.palette[fb.pixels[i] & 0x0F] : 0u;
+        // Canvas pixels are R, G, B, A bytes in memory order: little-endian 0xAABBGGRR.
+        rgba_[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    }
+    web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), fb.width, fb.height);
+}
+
+// The page writes a keydown's code and key here, each NUL-terminated, before it calls web_key_down.
+std::array<char, 128> keyText{};
+
+}  // namespace
+
+platform::Backend& backend() { return theBackend; }
+
+void programEnded(int exitCode) { web_program_ended(exitCode); }
+
+}  // namespace web
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_text() { return web::keyText.data(); }
+
+// A keydown of the page, its code and key in web_key_text. Returns 0 when the key means
+// nothing here (the browser may have it), 1 when it went to the program, 2 for fullscreen,
+// 3 for mute: the page keeps those two keys from the browser and acts on the first itself.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned modifiers) {
+    web::keyText.back() = '\0';
+    const char* text = web::keyText.data();
+    const std::string_view code(text);
+    const std::size_t keyStart = code.size() + 1;
+    const std::string_view key = keyStart < web::keyText.size() ? std::string_view(text + keyStart) : std::string_view();
+    const web::PageKey page = web::translateDomKey(code, key, modifiers);
+    switch (page.own) {
+        case keys::OwnKey::ToggleFullscreen: return 2;
+        case keys::OwnKey::ToggleMute: web::audio::toggleMute(); return 3;
+        case keys::OwnKey::None: break;
+    }
+    if (page.code == 0) return 0;
+    platform::pushKey(page.code);
+    ++web::theBackend.keysArrived;
+    return 1;
+}
