@@ -5,11 +5,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/web_audio.h"
 
@@ -31,6 +33,11 @@ EM_JS(void, web_close_display, (), { Module.lab.closeDisplay(); });
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
     Module.lab.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
+// Texts drawn, for the page's own test; nothing is done with them unless it listens.
+EM_JS(void, web_text_drawn, (const char* utf8), {
+    if (Module.lab.onText) Module.lab.onText(UTF8ToString(utf8));
+});
+EM_JS(int, web_text_wanted, (), { return Module.lab.onText ? 1 : 0; });
 EM_JS(void, web_program_ended, (int exitCode), { Module.lab.programEnded(exitCode); });
 // clang-format on
 
@@ -51,23 +58,41 @@ public:
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
     void waitForKey() override { waitUntilUs(nowUs() + KEY_WAIT_US); }
+    void textDrawn(const platform::TextDrawn& text) override {
+        if (web_text_wanted()) web_text_drawn(cp866::toUtf8(text.text).c_str());
+    }
 
     // Counts the keys handed on, so that a wait knows one came.
     unsigned keysArrived = 0;
 
 private:
     double startMs_ = emscripten_get_now();
+    uint64_t lateUs_ = 0;  // how late the last wait woke, still to be paid back
     std::vector<uint32_t> rgba_;
 };
 
 WebBackend theBackend;
+
+// The browser's timers fire a millisecond or more late, and a nested timer waits at least 4 ms.
+// The lateness of the pacing's many short waits would add up, so a wait's lateness is paid back
+// by the waits after it (up to MAX_LATE_US): on average the program keeps the desktop's pace.
+constexpr uint64_t MAX_LATE_US = 10'000;
 
 void WebBackend::waitUntilUs(uint64_t untilUs) {
     const unsigned keysBefore = keysArrived;
     for (;;) {
         const uint64_t now = nowUs();
         if (now >= untilUs || keysArrived != keysBefore) return;
-        web_sleep_ms(static_cast<double>(untilUs - now) / 1000.0);
+        const uint64_t left = untilUs - now;
+        if (left <= lateUs_) {
+            lateUs_ -= left;
+            return;
+        }
+        const uint64_t wakeUs = untilUs - lateUs_;
+        lateUs_ = 0;
+        web_sleep_ms(static_cast<double>(wakeUs - now) / 1000.0);
+        const uint64_t woke = nowUs();
+        if (woke > wakeUs) lateUs_ = std::min(woke - wakeUs, MAX_LATE_US);
     }
 }
 
