@@ -51,6 +51,7 @@ if (typeof document !== "undefined") {
     const bar = document.getElementById("bar");
     const fileList = document.getElementById("files");
 
+    const wakeChannel = new MessageChannel();
     const lab = {
         ready: false,
         ended: false,
@@ -64,9 +65,13 @@ if (typeof document !== "undefined") {
         firstColouredMs: 0,
         presents: 0,
 
+        // A timer set while a timer's task runs is nested, and browsers make nested timers wait
+        // at least 4 ms: the program would crawl through its many short paced waits. The timer
+        // only posts a message, so the program goes on in a task of its own and its next timer
+        // is not nested.
         sleep(ms, resolve) {
             this.wakeUp = resolve;
-            this.timer = setTimeout(() => this.wake(), ms);
+            this.timer = setTimeout(() => wakeChannel.port2.postMessage(0), ms);
         },
         wake() {
             const resolve = this.wakeUp;
@@ -204,6 +209,7 @@ if (typeof document !== "undefined") {
     }
 
     // Keys go to the program unless a control of the page has them.
+    wakeChannel.port1.onmessage = () => lab.wake();
     window.addEventListener("keydown", event => {
         if (!lab.ready || lab.ended || event.isComposing) return;
         const target = event.target;
