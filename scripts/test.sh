@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the web page's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt scripts/packages-web.txt
+scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt scripts/packages-report.txt scripts/packages-web.txt
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release

@@ -5,5 +5,6 @@
 
 int main() {
     platform::useBackend(sdl2::backend());
+    shell::autosaveResults = true;
     return shell::runProgram();
 }

@@ -38,6 +38,9 @@ public:
     // Waits until the clock reaches the given time or a key arrives, whichever is first, handing
     // keys to pushKey. Never burns a core.
     virtual void waitUntilUs(uint64_t untilUs) = 0;
+    // A polling loop found no key: waits like waitUntilUs. Headless hands the loop the next key
+    // of its script here.
+    virtual void waitForKeyUntilUs(uint64_t untilUs) { waitUntilUs(untilUs); }
     // Hands waiting input to pushKey without blocking.
     virtual void pollInput() = 0;
     // Shows the framebuffer; the core calls it at most once per display frame.

@@ -21,7 +21,9 @@ void sound(unsigned hertz) {
 
 void nosound() {
     platform::backend().speaker(platform::emulatedUs(), 0);
-    platform::charge(platform::COSTS.speaker);
+    // No wait here: a present or a late wake-up between an off and the on that follows at once
+    // would be heard as a dropout.
+    platform::chargeWithoutWait(platform::COSTS.speaker);
 }
 
 void delay(unsigned milliseconds) {

@@ -27,8 +27,9 @@ void resetCore(unsigned long farHeapLimitBytes = 0);
 // The program's emulated time: the backend clock plus the drawing time not yet waited for.
 uint64_t emulatedUs();
 
-// A poll that found nothing to do: presents if due and gives the processor away briefly.
-// Serial polling loops call it too.
+// A key poll: presents if due and hands waiting input on; a polling loop that found no key
+// sleeps until the clock's next tick or the next frame, whichever comes first. Serial polling
+// loops call it too.
 void idleYield();
 
 }  // namespace platform

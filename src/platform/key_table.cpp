@@ -121,6 +121,9 @@ KeyDown translateKeyDown(int position, unsigned modifiers) {
     if (anyAlt && (position == POS_RETURN || position == POS_KP_ENTER))
         return {.own = OwnKey::ToggleFullscreen};
     if (position == POS_F11) return {.own = OwnKey::ToggleFullscreen};
+    // PrintScreen with any modifier (Alt gives SysRq); Ctrl+F12 where the desktop keeps PrintScreen.
+    if (position == POS_PRINTSCREEN || (position == POS_F12 && ctrl))
+        return {.own = OwnKey::Screenshot};
     if (position == POS_F12) return {.own = OwnKey::ToggleMute};
 
     const KeyRow* row = findRow(position);

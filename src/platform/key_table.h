@@ -34,7 +34,7 @@ enum Modifier : unsigned {
 };
 
 // Keys the window or page keeps for itself; none of them is a key of the program.
-enum class OwnKey { None, ToggleFullscreen, ToggleMute };
+enum class OwnKey { None, ToggleFullscreen, ToggleMute, Screenshot };
 
 // What a key-down means. Exactly one of: a code to hand on, a character still to come (with
 // the key's scan byte), a key of the window's own, or nothing.

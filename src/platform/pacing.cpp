@@ -1,6 +1,8 @@
 // Emulated time and presenting.
 #include "platform/pacing.h"
 
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "platform/graphics_state.h"
 
@@ -42,6 +44,11 @@ void charge(const CallCost& cost, uint64_t pixels) {
     }
 }
 
+void chargeWithoutWait(const CallCost& cost) {
+    syncEmulatedTime();
+    emulatedNs += cost.callNs;
+}
+
 void presentIfDue() {
     if (!framebuffer().dirty) return;
     const uint64_t now = backend().nowUs();
@@ -59,22 +66,51 @@ void presentIfDirty() {
 
 void markDirty() { drawingFramebuffer().dirty = true; }
 
-constexpr uint64_t IDLE_YIELD_US = 5'000;
+namespace {
+
+// A polling loop sleeps after ten empty polls in a row: those cost no time, so that a
+// poll between two notes, or a few while the buffer is emptied, add no silence and no delay.
+constexpr int FREE_POLLS = 10;
+// Polls closer together than this in emulated time form a loop (clock reads at most between
+// them); a poll after real work, or after one that found a key, starts counting again.
+constexpr uint64_t POLL_LOOP_GAP_NS = 100'000;
+
+int emptyPolls = 0;  // empty polls in a row, each close after the one before
+uint64_t lastPollNs = 0;
+
+// Backend time at which the BIOS tick count next changes.
+uint64_t nextTickUs(uint64_t atUs) {
+    const uint64_t tick = atUs * 182 / 10'000'000;
+    return ((tick + 1) * 10'000'000 + 181) / 182;
+}
+
+}  // namespace
 
 void idleYield() {
     presentIfDue();
     backend().pollInput();
-    if (keysWaiting() > 0) return;
-    // Long enough that a polling loop costs well under 1 % of a core, far below the BIOS
-    // tick of 55 ms; a key ends the wait at once.
-    backend().waitUntilUs(backend().nowUs() + IDLE_YIELD_US);
+    if (keysWaiting() > 0) {
+        emptyPolls = 0;
+        return;
+    }
+    emptyPolls = emptyPolls > 0 && emulatedNs - lastPollNs < POLL_LOOP_GAP_NS ? emptyPolls + 1 : 1;
+    if (emptyPolls > FREE_POLLS) {
+        // Nothing a polling loop looks at changes before the next tick of the clock or the next
+        // frame, so it sleeps until then; a key ends the wait at once.
+        syncEmulatedTime();
+        backend().waitForKeyUntilUs(std::min(nextTickUs(emulatedNs / 1000), nextPresentUs()));
+        presentIfDue();
+    }
     syncEmulatedTime();
+    lastPollNs = emulatedNs;
 }
 
 void resetPacing() {
     emulatedNs = backend().nowUs() * 1000;
     lastPresentUs = 0;
     presentedOnce = false;
+    emptyPolls = 0;
+    lastPollNs = 0;
 }
 
 }  // namespace platform

@@ -38,6 +38,9 @@ inline constexpr uint64_t FRAME_US = 16'667;
 
 // Adds the cost of a call; waits (and presents if due) when the emulated time is ahead.
 void charge(const CallCost& cost, uint64_t pixels = 0);
+// Adds the cost of a call without waiting: the wait, and a present that may come with it, fall
+// to the next call.
+void chargeWithoutWait(const CallCost& cost);
 // Brings the emulated time up to the backend clock if the clock is ahead.
 void syncEmulatedTime();
 // Presents the framebuffer if it is dirty and a frame has passed since the last present.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "results/autosave.h"
+
 namespace results {
 
 ResultsTable resultsTable{};
@@ -18,6 +20,7 @@ bool appendResult(int16_t chainNumber, float frequency, float amplitudeRatio, fl
     t.amplitudeRatio[i] = amplitudeRatio;
     t.phaseDifference[i] = phaseDifference;
     ++t.resultCount;
+    tableChanged();
     return true;
 }
 
@@ -47,6 +50,7 @@ void deleteResult(int16_t recordNumber) {
     }
     --t.resultCount;
     releaseChain(oldChain);
+    tableChanged();
 }
 
 void setResultChain(int16_t recordNumber, int16_t chain) {
@@ -55,6 +59,7 @@ void setResultChain(int16_t recordNumber, int16_t chain) {
     const int16_t oldChain = t.chainNumber[recordNumber - 1];
     t.chainNumber[recordNumber - 1] = chain;
     releaseChain(oldChain);
+    tableChanged();
 }
 
 void releaseChain(int16_t oldChain) {
@@ -86,6 +91,7 @@ void replaceResults(int16_t count) {
     int16_t highest = 0;
     for (int16_t i = 0; i < t.resultCount; ++i) highest = std::max(highest, t.chainNumber[i]);
     t.lastChainNumber = highest;
+    tableChanged();
 }
 
 }  // namespace results

@@ -29,6 +29,8 @@ struct ResultsTable {
 
 // Written by the operations below, by the recording step (lastChainNumber) and by the file
 // reader (columns, then replaceResults).
+// Each operation below that changes the records ends with tableChanged() (autosave.h); code that
+// changes the records in another way calls it after the change.
 extern ResultsTable resultsTable;
 
 // Empty table, lastChainNumber 0: the state at program start.

@@ -4,6 +4,7 @@
 #include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
+#include "results/autosave.h"
 #include "shell/opening_screens.h"
 #include "ui/panel.h"
 
@@ -35,7 +36,11 @@ int16_t runExitDialog(const ui::Panel& panel, const ui::BorderFrame& frame) {
 
     ui::restoreArea(left, top, saved);
     if (key == bios::KEY_ESC) return -1;
-    if (key == bios::KEY_DEL) experiment::resetExperimentCounters();
+    if (key == bios::KEY_DEL) {
+        experiment::resetExperimentCounters();
+        // Clearing the memory is a moment the student expects the results to be safe.
+        results::tableChanged();
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "analysis/analysis_screen.h"
 #include "experiment/measurement_run.h"
 #include "link/operating_mode.h"
 #include "platform/cp866.h"
@@ -24,7 +25,7 @@ int16_t leaveMainMenu() { return -1; }
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
     experiment::runExperiment,  // Experiment: the measurement run
     nullptr,        // Processing: the processing screen
-    nullptr,        // Analysis: the analysis screen
+    analysis::runAnalysis,      // Analysis: the analysis screen
     leaveMainMenu,  // Exit
 };
 

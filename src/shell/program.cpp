@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "plot/plot_reset.h"
 #include "processing/processing_reset.h"
+#include "results/autosave.h"
 #include "results/results_table.h"
 #include "shell/config.h"
 #include "shell/main_menu.h"
@@ -17,8 +18,11 @@
 
 namespace shell {
 
+bool autosaveResults = false;
+
 int runProgram() {
     if (!startGraphics()) return 1;
+    if (autosaveResults) results::startAutosave();
     for (;;) {
         showWelcome();
         showUniversity();
@@ -28,11 +32,13 @@ int runProgram() {
         if (showTitle() == 0) break;
     }
     experiment::resetExperimentCounters();
+    results::stopAutosave();
     bgi::closegraph();
     return 0;
 }
 
 void resetShell() {
+    autosaveResults = false;
     resetConfig();
     resetMainMenu();
 }
@@ -40,6 +46,7 @@ void resetShell() {
 void resetProgram() {
     ui::resetUi();
     results::resetResultsTable();
+    results::stopAutosave();
     apparatus::resetLink();
     plot::resetPlot();
     experiment::resetExperiment();

@@ -3,6 +3,10 @@
 
 namespace shell {
 
+// Whether the run keeps autosave.dat in the current directory (results/autosave.h). Off at
+// start, so that tests write no file unless they ask; the program's entry point switches it on.
+extern bool autosaveResults;
+
 // 0 after a normal end (ESC on the title screen after the main menu), 1 after the graphics error.
 int runProgram();
 

@@ -103,6 +103,7 @@ public:
     void closeDisplay() override { inner_.closeDisplay(); }
     uint64_t nowUs() override { return inner_.nowUs(); }
     void waitUntilUs(uint64_t untilUs) override { inner_.waitUntilUs(untilUs); }
+    void waitForKeyUntilUs(uint64_t untilUs) override { inner_.waitForKeyUntilUs(untilUs); }
     void pollInput() override { inner_.pollInput(); }
     void present(const platform::Framebuffer& fb) override {
         onPresent_(fb);

@@ -66,9 +66,24 @@ TEST_F(Bios, PollingWaitGetsTheNextKeySoon) {
     headless::pushKeys({bios::KEY_ENTER});
     int polls = 0;
     while (!bios::bioskey(1)) ++polls;
-    EXPECT_GE(polls, 5);
-    EXPECT_LT(headless::nowUs(), 50'000u);
+    // The first empty polls of a loop cost no time; the first that waits gets the key at once.
+    EXPECT_EQ(polls, 10);
+    EXPECT_EQ(headless::nowUs(), 0u);
     EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
+}
+
+TEST_F(Bios, PollingLoopWakesOncePerClockTick) {
+    // A timed wait as the program writes it: it polls until the tick count has moved on 18 times.
+    const long start = bios::biostime(0, 0);
+    int polls = 0;
+    while (bios::biostime(0, 0) - start < 18) {
+        EXPECT_EQ(bios::bioskey(1), 0);
+        ++polls;
+    }
+    // Ten polls cost nothing, then one wake-up per tick: the count cannot change sooner.
+    EXPECT_LE(polls, 10 + 18);
+    EXPECT_GE(headless::nowUs(), 18 * 1'000'000u / 18.2);
+    EXPECT_LT(headless::nowUs(), 19 * 1'000'000u / 18.2);
 }
 
 TEST_F(Bios, PollingWaitGetsATimedKeyAtItsTime) {

@@ -46,6 +46,22 @@ TEST_F(Pacing, SignalPlotTakesAboutOneSecond) {
     EXPECT_GT(tones.back().atUs - tones.front().atUs, 800'000u);
 }
 
+TEST_F(Pacing, NoPresentFallsBetweenAnOffAndTheOnRightAfterIt) {
+    // A present takes real time on a window, which would be heard as a dropout between the tones.
+    int presentsBetween = 0;
+    for (int i = 0; i < 512; ++i) {
+        bios::nosound();
+        const int before = headless::presentCount();
+        bios::sound(static_cast<unsigned>(100 + 2 * i));
+        presentsBetween += headless::presentCount() - before;
+        marker(20 + i, 200 + (i % 50), bgi::LIGHTGREEN);
+        marker(20 + i, 300 - (i % 50), bgi::YELLOW);
+    }
+    bios::nosound();
+    EXPECT_GT(headless::presentCount(), 30);
+    EXPECT_EQ(presentsBetween, 0);
+}
+
 // A line of text growing size by size with a click per step, as the opening screen does.
 double growLine(int font, int largest, const char* text) {
     const int x = 48;

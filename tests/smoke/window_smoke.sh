@@ -8,7 +8,7 @@ probe=${1:?usage: window_smoke.sh <key_probe>}
 fail() { echo "window_smoke: FAIL: $*" >&2; exit 1; }
 
 missing=()
-for tool in Xvfb xdotool xwd convert compare; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+for tool in Xvfb xdotool xwd convert compare identify; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 [[ ${#missing[@]} -eq 0 ]] || fail "missing ${missing[*]}: install the packages of scripts/packages-test.txt (scripts/setup.sh scripts/packages-test.txt)"
 
 # Without a display the program's graphics error path waits for one key from standard input;
@@ -77,8 +77,9 @@ check_colours() {
     done
 }
 
-# VGA: keys, title, picture, the window's own keys, and the end when the window system asks the
-# program to quit.
+# VGA: keys, title, picture, the window's own keys, screenshots, and the end when the window
+# system asks the program to quit. Screenshots go to the current directory.
+mkdir "$work/shots" && cd "$work/shots" || fail "no directory for screenshots"
 start_probe
 grep -q '^mode 640x480$' "$work/out" || fail "probe is not in 640x480: $(cat "$work/out")"
 title=$(xdotool getwindowname "$window")
@@ -124,6 +125,33 @@ if [[ "$differing" != 0 ]]; then
     fail "after full screen and back, $differing pixels differ from before (screenshot kept in ${TMPDIR:-/tmp}/window_smoke_screen.png)"
 fi
 echo "full screen and back: the same picture"
+
+# PrintScreen and Ctrl+F12 write the screen to PNG files, the program sees only the 'c', and the
+# title names the file for a while before it is the program's again.
+xdotool key --delay 100 Print ctrl+F12 c
+for _ in $(seq 50); do grep -q '^2E63$' "$work/out" && break; sleep 0.1; done
+mapfile -t got < <(grep '^[0-9A-F]\{4\}$' "$work/out")
+[[ "${got[*]}" == "${expected[*]} 3062 2E63" ]] || fail "after PrintScreen, Ctrl+F12 and c: got ${got[*]}"
+title=$(xdotool getwindowname "$window")
+[[ "$title" =~ ^resonance-[0-9]{8}-[0-9]{6}(-2)?\.png$ ]] || fail "window title after a screenshot is '$title'"
+mapfile -t shots < <(ls "$work/shots")
+[[ ${#shots[@]} -eq 2 && " ${shots[*]} " == *" $title "* ]] || fail "screenshots: ${shots[*]:-none}, title '$title'"
+for shot in "${shots[@]}"; do
+    info=$(identify -format '%w %h %[type]' "$work/shots/$shot") || fail "$shot is no picture"
+    [[ "$info" == "640 480 Palette" ]] || fail "$shot is '$info', not a 640x480 indexed picture"
+    for check in "300 40 #FFFFFF" "80 300 #AA0000" "560 300 #FFFF55"; do
+        read -r px py want <<<"$check"
+        have=$(convert "$work/shots/$shot" -crop "1x1+$px+$py" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1)
+        [[ "$have" == "$want" ]] || fail "$shot: pixel ($px,$py) is ${have:-nothing}, not $want"
+    done
+done
+for _ in $(seq 60); do
+    title=$(xdotool getwindowname "$window")
+    [[ "$title" == "Изучение явления резонанса" ]] && break
+    sleep 0.1
+done
+[[ "$title" == "Изучение явления резонанса" ]] || fail "the title stays '$title' after a screenshot"
+echo "screenshots: ${shots[*]}, no codes, title back"
 
 # Closing the window (the window system's quit, here from SIGTERM) ends the program with code 0.
 kill -TERM "$probe_pid"

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@ struct Options {
     // A program that only polls for keys after the script has run out would never end: after
     // this much virtual time of polling with an empty script, the poll throws ScriptEnded too.
     uint64_t idlePollLimitUs = 600'000'000;
+    // Asked for keys whenever the program looks for one (a poll or a blocking read) and finds
+    // the keyboard buffer and the script empty; it may push keys. When it pushes none, the
+    // script ends as it would without a source. Lets a test make keys on demand and look at the
+    // program between them.
+    std::function<void()> keySource{};
+    // A key that has waited in the keyboard buffer this long without being taken throws
+    // KeyNotTaken out of the backend; 0: keys may wait for ever.
+    uint64_t keyWaitLimitUs = 0;
 };
 
 // Installs the headless backend with a fresh state: clock at 0, no keys, empty logs, no
@@ -23,22 +32,33 @@ struct Options {
 void install(const Options& options = {});
 
 // Keys of the script, delivered in order, one at a time into an empty keyboard buffer: at once
-// to a blocking read (bioskey(0)); to polls (bioskey(1)) once the program has found the buffer
-// empty 10 times in a row, each poll within 10 ms of virtual time of the one before (a polling
-// wait loop, not the emptying of the buffer around screens, which thus never swallows the
-// script). A poll loop slower than that (one poll per note of a melody) gets no script keys:
-// use pushKeyAt for a key at a given moment.
+// to a blocking read (bioskey(0)); to polls (bioskey(1)) only when a polling loop waits, that is
+// from the 11th empty poll in a row with nothing but clock reads between them (a wait loop, not
+// the emptying of the buffer around screens, which thus never swallows the script).
+// Polls between notes of a melody or steps of an animation get no script keys: use pushKeyAt
+// for a key at a given moment.
 void pushKeys(std::initializer_list<uint16_t> codes);
 void pushKey(uint16_t code);
 // A key that arrives in the keyboard buffer when the virtual clock reaches the given time (a
 // blocking read with nothing else to do jumps the clock there). It keeps its place in the script.
 void pushKeyAt(uint64_t atUs, uint16_t code);
+// The screenshot key (PrintScreen), in the script's order or at a time: the screen goes to a PNG
+// file in the current directory as the window's key writes it (platform::takeScreenshot), and
+// the program receives nothing; a wait that it falls into goes on.
+void pushScreenshotKey();
+void pushScreenshotKeyAt(uint64_t atUs);
 // Printable text typed as keys (ASCII only; each character with its scan code).
 void typeText(const std::string& ascii);
 
-// Thrown out of a blocking key read when the script has no keys left (or out of a poll, see
-// Options::idlePollLimitUs): ends a scenario.
+// Thrown out of a blocking key read when the script has no keys left and the key source gives
+// none (or out of a poll, see Options::idlePollLimitUs): ends a scenario.
 struct ScriptEnded {};
+
+// Thrown when a key waited in the keyboard buffer longer than Options::keyWaitLimitUs.
+struct KeyNotTaken {
+    uint64_t arrivedUs = 0;
+    uint16_t code = 0;
+};
 
 struct TextEntry {
     std::string text;  // CP866 bytes as drawn

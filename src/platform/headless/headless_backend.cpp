@@ -1,10 +1,12 @@
 // The headless backend: framebuffer in memory, virtual clock, key script, text and tone logs.
+#include <cstdio>
 #include <deque>
 
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
 #include "platform/headless/serial_peer.h"
+#include "platform/screenshot.h"
 
 namespace headless {
 namespace {
@@ -13,6 +15,7 @@ struct ScriptKey {
     uint64_t atUs;  // 0: as soon as the keyboard buffer is empty
     bool timed;
     uint16_t code;
+    bool screenshot = false;  // the screenshot key: a picture of the screen, no key for the program
 };
 
 class HeadlessBackend final : public platform::Backend {
@@ -33,25 +36,27 @@ public:
     uint64_t nowUs() override { return clockUs; }
 
     void waitUntilUs(uint64_t untilUs) override {
+        watchBuffer();
         deliverTimed();
-        // A timed key that arrives on the way ends the wait early, as a key press does.
-        if (!script.empty() && script.front().timed && script.front().atUs > clockUs &&
-            script.front().atUs <= untilUs) {
+        // A timed key that arrives on the way ends the wait early, as a key press does; the
+        // screenshot key does not, since the program never sees it.
+        while (!script.empty() && script.front().timed && script.front().atUs > clockUs &&
+               script.front().atUs <= untilUs) {
             clockUs = script.front().atUs;
-            deliverTimed();
-            return;
+            if (deliverTimed()) return;
         }
         if (untilUs > clockUs) clockUs = untilUs;
         deliverTimed();
     }
 
     void pollInput() override {
+        watchBuffer();
         deliverTimed();
         if (platform::keysWaiting() > 0) {
-            emptyPolls = 0;
             idle = false;
             return;
         }
+        askSource();
         if (script.empty()) {
             if (!idle) {
                 idle = true;
@@ -63,13 +68,19 @@ public:
             return;
         }
         idle = false;
-        if (script.front().timed) return;  // it comes at its time
-        // The program waits by polling: the next key comes once it has found the buffer empty
-        // again and again in quick succession, so that emptying the buffer never swallows the
-        // script while a polling wait still gets its key soon.
-        if (emptyPolls > 0 && clockUs - lastEmptyPollUs > MAX_POLL_GAP_US) emptyPolls = 0;
-        lastEmptyPollUs = clockUs;
-        if (++emptyPolls >= POLLS_BEFORE_KEY) deliverNext();
+    }
+
+    // A polling loop gets the next key of the script at its first wait, a timed key at its time.
+    void waitForKeyUntilUs(uint64_t untilUs) override {
+        watchBuffer();
+        deliverTimed();
+        if (platform::keysWaiting() > 0) return;
+        askSource();
+        if (!script.empty() && !script.front().timed) {
+            deliverNext();
+            return;
+        }
+        waitUntilUs(untilUs);
     }
 
     void present(const platform::Framebuffer&) override {
@@ -79,8 +90,10 @@ public:
     void speaker(uint64_t atUs, unsigned hertz) override { tones.push_back({atUs, hertz}); }
 
     void waitForKey() override {
+        watchBuffer();
         deliverTimed();
         if (platform::keysWaiting() > 0) return;
+        askSource();
         if (script.empty()) throw ScriptEnded{};
         if (script.front().atUs > clockUs) clockUs = script.front().atUs;
         deliverNext();
@@ -99,28 +112,56 @@ public:
         presents = 0;
         lastPresentAtUs = 0;
         idle = false;
-        emptyPolls = 0;
+        waiting.clear();
     }
 
 private:
-    static constexpr int POLLS_BEFORE_KEY = 10;
-    static constexpr uint64_t MAX_POLL_GAP_US = 10'000;
-    int emptyPolls = 0;
-    uint64_t lastEmptyPollUs = 0;
+    // The keys in the keyboard buffer with their times of arrival, oldest first.
+    std::deque<ScriptKey> waiting;
 
-    // Timed keys whose time has come arrive in order, as long as they lead the script.
-    void deliverTimed() {
+    void askSource() {
+        if (script.empty() && options.keySource) options.keySource();
+    }
+
+    void deliverCode(uint16_t code) {
+        const int before = platform::keysWaiting();
+        platform::pushKey(code);
+        if (platform::keysWaiting() > before) waiting.push_back({clockUs, true, code});
+    }
+
+    // The program takes keys from the front of the buffer between two calls of the backend.
+    void watchBuffer() {
+        while (waiting.size() > static_cast<std::size_t>(platform::keysWaiting())) waiting.pop_front();
+        if (options.keyWaitLimitUs == 0 || waiting.empty()) return;
+        if (clockUs - waiting.front().atUs > options.keyWaitLimitUs)
+            throw KeyNotTaken{waiting.front().atUs, waiting.front().code};
+    }
+
+    // Timed keys whose time has come arrive in order, as long as they lead the script; true
+    // when one of them was a key for the program.
+    bool deliverTimed() {
+        bool key = false;
         while (!script.empty() && script.front().timed && script.front().atUs <= clockUs) {
-            platform::pushKey(script.front().code);
+            key = deliver(script.front()) || key;
             script.pop_front();
         }
+        return key;
     }
 
     void deliverNext() {
         if (script.empty()) return;
-        platform::pushKey(script.front().code);
+        deliver(script.front());
         script.pop_front();
-        emptyPolls = 0;
+    }
+
+    bool deliver(const ScriptKey& key) {
+        if (!key.screenshot) {
+            deliverCode(key.code);
+            return true;
+        }
+        const platform::Screenshot shot = platform::takeScreenshot();
+        if (!shot.written) std::fprintf(stderr, "headless: no screenshot: %s\n", shot.reason.c_str());
+        return false;
     }
 };
 
@@ -161,6 +202,10 @@ void pushKeys(std::initializer_list<uint16_t> codes) {
 void pushKey(uint16_t code) { instance.script.push_back({0, false, code}); }
 
 void pushKeyAt(uint64_t atUs, uint16_t code) { instance.script.push_back({atUs, true, code}); }
+
+void pushScreenshotKey() { instance.script.push_back({0, false, 0, true}); }
+
+void pushScreenshotKeyAt(uint64_t atUs) { instance.script.push_back({atUs, true, 0, true}); }
 
 void typeText(const std::string& ascii) {
     for (char c : ascii) pushKey(scanCodeOf(c));

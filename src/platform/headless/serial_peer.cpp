@@ -111,6 +111,8 @@ std::vector<uint8_t> serialSentBytes() {
     return bytes;
 }
 
+void clearSerialSent() { line.sent.clear(); }
+
 const std::string& serialDevice() { return line.device; }
 long serialBaud() { return line.baud; }
 int serialOpenCount() { return line.openCount; }

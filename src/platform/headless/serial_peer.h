@@ -35,6 +35,8 @@ struct SerialByte {
 const std::vector<SerialByte>& serialSent();
 // Bytes sent, without their times.
 std::vector<uint8_t> serialSentBytes();
+// Forgets the bytes sent so far, so that a long run keeps its memory.
+void clearSerialSent();
 // What the program last opened, and how often it opened a device.
 const std::string& serialDevice();
 long serialBaud();

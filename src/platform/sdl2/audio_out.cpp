@@ -3,7 +3,11 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -19,6 +23,9 @@ constexpr Uint16 BUFFER_FRAMES = 512;
 // The callback's clock is re-anchored when it drifts this far from real time, else slewed gently.
 constexpr double RESYNC_US = 50000.0;
 constexpr double SLEW = 0.02;
+// After this long without a tone the device is closed, so that its thread stops waking up; the
+// next tone opens it again.
+constexpr uint64_t IDLE_CLOSE_US = 1'000'000;
 
 struct Device {
     bool tried = false;
@@ -30,6 +37,8 @@ struct Device {
     bool anchored = false;
     double cursorUs = 0;  // speaker time of the next sample the callback renders
     bool muted = false;
+    bool suspended = false;   // closed for silence, opened again by the next tone
+    uint64_t lastCallUs = 0;  // clock time of the last speaker call
     std::optional<SpeakerSynth> synth;
 };
 Device device;
@@ -49,17 +58,31 @@ void fill(void*, Uint8* stream, int bytes) {
     device.cursorUs += frames * 1e6 / device.rate;
 }
 
-bool ready() {
-    if (!device.tried) open();
-    return device.id != 0;
-}
+// Keeps the sound libraries' own complaints (the ALSA library writes eight lines when there is no
+// sound card) off the standard error while the device opens; the program says it in one line.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
 
-}  // namespace
+private:
+    int saved_ = -1;
+};
 
-void open() {
-    if (device.tried) return;
-    device.tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+bool openDevice() {
+    const uint64_t startUs = monotonicUs();
     SDL_AudioSpec want{};
     want.freq = SAMPLE_RATE;
     want.format = AUDIO_F32SYS;
@@ -68,24 +91,75 @@ void open() {
     want.callback = fill;
     SDL_AudioSpec have{};
     // Format and channel conversions are left to SDL; rate and buffer size are taken as offered.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
-        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_AudioDeviceID id = 0;
+    {
+        const QuietStderr quiet;
+        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    }
+    if (id == 0) return false;
+    const int rate = have.freq > 0 ? have.freq : SAMPLE_RATE;
+    const int frames = have.samples > 0 ? have.samples : BUFFER_FRAMES;
+    device.delayUs = 2.0 * frames * 1e6 / rate + 5000.0;
+    // A device opened again keeps the speaker's state unless its rate changed.
+    if (!device.synth || rate != device.rate) device.synth.emplace(rate);
+    device.rate = rate;
+    device.synth->setMuted(device.muted);
+    device.anchored = false;
+    device.id = id;
+    SDL_PauseAudioDevice(id, 0);
+    // Developer diagnostic: a tone that opens the device is late when opening takes longer than
+    // the delay of the stream.
+    if (std::getenv("RESONANCE_TRACE_FIRST_FRAME") != nullptr)
+        std::fprintf(stderr, "audio-open-us %llu stream-delay-us %.0f\n",
+                     static_cast<unsigned long long>(monotonicUs() - startUs), device.delayUs);
+    return true;
+}
+
+bool ready() {
+    if (!device.tried) open();
+    if (device.suspended) {
+        // A device that cannot be had again leaves the speaker silent, not retried at every tone.
+        device.suspended = false;
+        openDevice();
+    }
+    return device.id != 0;
+}
+
+}  // namespace
+
+void open() {
+    if (device.tried) return;
+    device.tried = true;
+    device.lastCallUs = monotonicUs();
+    bool started = false;
+    {
+        const QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!started || !openDevice()) {
+        std::fprintf(stderr, "resonance: no sound device, the speaker is silent (%s)\n", SDL_GetError());
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    device.rate = have.freq > 0 ? have.freq : SAMPLE_RATE;
-    const int frames = have.samples > 0 ? have.samples : BUFFER_FRAMES;
-    device.delayUs = 2.0 * frames * 1e6 / device.rate + 5000.0;
-    device.synth.emplace(device.rate);
-    device.synth->setMuted(device.muted);
-    device.id = id;
     // The audio thread must stop before the synth it reads is destroyed at exit.
     std::atexit(close);
-    SDL_PauseAudioDevice(id, 0);
+}
+
+void idle() {
+    if (device.id == 0 || monotonicUs() - device.lastCallUs < IDLE_CLOSE_US) return;
+    SDL_LockAudioDevice(device.id);
+    const bool sounding = device.synth->sounding();
+    SDL_UnlockAudioDevice(device.id);
+    if (sounding) return;
+    // Pausing is not enough: a paused device's thread still wakes for every buffer.
+    SDL_CloseAudioDevice(device.id);
+    device.id = 0;
+    device.suspended = true;
 }
 
 void speaker(uint64_t atUs, unsigned hertz) {
+    device.lastCallUs = monotonicUs();
     if (!ready()) return;
     SDL_LockAudioDevice(device.id);
     device.synth->schedule(atUs, hertz);
@@ -110,6 +184,7 @@ void close() {
     if (sounding) SDL_Delay(static_cast<Uint32>(device.delayUs / 1000.0) + 5);
     SDL_CloseAudioDevice(device.id);
     device.id = 0;
+    device.suspended = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

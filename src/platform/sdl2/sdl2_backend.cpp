@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/cp866.h"
+#include "platform/screenshot.h"
 #include "platform/sdl2/audio_out.h"
 #include "platform/sdl2/clock.h"
 #include "platform/sdl2/console_keys.h"
@@ -22,6 +25,10 @@ namespace {
 constexpr const char* WINDOW_TITLE = "Изучение явления резонанса";
 // Room left on the desktop for the window's title bar and frame.
 constexpr int DECORATION_HEIGHT = 48;
+// How long the title names a screenshot's file.
+constexpr Uint32 SCREENSHOT_TITLE_MS = 2000;
+// The event that puts the title back after a screenshot, pushed by SDL's timer thread.
+std::atomic<Uint32> titleEvent{0};
 // Developer diagnostic: print when the first frame reached the screen.
 constexpr const char* TRACE_FIRST_FRAME = "RESONANCE_TRACE_FIRST_FRAME";
 
@@ -35,6 +42,7 @@ public:
     void closeDisplay() override;
     uint64_t nowUs() override { return monotonicUs(); }
     void waitUntilUs(uint64_t untilUs) override;
+    void waitForKeyUntilUs(uint64_t untilUs) override;
     void pollInput() override;
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
@@ -51,6 +59,7 @@ private:
     bool makeTexture(int width, int height);
     void redraw();
     void toggleFullscreen();
+    void screenshot();
     void updateKeyboardGrab();
     bool drain();
 
@@ -68,12 +77,23 @@ private:
     int windowedHeight_ = 0;
     bool focused_ = false;
     bool presented_ = false;
+    bool pictured_ = false;  // a frame with something not black in it was shown
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
+    Sint32 screenshots_ = 0;  // only the latest screenshot's event puts the title back
 };
 
 Sdl2Backend theBackend;
+
+void traceFrame(const char* what) {
+    if (std::getenv(TRACE_FIRST_FRAME) == nullptr) return;
+    const auto epochUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::fprintf(stderr, "%s-epoch-us %lld clock-us %llu\n", what, static_cast<long long>(epochUs),
+                 static_cast<unsigned long long>(monotonicUs()));
+}
 
 // At exit only what outlives the process is put right: the sound thread and the terminal. The
 // window goes with the process, and the exit may come from a lost display, where SDL would hang.
@@ -192,15 +212,19 @@ void Sdl2Backend::present(const platform::Framebuffer& fb) {
     SDL_UnlockTexture(texture_);
     redraw();
 
-    if (!presented_) {
+    // The first present is often all black; the trace tells it from the first picture.
+    static const bool tracing = std::getenv(TRACE_FIRST_FRAME) != nullptr;
+    const bool first = !presented_;
+    const bool picture = tracing && !pictured_ &&
+                         std::any_of(fb.pixels.begin(), fb.pixels.end(),
+                                     [&](uint8_t p) { return (fb.palette[p & 0x0F] & 0xFFFFFFu) != 0; });
+    if (first) traceFrame("first-frame");
+    if (picture) {
+        pictured_ = true;
+        traceFrame("first-picture");
+    }
+    if (first) {
         presented_ = true;
-        if (std::getenv(TRACE_FIRST_FRAME) != nullptr) {
-            const auto epochUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
-            std::fprintf(stderr, "first-frame-epoch-us %lld clock-us %llu\n", static_cast<long long>(epochUs),
-                         static_cast<unsigned long long>(monotonicUs()));
-        }
         // The sound device opens after the first frame, so that opening it does not delay the window.
         audio::open();
     }
@@ -287,6 +311,9 @@ bool Sdl2Backend::handleKeyDown(const SDL_KeyboardEvent& key) {
         case OwnKey::ToggleMute:
             if (key.repeat == 0) audio::toggleMute();
             return false;
+        case OwnKey::Screenshot:
+            if (key.repeat == 0) screenshot();
+            return false;
         case OwnKey::None:
             break;
     }
@@ -312,7 +339,39 @@ bool Sdl2Backend::handleText(const SDL_TextInputEvent& text) {
     return pushed;
 }
 
+// The screen as it is to a PNG file, without a key or a drawing for the program. The title names
+// the file (or says why there is none) for a while; a timer's event puts it back, so that no
+// wait of the program needs to look at the time for it.
+void Sdl2Backend::screenshot() {
+    const platform::Screenshot shot = platform::takeScreenshot();
+    std::string note = shot.fileName;
+    if (!shot.written) {
+        note = "resonance: no screenshot: " + shot.reason;
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    if (window_ == nullptr) return;
+    if (titleEvent == 0) titleEvent = SDL_RegisterEvents(1);
+    if (titleEvent == static_cast<Uint32>(-1)) return;
+    SDL_SetWindowTitle(window_, note.c_str());
+    ++screenshots_;
+    // The timer runs on SDL's timer thread: it is given the screenshot's number, not the backend.
+    SDL_AddTimer(
+        SCREENSHOT_TITLE_MS,
+        [](Uint32, void* param) -> Uint32 {
+            SDL_Event back{};
+            back.type = titleEvent;
+            back.user.code = static_cast<Sint32>(reinterpret_cast<intptr_t>(param));
+            SDL_PushEvent(&back);
+            return 0;
+        },
+        reinterpret_cast<void*>(static_cast<intptr_t>(screenshots_)));
+}
+
 bool Sdl2Backend::handle(const SDL_Event& event) {
+    if (titleEvent != 0 && event.type == titleEvent) {
+        if (event.user.code == screenshots_ && window_ != nullptr) SDL_SetWindowTitle(window_, WINDOW_TITLE);
+        return false;
+    }
     switch (event.type) {
         case SDL_QUIT:
             quit();
@@ -368,7 +427,9 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     // millisecond or two, and a precise sleep ends the wait on time, so that delays keep the
     // rhythm of tones.
     constexpr uint64_t PRECISE_US = 2000;
+    constexpr uint64_t LONG_WAIT_US = 10'000;
     if (drain()) return;
+    if (untilUs > monotonicUs() + LONG_WAIT_US) audio::idle();
     for (;;) {
         const uint64_t now = monotonicUs();
         if (now >= untilUs) return;
@@ -390,9 +451,29 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     }
 }
 
+// A polling loop waits for the next tick or frame: a millisecond late does not matter there, so
+// one event wait does, without the precise sleep at its end.
+void Sdl2Backend::waitForKeyUntilUs(uint64_t untilUs) {
+    if (window_ == nullptr) {
+        console::readKeys(untilUs, false);
+        return;
+    }
+    if (drain()) return;
+    const uint64_t now = monotonicUs();
+    if (now >= untilUs) return;
+    if (untilUs - now > 10'000) audio::idle();
+    const int timeoutMs = static_cast<int>(std::min<uint64_t>((untilUs - now + 999) / 1000, 1000000));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        handle(event);
+        drain();
+    }
+}
+
 // A blocking key read sleeps in the event wait; the core asks again after each return.
 void Sdl2Backend::waitForKey() {
     constexpr uint64_t WAIT_US = 500'000;
+    audio::idle();
     // Only a blocking read takes the end of standard input as a key: polls and delays must not,
     // or emptying the buffer would never end.
     if (window_ == nullptr) console::readKeys(monotonicUs() + WAIT_US, true);

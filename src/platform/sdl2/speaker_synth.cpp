@@ -11,6 +11,8 @@ namespace {
 constexpr float VOLUME = 0.3f;
 constexpr double RAMP_SECONDS = 0.0007;  // fade in and out: no pop, yet short tones stay clicks
 constexpr double DC_CUTOFF_HZ = 20.0;
+// An off followed by an on within the fade time joins the two tones.
+constexpr uint64_t JOIN_US = static_cast<uint64_t>(RAMP_SECONDS * 1e6);
 // Late changes are played with their spacing kept; after a quiet spell they go back to their stamps.
 constexpr double LATE_RESET_US = 250000.0;
 
@@ -49,7 +51,11 @@ void SpeakerSynth::stop() {
     attacking_ = false;
 }
 
-void SpeakerSynth::setMuted(bool muted) { muted_ = muted; }
+void SpeakerSynth::setMuted(bool muted) {
+    // Muted from the start: nothing fades out.
+    if (muted && level_ == 0) gain_ = 0;
+    muted_ = muted;
+}
 
 bool SpeakerSynth::sounding() const { return level_ > 0 || hertz_ != 0 || !waiting_.empty(); }
 
@@ -65,9 +71,11 @@ void SpeakerSynth::apply(unsigned hertz) {
 }
 
 float SpeakerSynth::nextSample() {
-    const bool on = (hertz_ != 0 || attacking_) && !muted_;
+    // Muted time moves the tone exactly as audible time does; only what is heard fades.
+    const bool on = hertz_ != 0 || attacking_;
     level_ = on ? std::min(1.0f, level_ + rampStep_) : std::max(0.0f, level_ - rampStep_);
     if (level_ >= 1.0f) attacking_ = false;
+    gain_ = muted_ ? std::max(0.0f, gain_ - rampStep_) : std::min(1.0f, gain_ + rampStep_);
 
     float x = 0;
     if (level_ > 0 && waveHz_ > 0) {
@@ -77,7 +85,7 @@ float SpeakerSynth::nextSample() {
         v -= polyBlep(std::fmod(phase_ + 0.5, 1.0), dt);
         phase_ += dt;
         if (phase_ >= 1.0) phase_ -= 1.0;
-        x = static_cast<float>(v) * level_ * VOLUME;
+        x = static_cast<float>(v) * level_ * gain_ * VOLUME;
     }
     // A one-pole high-pass takes out the DC of a wave that sits on one side while it fades.
     const float y = x - previousIn_ + dcPole_ * previousOut_;
@@ -93,9 +101,15 @@ void SpeakerSynth::render(float* out, int frames, double startUs) {
     for (int i = 0; i < frames; ++i) {
         const double t = startUs + i * sampleUs;
         while (!waiting_.empty() && waiting_.front().atUs + lateShiftUs_ <= t) {
-            apply(waiting_.front().hertz);
+            const Change change = waiting_.front();
             waiting_.pop_front();
             lastChangeUs_ = t;
+            // An off with an on close behind it is a change of pitch: the wave goes on without
+            // fading out and in, which would be heard as a buzz at the rate of the pairs.
+            if (change.hertz == 0 && hertz_ != 0 && !waiting_.empty() && waiting_.front().hertz != 0 &&
+                waiting_.front().atUs < change.atUs + JOIN_US)
+                continue;
+            apply(change.hertz);
         }
         out[i] = nextSample();
     }

@@ -44,6 +44,7 @@ private:
     double waveHz_ = 0;      // the frequency still sounding while the level fades out
     double phase_ = 0;       // 0..1 through one period
     float level_ = 0;        // envelope 0..1
+    float gain_ = 1;         // 0..1, fades with mute and unmute
     bool attacking_ = false; // a tone that started fades in fully, however short, so it clicks
     bool muted_ = false;
     float previousIn_ = 0;   // DC blocker state

@@ -133,6 +133,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned modifiers) {
     switch (page.own) {
         case keys::OwnKey::ToggleFullscreen: return 2;
         case keys::OwnKey::ToggleMute: web::audio::toggleMute(); return 3;
+        // The page has no screenshot of its own: the browser's is there.
+        case keys::OwnKey::Screenshot: return 0;
         case keys::OwnKey::None: break;
     }
     if (page.code == 0) return 0;

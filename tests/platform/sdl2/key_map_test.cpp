@@ -87,11 +87,17 @@ TEST(KeyMap, CombinationsTheBiosIgnoresGiveNothing) {
     EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_UP, KMOD_LALT).code, 0);
 }
 
-TEST(KeyMap, TheWindowKeepsAltEnterF11AndF12) {
+TEST(KeyMap, TheWindowKeepsAltEnterF11F12AndTheScreenshotKeys) {
     EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT).own, OwnKey::ToggleFullscreen);
     EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_KP_ENTER, KMOD_RALT).own, OwnKey::ToggleFullscreen);
     EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_F11, KMOD_NONE).own, OwnKey::ToggleFullscreen);
-    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_F12, KMOD_LCTRL).own, OwnKey::ToggleMute);
+    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_F12, KMOD_NONE).own, OwnKey::ToggleMute);
+    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_F12, KMOD_LSHIFT).own, OwnKey::ToggleMute);
+    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_F12, KMOD_RCTRL).own, OwnKey::Screenshot);
+    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_PRINTSCREEN, KMOD_NONE).own, OwnKey::Screenshot);
+    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_PRINTSCREEN, KMOD_LALT).own, OwnKey::Screenshot);
+    EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_PRINTSCREEN, KMOD_NONE).code, 0);
+    EXPECT_FALSE(sdl2::translateKeyDown(SDL_SCANCODE_PRINTSCREEN, KMOD_NONE).awaitsText);
     EXPECT_EQ(sdl2::translateKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT).code, 0);
 }
 

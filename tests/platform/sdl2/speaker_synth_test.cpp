@@ -100,4 +100,42 @@ TEST(SpeakerSynth, MutedIsSilentAndUnmutingBringsTheToneBack) {
     EXPECT_GT(rms(s, 5, 20), 0.1);
 }
 
+TEST(SpeakerSynth, AToneStartedAndStoppedWhileMutedLeavesNothingForTheUnmute) {
+    for (uint64_t lengthUs : {100u, 30000u}) {
+        sdl2::SpeakerSynth synth(RATE);
+        synth.setMuted(true);
+        synth.schedule(1000, 880);
+        synth.schedule(1000 + lengthUs, 0);
+        renderMs(synth, 40);
+        synth.setMuted(false);
+        for (float v : renderMs(synth, 40, 40000)) ASSERT_EQ(v, 0.0f) << "tone of " << lengthUs << " us";
+    }
+}
+
+// Samples of a steady square wave near zero are only those of its edges.
+int quietSamples(const std::vector<float>& s, int fromMs, int toMs) {
+    int n = 0;
+    for (int i = fromMs * PER_MS; i < toMs * PER_MS; ++i) n += std::fabs(s[i]) < 0.2f;
+    return n;
+}
+
+TEST(SpeakerSynth, AnOffRightBeforeAnOnIsAChangeOfPitchWithoutADip) {
+    sdl2::SpeakerSynth synth(RATE);
+    synth.schedule(0, 500);
+    synth.schedule(20000, 0);
+    synth.schedule(20380, 600);
+    synth.schedule(40000, 0);
+    const auto s = renderMs(synth, 60);
+    // As many quiet samples around the change as over a stretch of the steady tone.
+    EXPECT_LE(quietSamples(s, 19, 23), quietSamples(s, 10, 14) + 2);
+    EXPECT_NEAR(signChanges(s, 22, 38), 19, 2);  // 600 Hz over 16 ms
+    // A real pause is still a pause: the tone fades out and comes back.
+    sdl2::SpeakerSynth paused(RATE);
+    paused.schedule(0, 500);
+    paused.schedule(20000, 0);
+    paused.schedule(25000, 600);
+    const auto p = renderMs(paused, 30);
+    EXPECT_LT(rms(p, 21, 25), 0.01);
+}
+
 }  // namespace

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Times the autosave that follows a change of a full results table (300 records), by hand (not
+# part of the test suite): a change of a chain, as the analysis screen makes it, with the file
+# rewritten (temporary file, fsync, rename). Prints the median and the slowest of RUNS runs.
+# Usage: bench/autosave_timing.sh [directory to save into, default a fresh temporary one]
+#   RUNS (default 200)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+target_dir=${1:-$work}
+
+cat > "$work/timing.cpp" <<'CPP'
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "results/autosave.h"
+#include "results/results_table.h"
+
+int main(int argc, char** argv) {
+    const int runs = std::atoi(argv[2]);
+    for (int i = 0; i < results::MAX_RESULTS; ++i)
+        results::appendResult(static_cast<int16_t>(1 + i % 7), 50.0f + 3.7f * static_cast<float>(i),
+                              1.0f / (1.0f + 0.01f * static_cast<float>(i)), -90.0f + 0.6f * static_cast<float>(i));
+    results::startAutosave(argv[1]);
+    results::setResultChain(1, 1);  // the first change moves nothing aside: there is no file yet
+    std::vector<double> us;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        results::setResultChain(1, static_cast<int16_t>(1 + i % 7));
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(us.begin(), us.end());
+    std::printf("change of a 300-record table with its autosave   median %9.1f us   slowest %9.1f us\n",
+                us[us.size() / 2], us.back());
+}
+CPP
+
+g++ -std=c++20 -O2 -Isrc "$work/timing.cpp" src/results/autosave.cpp src/results/results_table.cpp \
+    src/results/results_file.cpp src/results/comment_lines.cpp -o "$work/timing"
+"$work/timing" "$target_dir" "${RUNS:-200}"

@@ -1,0 +1,57 @@
+// Frequency-response graphs of the analysis: the amplitude-frequency and phase-frequency
+// characteristics of the chains the user picks, the dialogs that add and erase a chain's curve,
+// and the measuring cursor over the graph.
+#pragma once
+
+#include <cstdint>
+
+namespace analysis {
+
+// What the analysis shows (analysisView).
+constexpr int16_t TABLE_VIEW = 0;
+constexpr int16_t AMPLITUDE_VIEW = 1;
+constexpr int16_t PHASE_VIEW = 2;
+
+constexpr int16_t CURVE_COLOUR_COUNT = 7;
+// Colour roles of the shown chains in list order, the k-th taking entry k mod 7.
+extern const int16_t CURVE_COLOURS[CURVE_COLOUR_COUNT];
+
+// Chain numbers in the order they were added; a far-heap block that exists while the analysis
+// runs (see ShownChainList), else null. Written by the list operations and by the analysis loop
+// (shownChainCount 0 whenever the table is redrawn).
+extern int16_t* shownChains;
+extern int16_t shownChainCount;
+extern int16_t shownChainCapacity;
+
+// Holds the list of shown chains for as long as the analysis runs, with room for n chains and
+// never fewer than one (records whose chain numbers are all below 1 leave lastChainNumber 0).
+class ShownChainList {
+public:
+    explicit ShownChainList(int16_t n);
+    ~ShownChainList();
+    ShownChainList(const ShownChainList&) = delete;
+    ShownChainList& operator=(const ShownChainList&) = delete;
+};
+
+bool isChainShown(int16_t chain);
+// Appends the chain; does nothing when the list is full.
+void addShownChain(int16_t chain);
+void removeShownChain(int16_t chain);
+
+// Fills PlotRange from the records of the shown chains: frequencies on x, the view's values on y.
+void findShownRange(int16_t view);
+
+// Draws the whole graph screen of the view for the shown chains; returns shownChainCount.
+int16_t drawResponseGraphs(int16_t view);
+
+// Asks for a chain number (defaultChain pre-filled), adds its curve (erase false) or erases it,
+// and redraws the graph: the number last typed, or -1 after ESC (nothing changed or redrawn).
+int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase);
+
+// The measuring cursor over the graph on screen, with the current PlotRange; returns 0.
+int16_t runGraphCursor(int16_t view);
+
+// The list and the dialogs' static texts back to their start state.
+void resetResponseGraphs();
+
+}  // namespace analysis

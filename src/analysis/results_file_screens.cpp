@@ -1,0 +1,100 @@
+// Saving and loading results files.
+#include "analysis/results_file_screens.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "analysis/file_dialog.h"
+#include "experiment/signals.h"
+#include "platform/bios.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "results/autosave.h"
+#include "ui/key_wait.h"
+#include "ui/panel.h"
+#include "ui/screen.h"
+
+namespace analysis {
+
+namespace {
+
+constexpr float MESSAGE_SECONDS = 1.0f;
+
+constexpr auto SAVED = "Данные записаны на файл!!!"_cp866;
+constexpr auto NO_DATA = "В выбранном файле нет данных!!!"_cp866;
+constexpr auto DISK_FULL = "Диск полон, данные не записаны!!!"_cp866;
+constexpr auto WRITE_PROTECTED = "Файл защищен от записи!!!"_cp866;
+constexpr auto CANNOT_CREATE = "Нельзя писать в эту директорию!!!"_cp866;
+constexpr auto WRITE_FAILED = "Ошибка записи, данные не записаны!!!"_cp866;
+constexpr auto CANNOT_REPLACE = "Нельзя заменить файл!!!"_cp866;
+
+ui::Panel messagePanel(const char* caption) {
+    const ui::ScreenMetrics& s = ui::screen;
+    return ui::rolePanel(s.width / 4, s.width / 2, s.height / 2, s.charHeight * 2, bgi::LIGHTGRAY, bgi::LIGHTRED,
+                         bgi::BLACK, caption);
+}
+
+// A failure stays on the screen until a key, so that it is not missed.
+void showUntilKey(const ui::Panel& notice) {
+    ui::SavedArea under = ui::saveArea(notice.x, notice.y, static_cast<int16_t>(notice.x + notice.width),
+                                       static_cast<int16_t>(notice.y + notice.height));
+    ui::drawPanel(notice);
+    bios::bioskey(0);
+    ui::restoreArea(notice.x, notice.y, under);
+    ui::flushKeys();
+}
+
+}  // namespace
+
+const char* saveFailureText(results::SaveFault fault, int systemError) {
+    using results::SaveFault;
+    if (systemError == ENOSPC || systemError == EDQUOT) return DISK_FULL;
+    switch (fault) {
+        case SaveFault::NOT_WRITABLE: return WRITE_PROTECTED;
+        case SaveFault::CANNOT_CREATE: return CANNOT_CREATE;
+        case SaveFault::RENAME_FAILED: return CANNOT_REPLACE;
+        default: return WRITE_FAILED;
+    }
+}
+
+int16_t saveResultsFile() {
+    ui::Panel message = messagePanel(SAVED);
+    ChosenFile chosen = chooseAndOpenFile(dataFileMask, "w");
+    if (chosen.stream == nullptr) return -1;
+    // The file is replaced as a whole: the dialog's stream only proved that the name can be written.
+    chosen.stream.reset();
+    const results::SaveResult saved = results::saveResultsAtomically(chosen.name.c_str(), results::resultsTable);
+    if (saved.fault != results::SaveFault::NONE) {
+        if (chosen.created) std::remove(chosen.name.c_str());
+        message.caption = saveFailureText(saved.fault, saved.systemError);
+        showUntilKey(message);
+        return -1;
+    }
+    ui::showTimedMessage(message, MESSAGE_SECONDS);
+    bios::bioskey(0);
+    ui::flushKeys();
+    return 0;
+}
+
+int16_t loadResultsFile() {
+    const ui::Panel message = messagePanel(NO_DATA);
+    ChosenFile chosen = chooseAndOpenFile(dataFileMask, "r");
+    if (chosen.stream == nullptr) return -1;
+    const results::ReadResult read = results::readResults(chosen.stream.get());
+    chosen.stream.reset();
+    if (read.fault != results::ReadFault::NONE) {
+        showUntilKey(message);
+        return -1;
+    }
+    ui::flushKeys();
+    adoptLoadedResults(read.table);
+    return 0;
+}
+
+void adoptLoadedResults(const results::ResultsTable& table) {
+    results::resultsTable = table;
+    experiment::signalSet.experimentCount = table.resultCount;
+    results::tableChanged();
+}
+
+}  // namespace analysis

@@ -1,0 +1,187 @@
+// Saving and loading results files from the analysis, in a temporary directory: the messages,
+// a failing save that leaves the earlier file, loads that change everything or nothing.
+#include "analysis/results_file_screens.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "analysis_fixture.h"
+#include "experiment/signals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using bios::KEY_DOWN;
+using bios::KEY_ENTER;
+using bios::KEY_ESC;
+using bios::KEY_F10;
+using bios::KEY_F2;
+using bios::KEY_SPACE;
+using bios::KEY_TAB;
+
+constexpr auto SAVED = "Данные записаны на файл!!!";
+constexpr auto NO_DATA = "В выбранном файле нет данных!!!";
+
+class ResultsFileScreensTest : public analysis_test::AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "analysis_files_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        home = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        std::error_code error;
+        fs::remove_all(dir, error);
+        AnalysisTest::TearDown();
+    }
+
+    static std::string contents(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static bool sameTable(const results::ResultsTable& a, const results::ResultsTable& b) {
+        return a.resultCount == b.resultCount && a.lastChainNumber == b.lastChainNumber &&
+               a.chainNumber == b.chainNumber && a.frequency == b.frequency && a.amplitudeRatio == b.amplitudeRatio &&
+               a.phaseDifference == b.phaseDifference;
+    }
+    // Keys of the file dialog that pick the first file of the list.
+    static void pickFirstFile() { headless::pushKeys({KEY_DOWN, KEY_ENTER}); }
+    static void typeNewName(const std::string& name) {
+        headless::typeText(name);
+        headless::pushKeys({KEY_ENTER, KEY_ENTER});
+    }
+
+    fs::path dir;
+    fs::path home;
+};
+
+TEST_F(ResultsFileScreensTest, F10SavesOverTheChosenFileAndConfirms) {
+    record({{2, 250, 0.5f, -45}});
+    std::ofstream("run1.dat") << "earlier, longer than what replaces it: " << std::string(400, 'x');
+    // F10, the file; the message's key, the key after it; ESC leaves.
+    headless::pushKey(KEY_F10);
+    pickFirstFile();
+    headless::pushKeys({KEY_SPACE, KEY_SPACE, KEY_ESC});
+    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(contents("run1.dat"),
+              "// The comments are possible, if // at the beginning of string \r\n"
+              "// The number of experiments\r\n"
+              "  1\r\n"
+              "//       Number       N_zap           Frequancy             RelAmpl        DifferPhaze\r\n"
+              "\t1\t2\t250.000000\t0.500000\t-45.000000\r\n");
+    EXPECT_EQ(timesDrawn(SAVED), 1u);
+}
+
+// The process may write no file beyond a few bytes: a stand-in for a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(ResultsFileScreensTest, AFailingSaveLeavesTheEarlierFileAndSaysSo) {
+    recordNumbered(200);
+    const std::string earlier = "  1\r\n\t1\t1\t100.000000\t0.500000\t-10.000000\r\n";
+    std::ofstream("run1.dat", std::ios::binary) << earlier;
+    {
+        const FileSizeLimit limit(100);
+        // Over the existing file, then under a new name; each notice until a key.
+        headless::pushKey(KEY_F10);
+        pickFirstFile();
+        headless::pushKeys({KEY_SPACE, KEY_F10});
+        typeNewName("new.dat");
+        headless::pushKeys({KEY_SPACE, KEY_ESC});
+        EXPECT_EQ(analysis::runAnalysis(), 0);
+    }
+    EXPECT_EQ(contents("run1.dat"), earlier);
+    // The empty file the dialog made for the new name is gone again, and no temporary is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    EXPECT_EQ(timesDrawn(SAVED), 0u);
+    EXPECT_EQ(timesDrawn("Ошибка записи, данные не записаны!!!"), 2u);
+    EXPECT_EQ(results::resultsTable.resultCount, 200);
+}
+
+TEST(SaveFailureText, NamesTheFailure) {
+    using results::SaveFault;
+    EXPECT_STREQ(analysis::saveFailureText(SaveFault::WRITE_FAILED, ENOSPC),
+                 cp866::fromUtf8("Диск полон, данные не записаны!!!").c_str());
+    EXPECT_STREQ(analysis::saveFailureText(SaveFault::CANNOT_CREATE, EACCES),
+                 cp866::fromUtf8("Нельзя писать в эту директорию!!!").c_str());
+    EXPECT_STREQ(analysis::saveFailureText(SaveFault::RENAME_FAILED, EISDIR),
+                 cp866::fromUtf8("Нельзя заменить файл!!!").c_str());
+}
+
+TEST_F(ResultsFileScreensTest, ARejectedLoadChangesNothingAndEndsTheAnalysis) {
+    record({{1, 100, 0.5f, 10}, {2, 200, 0.6f, 20}});
+    experiment::signalSet.experimentCount = 5;
+    const results::ResultsTable before = results::resultsTable;
+    // A count too large, and a file that ends before its last row.
+    for (const char* text : {"  301\r\n", "  2\r\n\t1\t1\t100.0\t0.5\t1.0\r\n\t2\t1\t200.0\r\n"}) {
+        SCOPED_TRACE(text);
+        std::ofstream("bad.dat", std::ios::binary) << text;
+        headless::clearLogs();
+        headless::pushKeys({KEY_TAB, KEY_ESC, KEY_F2});  // from a graph view
+        pickFirstFile();
+        headless::pushKey(KEY_SPACE);
+        EXPECT_EQ(analysis::runAnalysis(), 0);
+        EXPECT_EQ(headless::scriptKeysLeft(), 0u);
+        EXPECT_TRUE(sameTable(results::resultsTable, before));
+        EXPECT_EQ(experiment::signalSet.experimentCount, 5);
+        EXPECT_EQ(timesDrawn(NO_DATA), 1u);
+    }
+}
+
+TEST_F(ResultsFileScreensTest, AGoodLoadReplacesTheTableAndNumbersTheNextExperiment) {
+    record({{1, 100, 0.5f, 10}});
+    experiment::signalSet.experimentCount = 9;
+    std::ofstream("good.dat", std::ios::binary) << "// saved\r\n  3\r\n"
+                                                   "\t1\t4\t250.000000\t0.500000\t-45.000000\r\n"
+                                                   "\t2\t2\t300.0\t0.25\t10\r\n"
+                                                   "\t3\t4\t350\t1e-1\t-5.5\r\n";
+    headless::pushKey(KEY_F2);
+    pickFirstFile();
+    EXPECT_EQ(analysis::runAnalysis(), 0);
+    const results::ResultsTable& t = results::resultsTable;
+    EXPECT_EQ(t.resultCount, 3);
+    EXPECT_EQ(t.lastChainNumber, 4);
+    EXPECT_EQ(experiment::signalSet.experimentCount, 3);
+    EXPECT_EQ(t.chainNumber[1], 2);
+    EXPECT_FLOAT_EQ(t.amplitudeRatio[2], 0.1f);
+    EXPECT_EQ(timesDrawn(NO_DATA), 0u);
+}
+
+TEST_F(ResultsFileScreensTest, LeavingTheDialogWithEscSavesNothingAndStaysInTheView) {
+    record({{1, 100, 0.5f, 10}});
+    headless::pushKeys({KEY_F10, KEY_ESC, KEY_F2, KEY_ESC});
+    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_EQ(results::resultsTable.resultCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The two spreadsheet files of a report: the records, and the fit of every chain.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "chains.h"
+#include "results/results_table.h"
+
+namespace report {
+
+// One row per record in table order: record, chain, frequency_hz, amplitude_ratio, phase_deg.
+// False when the stream reported an error.
+bool writeRecordsCsv(std::FILE* stream, const results::ResultsTable& table);
+
+// One row per chain; a chain without a fit has its verdict and no numbers.
+bool writeFitCsv(std::FILE* stream, const std::vector<Chain>& chains);
+
+}  // namespace report

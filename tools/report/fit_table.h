@@ -1,0 +1,18 @@
+// The fit of every chain as a person reads it: values with their σ, and the table for a terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chains.h"
+
+namespace report {
+
+// "232.21 ± 0.05": the value to the decimal of the second significant digit of σ.
+std::string withSigma(double value, double sigma);
+
+// The fit table of one results file, headed by its name.
+void printFitTable(std::FILE* stream, const char* fileName, const std::vector<Chain>& chains);
+
+}  // namespace report
