@@ -21,10 +21,14 @@ target_link_options(resonance PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
   -lidbfs.js)
 set_target_properties(resonance PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+set(web_page_outputs)
 foreach(file ${WEB_PAGE_FILES})
-  add_custom_command(TARGET resonance POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUTPUT_DIR}/${file})
+  add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUTPUT_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${file})
 endforeach()
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
 
 if(RESONANCE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/CMakeLists.txt)
   enable_testing()

@@ -64,6 +64,7 @@ if (typeof document !== "undefined") {
         // Measurements for the page test: when the first frame with colour reached the canvas.
         firstColouredMs: 0,
         presents: 0,
+        soundingBuffers: 0,
 
         // A timer set while a timer's task runs is nested, and browsers make nested timers wait
         // at least 4 ms: the program would crawl through its many short paced waits. The timer
@@ -71,7 +72,8 @@ if (typeof document !== "undefined") {
         // is not nested.
         sleep(ms, resolve) {
             this.wakeUp = resolve;
-            this.timer = setTimeout(() => wakeChannel.port2.postMessage(0), ms);
+            // Timers count whole milliseconds: a fraction would end the wait early, and cost a wake-up.
+            this.timer = setTimeout(() => wakeChannel.port2.postMessage(0), Math.ceil(ms));
         },
         wake() {
             const resolve = this.wakeUp;
@@ -130,6 +132,7 @@ if (typeof document !== "undefined") {
                 const sounding = Module._web_audio_render();
                 event.outputBuffer.getChannelData(0).set(Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES));
                 this.silentBuffers = sounding ? 0 : this.silentBuffers + 1;
+                if (sounding) ++this.soundingBuffers;
                 if (this.silentBuffers > restAfter && audio.state === "running") audio.suspend();
             };
             node.connect(audio.destination);

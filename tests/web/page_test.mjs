@@ -1,6 +1,6 @@
 // The whole page in the system's chromium, driven over its DevTools protocol: the page loads,
 // the greeting reaches the canvas, keys reach the main menu, an experiment is measured and
-// plotted, a results file reaches the browser's storage and a reload keeps it. Usage:
+// plotted with its tones, a results file reaches the browser's storage and a reload keeps it. Usage:
 //   node page_test.mjs <folder of the built page>
 // The figures it prints (first coloured frame, the plot's time on screen) are measurements, not
 // assertions.
@@ -131,6 +131,8 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         const plotEndMs = await waitForText(page, "<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные");
         assert.ok(await textSeen(page, "Экспеpимент номеp 1"), "the plot is of experiment 1");
         console.log(`the plot took ${(plotEndMs - plotStartMs).toFixed(0)} ms on screen`);
+        // The first key started the sound; the plot's tones went through it.
+        assert.ok(await page.evaluate(() => Module.lab.audio !== null && Module.lab.soundingBuffers > 0), "the plot was heard");
         await page.evaluate(() => { window.textsDrawn = []; });
         await press(page, "Enter", 300);
         await waitForText(page, MAIN_MENU);
