@@ -65,6 +65,7 @@ if (typeof document !== "undefined") {
         firstColouredMs: 0,
         presents: 0,
         soundingBuffers: 0,
+        keysToProgram: 0,
 
         // A timer set while a timer's task runs is nested, and browsers make nested timers wait
         // at least 4 ms: the program would crawl through its many short paced waits. The timer
@@ -224,6 +225,7 @@ if (typeof document !== "undefined") {
         const meaning = Module._web_key_down(modifierBits(event));
         if (meaning === 0) return;
         event.preventDefault();
+        if (meaning === 1) ++lab.keysToProgram;
         if (meaning === 2 && !event.repeat) toggleFullscreen();
         lab.wake();
     });
