@@ -13,9 +13,13 @@ import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { serve } from "./serve.mjs";
 
-// Processing and Analysis: switch on once both screens are in the program. The steps then record
-// a result, save it with F10 as RESULT_NAME and look for it in the browser's storage.
+// Processing and Analysis: switch on once Processing is in the program (Analysis is, but shows
+// no table until a result is recorded). PROCESSING_KEYS are then the keys that take the program
+// from the main menu, with a fresh experiment, through Processing to one recorded result and back
+// to the main menu: take them from the headless processing scenario. The test then saves the
+// results in Analysis with F10 as RESULT_NAME and finds it, and the autosave, in the storage.
 const WITH_PROCESSING_AND_ANALYSIS = false;
+const PROCESSING_KEYS = ["ArrowDown", "Enter", "ArrowDown", "Enter", "Enter", "End"];
 const RESULT_NAME = "web1.dat";
 const LAB_FOLDER = "/lab";
 
@@ -140,28 +144,25 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         let kept = "uploaded.dat";
         if (WITH_PROCESSING_AND_ANALYSIS) {
             kept = RESULT_NAME;
-            // Processing, automatic mode, recorded under a new chain (END).
-            await press(page, "ArrowDown");
-            await press(page, "Enter", 2000);
-            await press(page, "ArrowDown");
-            await press(page, "Enter", 1500);
-            await press(page, "Enter", 1500);
-            await press(page, "End", 1000);
-            await press(page, "Escape", 500);
+            for (const key of PROCESSING_KEYS) await press(page, key, 1500);
             await waitForText(page, MAIN_MENU);
-            // Analysis: save the table with F10 under RESULT_NAME.
+            await waitForStored(page, "autosave.dat");
+            // Analysis from the top of the main menu, then F10: the name, and the notices after it.
             await press(page, "ArrowDown");
             await press(page, "ArrowDown");
             await press(page, "Enter", 1500);
             await press(page, "F10", 1000);
-            await page.keyboard.type(RESULT_NAME.replace(/\.dat$/, ""), { delay: 60 });
-            await press(page, "Enter", 1000);
-            await press(page, "Escape", 500);
+            await page.keyboard.type(RESULT_NAME, { delay: 60 });
+            await press(page, "Enter", 800);
+            await press(page, "Enter", 800);
+            await waitForText(page, "Данные записаны на файл!!!");
+            await press(page, "Space", 500);
+            await press(page, "Space", 500);
         } else {
             // Until then a results file comes in through the page's upload button.
-            writeFileSync(join(profile, kept), "// results\n1\n1\t1000\t0.5\t10\n");
-            const input = await page.$("#upload-file");
-            await input.uploadFile(join(profile, kept));
+            const upload = join(profile, kept);
+            writeFileSync(upload, "// results\r\n  1\r\n\t1\t1\t1000.000000\t0.500000\t10.000000\r\n");
+            await (await page.$("#upload-file")).uploadFile(upload);
         }
         await waitForStored(page, kept);
 
