@@ -18,8 +18,9 @@
 namespace web {
 namespace {
 
-// A blocking key read sleeps this long at most before the core asks again; a key ends it at once.
-constexpr uint64_t KEY_WAIT_US = 1'000'000;
+// A blocking key read sleeps this long at most before the core asks again; a key ends it at once,
+// and nothing else needs the program while it waits for one.
+constexpr uint64_t KEY_WAIT_US = 10'000'000;
 
 // clang-format off
 // Sleeps for the given milliseconds or until the page's key handler calls Module.lab.wake().
