@@ -8,6 +8,7 @@
 #include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "processing/processing_screen.h"
 #include "shell/link_start.h"
 #include "shell/opening_screens.h"
 #include "ui/screen.h"
@@ -21,12 +22,12 @@ constexpr int16_t FRAME_LINES = 4;
 
 int16_t leaveMainMenu() { return -1; }
 
-// What ENTER runs on each entry, in row order; on an entry without a handler ENTER does nothing.
+// What ENTER runs on each entry, in row order.
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
     experiment::runExperiment,  // Experiment: the measurement run
-    nullptr,        // Processing: the processing screen
+    processing::runProcessing,  // Processing: the processing screen
     analysis::runAnalysis,      // Analysis: the analysis screen
-    leaveMainMenu,  // Exit
+    leaveMainMenu,              // Exit
 };
 
 constexpr auto CAPTION_EXPERIMENT = "Экспеpимент"_cp866;

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/bios.h"
 #include "platform/cp866.h"
+#include "support/temporary_directory.h"
 #include "ui/menu.h"
 #include "ui/ui_fixture.h"
 
@@ -25,16 +27,11 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         analysis::resetFileDialog();
-        std::string pattern = (fs::temp_directory_path() / "file_dialog_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        home = fs::current_path();
-        fs::current_path(dir);
+        temporary.emplace("file_dialog");
+        dir = temporary->path();
     }
     void TearDown() override {
-        fs::current_path(home);
-        std::error_code error;
-        fs::remove_all(dir, error);
+        temporary.reset();  // before a failed test's screen is saved
         UiTest::TearDown();
     }
 
@@ -75,8 +72,8 @@ protected:
         return false;
     }
 
+    std::optional<tests::TemporaryDirectory> temporary;
     fs::path dir;
-    fs::path home;
 };
 
 TEST(MaskTest, MatchesLikeTheOldSystem) {

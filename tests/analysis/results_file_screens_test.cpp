@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "analysis_fixture.h"
 #include "experiment/signals.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -34,16 +36,11 @@ class ResultsFileScreensTest : public analysis_test::AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "analysis_files_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        home = fs::current_path();
-        fs::current_path(dir);
+        temporary.emplace("analysis_files");
+        dir = temporary->path();
     }
     void TearDown() override {
-        fs::current_path(home);
-        std::error_code error;
-        fs::remove_all(dir, error);
+        temporary.reset();  // before a failed test's screen is saved
         AnalysisTest::TearDown();
     }
 
@@ -63,8 +60,8 @@ protected:
         headless::pushKeys({KEY_ENTER, KEY_ENTER});
     }
 
+    std::optional<tests::TemporaryDirectory> temporary;
     fs::path dir;
-    fs::path home;
 };
 
 TEST_F(ResultsFileScreensTest, F10SavesOverTheChosenFileAndConfirms) {

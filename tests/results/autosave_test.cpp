@@ -19,6 +19,7 @@
 
 #include "results/results_file.h"
 #include "results/results_table.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -46,14 +47,12 @@ std::string savedLines(const results::ResultsTable& table) {
 
 class Autosave : public ::testing::Test {
 protected:
-    fs::path dir;
+    tests::TemporaryDirectory temporary{"autosave", tests::TemporaryDirectory::Enter::NO};
+    const fs::path& dir = temporary.path();
     fs::path file;
     fs::path previous;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "autosave-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         file = dir / results::AUTOSAVE_FILE;
         previous = dir / results::AUTOSAVE_PREVIOUS_FILE;
         results::resetResultsTable();
@@ -61,9 +60,6 @@ protected:
     void TearDown() override {
         results::stopAutosave();
         results::resetResultsTable();
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, ignored);
-        fs::remove_all(dir, ignored);
     }
 };
 

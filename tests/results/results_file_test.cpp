@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -206,14 +208,8 @@ TEST(ResultsFile, ReaderTakesAFullTable) {
 
 class AtomicSave : public ::testing::Test {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "results_file_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    tests::TemporaryDirectory temporary{"results_file_test", tests::TemporaryDirectory::Enter::NO};
+    const fs::path& dir = temporary.path();
 
     std::vector<std::string> entries() const {
         std::vector<std::string> names;

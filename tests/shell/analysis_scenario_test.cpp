@@ -1,70 +1,72 @@
-// The whole program from start-up: results on two chains looked at in the analysis as a table
-// and as graphs with the cursor, saved to a file, one deleted, and the file loaded again.
-#include <unistd.h>
-
-#include <filesystem>
+// The whole program from start-up: experiments measured, processed and recorded on two chains,
+// looked at in the analysis as a table and as graphs with the cursor, saved to a file, one
+// deleted, and the file loaded again.
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "analysis/analysis_screen.h"
+#include "results/results_file.h"
 #include "results/results_table.h"
 #include "shell/shell_fixture.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using bios::KEY_DEL;
 using bios::KEY_DOWN;
+using bios::KEY_END;
 using bios::KEY_ENTER;
 using bios::KEY_ESC;
 using bios::KEY_F10;
 using bios::KEY_F2;
+using bios::KEY_HOME;
 using bios::KEY_INS;
+using bios::KEY_LEFT;
 using bios::KEY_RIGHT;
 using bios::KEY_SPACE;
 using bios::KEY_TAB;
 
+constexpr uint16_t FIRST_RESULT = 0;  // the first result is recorded without the chain question
+
+// From the main menu with the highlight on Experiment: the generator moved by so many 2 Hz steps
+// (negative: down), the run kept, processed automatically and recorded, the highlight back on
+// Experiment.
+void recordedExperiment(int steps, uint16_t chainKey) {
+    headless::pushKeys({KEY_ENTER, KEY_ENTER});  // the entry, the kind screen
+    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) headless::pushKey(steps < 0 ? KEY_LEFT : KEY_RIGHT);
+    headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_DOWN});           // the frequency, keep; to Processing
+    headless::pushKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // automatic, its help, the results
+    if (chainKey != FIRST_RESULT) headless::pushKey(chainKey);
+    headless::pushKeys({KEY_SPACE, bios::KEY_UP});  // the stored message
+}
+
+void numberField(const std::string& digits) {
+    headless::typeText(digits);
+    headless::pushKey(KEY_ENTER);
+}
+
 class AnalysisScenario : public shell_test::ShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "analysis_scenario_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        home = fs::current_path();
-        fs::current_path(dir);
-    }
     void TearDown() override {
-        fs::current_path(home);
-        std::error_code error;
-        fs::remove_all(dir, error);
+        temporary.reset();  // before a failed test's screen is saved
         ShellTest::TearDown();
     }
-    static void numberField(const std::string& digits) {
-        headless::typeText(digits);
-        headless::pushKey(KEY_ENTER);
-    }
 
-    fs::path dir;
-    fs::path home;
+    std::optional<tests::TemporaryDirectory> temporary{std::in_place, "analysis_scenario"};
 };
 
-TEST_F(AnalysisScenario, TableGraphsCursorSaveDeleteAndLoadAgain) {
-    // Results as the recording step leaves them on two chains.
-    const struct {
-        int16_t chain;
-        float frequency, ratio, phase;
-    } recorded[] = {
-        {1, 200, 0.25f, -60}, {1, 300, 0.75f, -20}, {2, 250, 0.5f, 10}, {1, 400, 1.5f, 30}, {2, 350, 0.125f, 45},
-    };
-    for (const auto& r : recorded) ASSERT_TRUE(results::appendResult(r.chain, r.frequency, r.ratio, r.phase));
-    results::resultsTable.lastChainNumber = 2;
-    const results::ResultsTable saved = results::resultsTable;
-
+TEST_F(AnalysisScenario, RecordedChainsAsTableAndGraphsSavedDeletedAndLoadedAgain) {
     shell_test::Script script;
     script.opening();
+    // 200, 230, 260, 240 and 220 Hz. In Simulation the circuit changes with the experiment after
+    // END, so the run recorded with END still belongs to the first chain.
+    recordedExperiment(0, FIRST_RESULT);
+    recordedExperiment(15, KEY_HOME);
+    recordedExperiment(15, KEY_END);
+    recordedExperiment(-10, KEY_HOME);
+    recordedExperiment(-10, KEY_HOME);
     script.keys({KEY_DOWN, KEY_DOWN, KEY_ENTER});  // Analysis: the table
     script.keys({KEY_TAB});                        // the graphs and the add dialog
     numberField("1");
@@ -79,31 +81,40 @@ TEST_F(AnalysisScenario, TableGraphsCursorSaveDeleteAndLoadAgain) {
     script.keys({KEY_F2, KEY_DOWN, KEY_ENTER});  // load lab.dat: the analysis ends
     ASSERT_FALSE(shell_test::runScenario().returned);  // the script ends at the main menu
 
+    // The table is the saved one again, all five results on their chains.
+    const results::ReadResult saved = results::readResultsFile("lab.dat");
+    ASSERT_EQ(saved.fault, results::ReadFault::NONE);
     const results::ResultsTable& t = results::resultsTable;
-    EXPECT_EQ(t.resultCount, saved.resultCount);
+    ASSERT_EQ(t.resultCount, 5);
     EXPECT_EQ(t.lastChainNumber, 2);
-    EXPECT_EQ(t.chainNumber, saved.chainNumber);
-    EXPECT_EQ(t.frequency, saved.frequency);
-    EXPECT_EQ(t.amplitudeRatio, saved.amplitudeRatio);
-    EXPECT_EQ(t.phaseDifference, saved.phaseDifference);
+    EXPECT_EQ(t.chainNumber, saved.table.chainNumber);
+    EXPECT_EQ(t.frequency, saved.table.frequency);
+    EXPECT_EQ(t.amplitudeRatio, saved.table.amplitudeRatio);
+    EXPECT_EQ(t.phaseDifference, saved.table.phaseDifference);
     EXPECT_EQ(experiment::signalSet.experimentCount, 5);
+    const int16_t chains[] = {1, 1, 1, 2, 2};
+    const float asked[] = {200, 230, 260, 240, 220};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(t.chainNumber[i], chains[i]) << i;
+        EXPECT_NEAR(t.frequency[i], asked[i], 3.0f) << i;  // the simulated generator is off by up to 2 Hz
+    }
 
     // After the delete, row 3 of the table showed the frequency of the record after it.
+    char fourth[16];
+    std::snprintf(fourth, sizeof fourth, "%.0f", static_cast<double>(t.frequency[3]));
     const ui::ScreenMetrics& m = ui::screen;
     const int cellWidth = m.width / 10;
     const int rowThreeY = m.height / 10 + 2 * m.charHeight + 2 * m.charHeight + m.charHeight / 2;
     int shown = 0;
-    for (const auto& e : headless::findText("400"))
+    for (const auto& e : headless::findText(fourth))
         if (e.x == 1 + 2 * cellWidth + cellWidth / 2 && e.y == rowThreeY) ++shown;
     EXPECT_EQ(shown, 1);
 
-    EXPECT_TRUE(fs::is_regular_file(dir / "lab.dat"));
     EXPECT_EQ(headless::findText("Данные записаны на файл!!!").size(), 1u);
     EXPECT_EQ(headless::findText("Фазо-частот. характер.").size(), 2u);  // once, with its shadow
     EXPECT_FALSE(headless::findText(" Разность фаз:          град.").empty());
-    // The table, the graph screen, the table again; the main screen before and after.
+    // The table, the graph screen, the table again.
     EXPECT_EQ(headless::findText("Анализ pезультатов").size(), 2u * 3);
-    EXPECT_EQ(headless::findText("явления pезонанса").size(), 2u * 2);
 }
 
 }  // namespace

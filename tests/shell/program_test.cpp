@@ -132,10 +132,11 @@ TEST_F(Program, ArrowsMoveTheHighlightWithWrapAround) {
     }
 }
 
-TEST_F(Program, EnterOnAnEntryWithoutItsScreenDoesNothing) {
+TEST_F(Program, ProcessingAndAnalysisWithoutDataKeepTheMenu) {
     Script script;
     script.opening();
-    script.keys({bios::KEY_DOWN, bios::KEY_ENTER, bios::KEY_DOWN, bios::KEY_ENTER});
+    // Processing and Analysis without data only show their notice until a key.
+    script.keys({bios::KEY_DOWN, bios::KEY_ENTER, bios::KEY_SPACE, bios::KEY_DOWN, bios::KEY_ENTER});
     ASSERT_FALSE(runScenario().returned);
     EXPECT_EQ(highlightedRow(), 3);
     EXPECT_TRUE(headless::findText("ЧТО ДЕЛАТЬ:").empty());
