@@ -8,6 +8,7 @@
 int main() {
     web::mountStorage("/lab");
     platform::useBackend(web::backend());
+    shell::autosaveResults = true;
     const int exitCode = shell::runProgram();
     web::programEnded(exitCode);
     return exitCode;

@@ -64,8 +64,10 @@ if (typeof document !== "undefined") {
         // Measurements for the page test: when the first frame with colour reached the canvas.
         firstColouredMs: 0,
         presents: 0,
+        lastPresentMs: 0,
         soundingBuffers: 0,
         keysToProgram: 0,
+        keyWaits: 0,
 
         // A timer set while a timer's task runs is nested, and browsers make nested timers wait
         // at least 4 ms: the program would crawl through its many short paced waits. The timer
@@ -103,6 +105,7 @@ if (typeof document !== "undefined") {
             this.image.data.set(rgba);
             context.putImageData(this.image, 0, 0);
             ++this.presents;
+            this.lastPresentMs = performance.now();
             if (!this.firstColouredMs) {
                 for (let i = 0; i < rgba.length; i += 4) {
                     if (rgba[i] | rgba[i + 1] | rgba[i + 2]) {

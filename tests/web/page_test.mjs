@@ -1,6 +1,7 @@
 // The whole page in the system's chromium, driven over its DevTools protocol: the page loads,
 // the greeting reaches the canvas, keys reach the main menu, an experiment is measured and
-// plotted with its tones, a results file reaches the browser's storage and a reload keeps it. Usage:
+// plotted with its tones, Processing records the result, Analysis saves it with F10, the file
+// and the autosave reach the browser's storage, and a reload keeps them. Usage:
 //   node page_test.mjs <folder of the built page>
 // The figures it prints (first coloured frame, the plot's time on screen) are measurements, not
 // assertions.
@@ -13,15 +14,14 @@ import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { serve } from "./serve.mjs";
 
-// Processing and Analysis: switch on once Processing is in the program (Analysis is, but shows
-// no table until a result is recorded). PROCESSING_KEYS are then the keys that take the program
-// from the main menu, with a fresh experiment, through Processing to one recorded result and back
-// to the main menu: take them from the headless processing scenario. The test then saves the
-// results in Analysis with F10 as RESULT_NAME and finds it, and the autosave, in the storage.
-const WITH_PROCESSING_AND_ANALYSIS = false;
-const PROCESSING_KEYS = ["ArrowDown", "Enter", "ArrowDown", "Enter", "Enter", "End"];
+// Processing and Analysis: set to false to leave them out (the file then comes in through the
+// page's upload button). With them, a result is recorded, saved in Analysis with F10 as
+// RESULT_NAME, and found with the autosave in the browser's storage.
+const WITH_PROCESSING_AND_ANALYSIS = true;
 const RESULT_NAME = "web1.dat";
 const LAB_FOLDER = "/lab";
+// DEBUG_PAGE=1 in the environment: a failed wait prints the last texts drawn and leaves a picture.
+const FAILURE_PICTURE = join(tmpdir(), "resonance-web-failure.png");
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: node page_test.mjs <folder of the built page>");
@@ -49,7 +49,15 @@ async function listenToTexts(page) {
 }
 
 async function waitForText(page, text, timeoutMs = 15000) {
-    await page.waitForFunction(t => window.textsDrawn.some(entry => entry.text === t), { timeout: timeoutMs, polling: 50 }, text);
+    try {
+        await page.waitForFunction(t => window.textsDrawn.some(entry => entry.text === t), { timeout: timeoutMs, polling: 50 }, text);
+    } catch (error) {
+        if (process.env.DEBUG_PAGE) {
+            console.log(await page.evaluate(() => JSON.stringify(window.textsDrawn.map(e => e.text).slice(-40))));
+            await page.screenshot({ path: FAILURE_PICTURE });
+        }
+        throw new Error(`"${text}" never drawn: ${error.message}`);
+    }
     return page.evaluate(t => window.textsDrawn.find(entry => entry.text === t).atMs, text);
 }
 
@@ -73,6 +81,24 @@ async function press(page, key, pauseMs = 150) {
     await sleep(pauseMs);
 }
 
+// Types a key once the program waits for one (a blocking read, or a polling loop that found
+// none) since the key before: a key typed earlier could be emptied out of the buffer before
+// the screen reads it.
+let keyWaitsAtLastKey = -1;
+async function untilAsked(page) {
+    await page.waitForFunction(n => Module.lab.keyWaits > n, { timeout: 20000, polling: 20 }, keyWaitsAtLastKey);
+}
+
+async function pressWhenAsked(page, key) {
+    await untilAsked(page);
+    keyWaitsAtLastKey = await page.evaluate(() => Module.lab.keyWaits);
+    await page.keyboard.press(key);
+}
+
+async function typeWhenAsked(page, text) {
+    for (const character of text) await pressWhenAsked(page, character);
+}
+
 // Files of the program's folder as the browser's storage holds them.
 async function storedFiles(page) {
     return page.evaluate(folderPath => new Promise((resolve, reject) => {
@@ -90,9 +116,13 @@ async function storedFiles(page) {
 
 async function waitForStored(page, name) {
     const path = LAB_FOLDER + "/" + name;
-    for (let i = 0; i < 100; ++i) {
+    for (let i = 0; i < 50; ++i) {
         if ((await storedFiles(page)).includes(path)) return;
         await sleep(100);
+    }
+    if (process.env.DEBUG_PAGE) {
+        console.log(await page.evaluate(() => JSON.stringify({ files: Module.FS.readdir("/lab"), cwd: Module.FS.cwd(), texts: window.textsDrawn.map(e => e.text).slice(-40) })));
+        await page.screenshot({ path: FAILURE_PICTURE });
     }
     assert.fail(`${path} never reached the browser's storage`);
 }
@@ -121,16 +151,17 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         assert.ok((await countColour(page, YELLOW)) > 500, "the greeting's yellow letters are on the canvas");
         await listenToTexts(page);
 
-        // The opening screens give way to ENTER, one screen a key.
+        // The opening screens give way to ENTER, one screen a key; their melodies take keys
+        // between notes, so these keys go by the clock.
         for (let i = 0; i < 40 && !(await textSeen(page, MAIN_MENU)); ++i) await press(page, "Enter", 400);
         assert.ok(await textSeen(page, MAIN_MENU), "the main menu came up");
-        await sleep(300);
+        await untilAsked(page);
 
         // An experiment: its menu entry, the circuit kind, the frequency, then the measured plot.
-        await press(page, "Enter", 800);
-        await press(page, "Enter", 800);
+        await pressWhenAsked(page, "Enter");
+        await pressWhenAsked(page, "Enter");
         await waitForText(page, "Выбоp частоты генеpатоpа");
-        await press(page, "Enter", 0);
+        await pressWhenAsked(page, "Enter");
         const plotStartMs = await waitForText(page, "Результат измеpения");
         const plotEndMs = await waitForText(page, "<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные");
         assert.ok(await textSeen(page, "Экспеpимент номеp 1"), "the plot is of experiment 1");
@@ -138,28 +169,30 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         // The first key started the sound; the plot's tones went through it.
         assert.ok(await page.evaluate(() => Module.lab.audio !== null && Module.lab.soundingBuffers > 0), "the plot was heard");
         await page.evaluate(() => { window.textsDrawn = []; });
-        await press(page, "Enter", 300);
+        await pressWhenAsked(page, "Enter");
         await waitForText(page, MAIN_MENU);
 
         let kept = "uploaded.dat";
         if (WITH_PROCESSING_AND_ANALYSIS) {
             kept = RESULT_NAME;
-            for (const key of PROCESSING_KEYS) await press(page, key, 1500);
-            await waitForText(page, MAIN_MENU);
+            // Processing: the plot, the mode menu on "automatic", its help, the fitted results,
+            // recorded under chain 1 without a question; the notice that it is stored.
+            for (const key of ["ArrowDown", "Enter", "Enter", "Enter", "Enter"]) await pressWhenAsked(page, key);
+            await waitForText(page, "Обpаботка pезультатов");
+            await pressWhenAsked(page, "Space");
             await waitForStored(page, "autosave.dat");
-            // Analysis from the top of the main menu, then F10: the name, and the notices after it.
-            await press(page, "ArrowDown");
-            await press(page, "ArrowDown");
-            await press(page, "Enter", 1500);
-            await press(page, "F10", 1000);
-            await page.keyboard.type(RESULT_NAME, { delay: 60 });
-            await press(page, "Enter", 800);
-            await press(page, "Enter", 800);
+            // Analysis: the table, F10, the name, and the notices after it.
+            await pressWhenAsked(page, "ArrowDown");
+            await pressWhenAsked(page, "Enter");
+            await pressWhenAsked(page, "F10");
+            await typeWhenAsked(page, RESULT_NAME);
+            await pressWhenAsked(page, "Enter");
+            await pressWhenAsked(page, "Enter");
             await waitForText(page, "Данные записаны на файл!!!");
-            await press(page, "Space", 500);
-            await press(page, "Space", 500);
+            await pressWhenAsked(page, "Space");
+            await pressWhenAsked(page, "Space");
         } else {
-            // Until then a results file comes in through the page's upload button.
+            // A results file comes in through the page's upload button.
             const upload = join(profile, kept);
             writeFileSync(upload, "// results\r\n  1\r\n\t1\t1\t1000.000000\t0.500000\t10.000000\r\n");
             await (await page.$("#upload-file")).uploadFile(upload);
@@ -174,6 +207,7 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         }, { timeout: 5000 }, LAB_FOLDER, kept);
         const listed = await page.$$eval("#files option", options => options.map(option => option.value));
         assert.ok(listed.includes(kept), "the download list offers the kept file");
+        if (WITH_PROCESSING_AND_ANALYSIS) assert.ok(listed.includes("autosave.dat"), "the autosave is kept too");
         assert.deepEqual(errors, [], "no errors on the page");
     } finally {
         await browser.close();

@@ -38,6 +38,9 @@ EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
 EM_JS(void, web_text_drawn, (const char* utf8), {
     if (Module.lab.onText) Module.lab.onText(UTF8ToString(utf8));
 });
+// The program waits for a key (a blocking read, or a polling loop that found none): counted
+// for the page's test, which types its next key only then, as a student would.
+EM_JS(void, web_key_wait, (), { ++Module.lab.keyWaits; });
 EM_JS(int, web_text_wanted, (), { return Module.lab.onText ? 1 : 0; });
 EM_JS(void, web_program_ended, (int exitCode), { Module.lab.programEnded(exitCode); });
 // clang-format on
@@ -58,7 +61,14 @@ public:
     void pollInput() override {}
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
-    void waitForKey() override { waitUntilUs(nowUs() + KEY_WAIT_US); }
+    void waitForKey() override {
+        web_key_wait();
+        waitUntilUs(nowUs() + KEY_WAIT_US);
+    }
+    void waitForKeyUntilUs(uint64_t untilUs) override {
+        web_key_wait();
+        waitUntilUs(untilUs);
+    }
     void textDrawn(const platform::TextDrawn& text) override {
         if (web_text_wanted()) web_text_drawn(cp866::toUtf8(text.text).c_str());
     }
