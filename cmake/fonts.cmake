@@ -18,21 +18,32 @@ foreach(font ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE})
   endif()
 endforeach()
 
-find_package(ZLIB)
-if(NOT ZLIB_FOUND)
-  message(FATAL_ERROR "zlib, which reads the packed console font, is missing: install the Debian package zlib1g-dev")
+if(CMAKE_CROSSCOMPILING)
+  # A cross build (the web page) builds the generator with the build machine's own compiler.
+  include(ExternalProject)
+  set(FONTGEN_HOST_DIR ${CMAKE_BINARY_DIR}/fontgen-host)
+  ExternalProject_Add(fontgen_host
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/fontgen
+    BINARY_DIR ${FONTGEN_HOST_DIR}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${FONTGEN_HOST_DIR}/fontgen)
+  set(FONTGEN_COMMAND ${FONTGEN_HOST_DIR}/fontgen)
+  set(FONTGEN_TARGET ${FONTGEN_HOST_DIR}/fontgen)
+else()
+  add_subdirectory(src/platform/fontgen)
+  set(FONTGEN_COMMAND fontgen)
+  set(FONTGEN_TARGET fontgen)
 endif()
-add_executable(fontgen src/platform/fontgen/fontgen.cpp)
-target_include_directories(fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(fontgen PRIVATE ZLIB::ZLIB)
 
 set(FONT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
 set(FONT_SOURCES ${FONT_INCLUDE_DIR}/font_data.cpp)
 add_custom_command(
   OUTPUT ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
   COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_INCLUDE_DIR}
-  COMMAND fontgen ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
+  COMMAND ${FONTGEN_COMMAND} ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
           ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
-  DEPENDS fontgen ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
+  DEPENDS ${FONTGEN_TARGET} ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
   COMMENT "Generating the built-in fonts"
   VERBATIM)

@@ -1,0 +1,36 @@
+# The program as a web page (Simulation mode): the platform's web backend, the page's files and
+# the page tests. Included by the top CMakeLists.txt when the compiler is emscripten's.
+# The web toolchain's C++ library is a little older than the desktop's.
+target_compile_options(platform PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/libcxx_compat.h")
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+# The web speaker renders with the very synthesiser of the window's sound; it needs no SDL.
+add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.cpp)
+target_link_libraries(platform_web PUBLIC platform)
+
+set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
+set(WEB_PAGE_FILES index.html lab.js lab.css)
+
+add_executable(resonance src/main_web.cpp $<TARGET_OBJECTS:start_mode_simulation>)
+target_link_libraries(resonance PRIVATE shell platform_web)
+# Waits yield to the browser through Asyncify; its saved stacks must hold the deepest wait of the
+# program (a screen inside a menu inside the main loop).
+target_link_options(resonance PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
+  -lidbfs.js)
+set_target_properties(resonance PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+set(web_page_outputs)
+foreach(file ${WEB_PAGE_FILES})
+  add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUTPUT_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${file})
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
+
+if(RESONANCE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/CMakeLists.txt)
+  enable_testing()
+  add_subdirectory(tests/web)
+endif()

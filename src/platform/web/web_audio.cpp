@@ -1,0 +1,81 @@
+// Web Audio glue: the page's audio node asks for samples; this maps the program's clock onto
+// the sample clock of the node, as the window's sound thread does.
+#include "platform/web/web_audio.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sdl2/speaker_synth.h"
+
+namespace web::audio {
+namespace {
+
+// The node's clock is re-anchored when it drifts this far from real time, else slewed gently.
+constexpr double RESYNC_US = 50000.0;
+constexpr double SLEW = 0.02;
+
+struct Output {
+    int rate = 48000;
+    // Changes are played this long after their stamp: the node renders a buffer ahead of time.
+    double delayUs = 0;
+    bool anchored = false;
+    double cursorUs = 0;  // speaker time of the next sample rendered
+    bool muted = false;
+    std::optional<sdl2::SpeakerSynth> synth;
+    std::vector<float> samples;
+};
+Output output;
+
+}  // namespace
+
+// clang-format off
+EM_JS(void, web_audio_wake, (), { if (Module.lab) Module.lab.wakeAudio(); });
+// clang-format on
+
+void speaker(uint64_t atUs, unsigned hertz) {
+    if (!output.synth) return;
+    output.synth->schedule(atUs, hertz);
+    if (hertz != 0) web_audio_wake();
+}
+
+void toggleMute() {
+    output.muted = !output.muted;
+    if (output.synth) output.synth->setMuted(output.muted);
+}
+
+}  // namespace web::audio
+
+using namespace web::audio;
+
+// Called by the page once its audio node runs: the node's rate and buffer size. Returns where
+// the node finds each rendered buffer.
+extern "C" EMSCRIPTEN_KEEPALIVE float* web_audio_start(int rate, int frames) {
+    output.rate = rate > 0 ? rate : 48000;
+    output.delayUs = 2.0 * frames * 1e6 / output.rate + 5000.0;
+    output.synth.emplace(output.rate);
+    output.synth->setMuted(output.muted);
+    output.samples.assign(static_cast<std::size_t>(frames > 0 ? frames : 0), 0.0f);
+    output.anchored = false;
+    return output.samples.data();
+}
+
+// Renders the next buffer; returns 1 while the speaker sounds, 0 when it is silent (the page
+// then lets its audio rest).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render() {
+    if (!output.synth || output.samples.empty()) return 0;
+    const int frames = static_cast<int>(output.samples.size());
+    const double expectedUs = static_cast<double>(platform::backend().nowUs()) - output.delayUs;
+    if (!output.anchored || std::fabs(expectedUs - output.cursorUs) > RESYNC_US) {
+        output.cursorUs = expectedUs;
+        output.anchored = true;
+    } else {
+        output.cursorUs += (expectedUs - output.cursorUs) * SLEW;
+    }
+    output.synth->render(output.samples.data(), frames, output.cursorUs);
+    output.cursorUs += frames * 1e6 / output.rate;
+    return output.synth->sounding() ? 1 : 0;
+}

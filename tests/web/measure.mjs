@@ -1,0 +1,56 @@
+// Measurements of the page, not a test: CPU time of the page's renderer at the main menu over
+// 10 s against a blank page in the same browser, and the sizes of the page's files.
+//   node measure.mjs <folder of the built page>
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { gzipSync } from "node:zlib";
+import puppeteer from "puppeteer-core";
+import { serve } from "./serve.mjs";
+
+const folder = process.argv[2];
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+const chromium = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+
+async function rendererCpuMs(browser, seconds) {
+    const session = await browser.target().createCDPSession();
+    const cpu = async () => {
+        const info = await session.send("SystemInfo.getProcessInfo");
+        return info.processInfo.filter(p => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+    };
+    const before = await cpu();
+    await sleep(seconds * 1000);
+    return ((await cpu()) - before) * 1000;
+}
+
+for (const file of ["resonance.wasm", "resonance.js", "lab.js", "index.html", "lab.css"]) {
+    const data = readFileSync(join(folder, file));
+    console.log(`${file}: ${data.length} bytes, ${gzipSync(data, { level: 9 }).length} gzipped`);
+}
+
+const site = await serve(folder);
+for (const which of ["blank", "lab"]) {
+    const profile = mkdtempSync(join(tmpdir(), "resonance-measure-"));
+    const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+    if (process.getuid?.() === 0) args.push("--no-sandbox");
+    const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1100 });
+    if (which === "blank") {
+        await page.goto("about:blank");
+        await sleep(3000);
+    }
+    else {
+        await page.goto(site.url);
+        await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0);
+        await page.evaluate(() => { window.seen = false; Module.lab.onText = t => { if (t === "Экспеpимент") window.seen = true; }; });
+        for (let i = 0; i < 40 && !(await page.evaluate(() => window.seen)); ++i) { await page.keyboard.press("Enter"); await sleep(400); }
+        await sleep(3000);  // the menu's sound has rested
+    }
+    const ms = await rendererCpuMs(browser, 10);
+    console.log(`${which}: renderer CPU ${ms.toFixed(0)} ms in 10 s (${(ms / 100).toFixed(2)} % of a core)`);
+    await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+}
+await site.close();
