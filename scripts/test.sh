@@ -14,6 +14,8 @@ ctest --preset sanitize -LE 'smoke|e2e'
 # so that a leak of ours still fails there.
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --preset sanitize -L 'smoke|e2e'
 # The web page: built with emscripten, tested under node and in the system's chromium.
+# npm comes with this machine's Node.js; a plain Debian system has it as a package of its own.
+command -v npm >/dev/null || scripts/setup.sh <(echo npm)
 cmake --preset web >/dev/null
 cmake --build --preset web
 ctest --preset web -L web
