@@ -1,5 +1,6 @@
 // Entry point of the web page: the program on the page's canvas, keyboard and speaker, in a
 // folder that the browser keeps.
+#include "analysis/directory_listing.h"
 #include "platform/backend.h"
 #include "platform/web/storage.h"
 #include "platform/web/web_backend.h"
@@ -7,6 +8,8 @@
 
 int main() {
     web::mountStorage("/lab");
+    // Files kept by the browser are those of this folder: the file dialog leads no higher.
+    analysis::setTopDirectory("/lab");
     platform::useBackend(web::backend());
     shell::autosaveResults = true;
     const int exitCode = shell::runProgram();

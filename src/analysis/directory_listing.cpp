@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -86,12 +87,24 @@ bool maskMatches(std::string_view mask, std::string_view name) {
            globMatches(mask.substr(0, mask.size() - 2), name);
 }
 
+namespace {
+
+// Where the file dialog's way up ends; empty for the file system's root.
+std::string topDirectory;
+
+}  // namespace
+
+void setTopDirectory(std::string_view path) { topDirectory = path; }
+
 int16_t readDirectory(const char* mask, std::span<DirEntry> entries) {
     std::vector<Found> found;
-    bool parentFound = false;
     std::error_code error;
-    // The root has no parent: there ".." is the root itself and is not listed.
-    if (maskMatches(mask, "..") && !fs::equivalent(".", "..", error) && !error) parentFound = true;
+    // The root has no parent: there ".." is the root itself and is not listed; nor above the top.
+    bool parentFound = maskMatches(mask, "..") && !fs::equivalent(".", "..", error) && !error;
+    if (parentFound && !topDirectory.empty()) {
+        std::error_code topError;
+        if (fs::equivalent(".", topDirectory, topError) && !topError) parentFound = false;
+    }
 
     for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();

@@ -36,8 +36,13 @@ std::string cp866Name(std::string_view name);
 // any one, and a final ".*" also takes a name without a dot, so "*.*" matches every name.
 bool maskMatches(std::string_view mask, std::string_view name);
 
+// The directory above which ".." is not offered, as in the file system's root; empty (the
+// default) for none. A page in the browser keeps its files in one folder and sets it there.
+void setTopDirectory(std::string_view path);
+
 // Fills entries with the current directory's entries whose names match the mask: files first,
-// then directories, each in name order, ".." last (not in the root), "." and hidden names never,
+// then directories, each in name order, ".." last (not in the root nor in the top directory),
+// "." and hidden names never,
 // entries that cannot be examined skipped. Returns how many were stored; when there are more
 // than fit, ".." keeps its place and the others are cut at the end.
 int16_t readDirectory(const char* mask, std::span<DirEntry> entries);

@@ -138,6 +138,7 @@ std::array<std::array<char, CELL_TEXT_BYTES>, MAX_DIR_ENTRIES + 1> entryTexts{};
 
 void resetFileDialog() {
     dataFileMask = initialMask();
+    setTopDirectory("");
     dirEntries.fill(DirEntry{});
     for (auto& text : entryTexts) text.fill('\0');
 }

@@ -170,6 +170,17 @@ TEST_F(FileDialogTest, ChosenDirectoryBecomesTheCurrentOneAndDotDotGoesBack) {
     fs::current_path(dir);
 }
 
+TEST_F(FileDialogTest, TheWayUpEndsAtTheTopDirectory) {
+    fs::create_directory("sub");
+    analysis::setTopDirectory(dir.string());
+    ASSERT_EQ(analysis::listDirectory("*.*"), 2);
+    EXPECT_EQ(cellTexts(2), (std::vector<std::string>{" ", "sub\\"}));
+    fs::current_path("sub");
+    ASSERT_EQ(analysis::listDirectory("*.*"), 2);
+    EXPECT_EQ(cellTexts(2), (std::vector<std::string>{" ", "..\\"}));
+    fs::current_path(dir);
+}
+
 TEST_F(FileDialogTest, StarDotStarListsEverythingAndStaysTheMask) {
     makeFile("a.dat");
     makeFile("Notes");
