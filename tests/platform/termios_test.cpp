@@ -1,26 +1,25 @@
-// The system's serial device: line settings on a real pseudo-terminal, and names that are no
-// terminal (a device path comes from the configuration file).
+// The system's serial device: line settings on a real pseudo-terminal, bytes through it raw, and
+// names that are no terminal (a device path comes from the configuration file).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
-#include "link_fixture.h"
 #include "platform/serial.h"
+#include "support/headless_test.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
-using linktest::LinkTest;
-
-class TermiosPort : public LinkTest {
+class TermiosDevice : public tests::HeadlessTest {
 protected:
     void SetUp() override {
-        LinkTest::SetUp();
+        HeadlessTest::SetUp();
         platform::useSerialBackend(nullptr);
         master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
@@ -29,9 +28,9 @@ protected:
         slavePath = ptsname(master);
     }
     void TearDown() override {
-        apparatus::resetLink();
+        platform::serialClose();
         if (master >= 0) close(master);
-        LinkTest::TearDown();
+        HeadlessTest::TearDown();
     }
     // The settings the device has now, seen through a second descriptor.
     termios settings() const {
@@ -46,17 +45,14 @@ protected:
     std::string slavePath;
 };
 
-TEST_F(TermiosPort, EightDataBitsTwoStopBitsNoParityRawAtTheDivisorsRate) {
+TEST_F(TermiosDevice, EightDataBitsTwoStopBitsNoParityRawAtTheRate) {
     const struct {
-        int16_t divisor;
+        long baud;
         speed_t speed;
-    } rates[] = {{384, B300}, {12, B9600}, {6, B19200}, {3, B38400}, {2, B57600}, {1, B115200}};
+    } rates[] = {{300, B300}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
     for (const auto& r : rates) {
-        SCOPED_TRACE(r.divisor);
-        apparatus::SerialLink link;
-        std::copy(slavePath.begin(), slavePath.end(), link.device.begin());
-        link.divisor = r.divisor;
-        ASSERT_TRUE(apparatus::openPort(link));
+        SCOPED_TRACE(r.baud);
+        ASSERT_TRUE(platform::serialOpen(slavePath.c_str(), r.baud));
         const termios tio = settings();
         EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
@@ -69,16 +65,18 @@ TEST_F(TermiosPort, EightDataBitsTwoStopBitsNoParityRawAtTheDivisorsRate) {
         EXPECT_EQ(tio.c_oflag & OPOST, 0u);
         EXPECT_EQ(cfgetospeed(&tio), r.speed);
         EXPECT_EQ(cfgetispeed(&tio), r.speed);
-        EXPECT_EQ(apparatus::linkBaud(), 115200L / r.divisor);
+        platform::serialClose();
     }
 }
 
-TEST_F(TermiosPort, BytesPassUnchangedBothWays) {
+TEST_F(TermiosDevice, BytesPassUnchangedBothWays) {
     ASSERT_TRUE(platform::serialOpen(slavePath.c_str(), 57600));
     // Bytes that a cooked terminal would change or swallow.
     const uint8_t bytes[] = {0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0xFF, 0x00};
     for (uint8_t b : bytes) {
-        ASSERT_TRUE(apparatus::sendByte(b));
+        for (int tries = 0; tries < 1000 && !platform::serialTransmitReady(); ++tries) usleep(100);
+        ASSERT_TRUE(platform::serialTransmitReady());
+        platform::serialWrite(b);
     }
     uint8_t got[sizeof bytes]{};
     ssize_t n = 0;
@@ -97,7 +95,8 @@ TEST_F(TermiosPort, BytesPassUnchangedBothWays) {
     EXPECT_FALSE(platform::serialDataReady());
 }
 
-TEST_F(TermiosPort, NamesThatAreNoTerminalAreNotOpened) {
+TEST_F(TermiosDevice, NamesThatAreNoTerminalAreNotOpened) {
+    tests::TemporaryDirectory directory("termios");
     const std::string file = "not-a-port";
     std::ofstream(file) << "lab notes\n";
     const std::string fifo = "a-pipe";
@@ -107,7 +106,6 @@ TEST_F(TermiosPort, NamesThatAreNoTerminalAreNotOpened) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(platform::serialOpen(name.c_str(), 57600));
         EXPECT_FALSE(platform::serialIsOpen());
-        EXPECT_FALSE(apparatus::sendByte(0x52));
     }
     // An unknown rate is refused too.
     EXPECT_FALSE(platform::serialOpen(slavePath.c_str(), 14400));

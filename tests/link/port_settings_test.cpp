@@ -1,0 +1,66 @@
+// The link's port on the system's serial device: the divisor of BEGIN.CFG picks the device's rate,
+// and a send on a port that did not open fails.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "link_fixture.h"
+#include "platform/serial.h"
+
+namespace {
+
+using linktest::LinkTest;
+
+class PortSettings : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        platform::useSerialBackend(nullptr);
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slavePath = ptsname(master);
+    }
+    void TearDown() override {
+        apparatus::resetLink();
+        if (master >= 0) close(master);
+        LinkTest::TearDown();
+    }
+    int master = -1;
+    std::string slavePath;
+};
+
+TEST_F(PortSettings, TheDivisorPicksTheRate) {
+    const struct {
+        int16_t divisor;
+        speed_t speed;
+    } rates[] = {{384, B300}, {12, B9600}, {6, B19200}, {3, B38400}, {2, B57600}, {1, B115200}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.divisor);
+        apparatus::SerialLink link;
+        std::copy(slavePath.begin(), slavePath.end(), link.device.begin());
+        link.divisor = r.divisor;
+        ASSERT_TRUE(apparatus::openPort(link));
+        termios tio{};
+        const int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(tcgetattr(fd, &tio), 0);
+        close(fd);
+        EXPECT_EQ(cfgetospeed(&tio), r.speed);
+        EXPECT_EQ(apparatus::linkBaud(), 115200L / r.divisor);
+    }
+}
+
+TEST_F(PortSettings, ASendOnAPortThatDidNotOpenFails) {
+    apparatus::SerialLink link;
+    const std::string name = "/dev/null";
+    std::copy(name.begin(), name.end(), link.device.begin());
+    link.divisor = 2;
+    EXPECT_FALSE(apparatus::openPort(link));
+    EXPECT_FALSE(apparatus::sendByte(0x52));
+}
+
+}  // namespace
