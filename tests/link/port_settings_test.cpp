@@ -1,13 +1,12 @@
 // The link's port on the system's serial device: the divisor of BEGIN.CFG picks the device's rate,
 // and a send on a port that did not open fails.
-#include <fcntl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "link_fixture.h"
 #include "platform/serial.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -18,19 +17,13 @@ protected:
     void SetUp() override {
         LinkTest::SetUp();
         platform::useSerialBackend(nullptr);
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slavePath = ptsname(master);
+        ASSERT_TRUE(pty.ready());
     }
     void TearDown() override {
         apparatus::resetLink();
-        if (master >= 0) close(master);
         LinkTest::TearDown();
     }
-    int master = -1;
-    std::string slavePath;
+    tests::PseudoTerminal pty;
 };
 
 TEST_F(PortSettings, TheDivisorPicksTheRate) {
@@ -41,14 +34,11 @@ TEST_F(PortSettings, TheDivisorPicksTheRate) {
     for (const auto& r : rates) {
         SCOPED_TRACE(r.divisor);
         apparatus::SerialLink link;
-        std::copy(slavePath.begin(), slavePath.end(), link.device.begin());
+        const std::string& path = pty.terminalPath();
+        std::copy(path.begin(), path.end(), link.device.begin());
         link.divisor = r.divisor;
         ASSERT_TRUE(apparatus::openPort(link));
-        termios tio{};
-        const int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(tcgetattr(fd, &tio), 0);
-        close(fd);
+        const termios tio = pty.settings();
         EXPECT_EQ(cfgetospeed(&tio), r.speed);
         EXPECT_EQ(apparatus::linkBaud(), 115200L / r.divisor);
     }

@@ -1,6 +1,5 @@
 // The system's serial device: line settings on a real pseudo-terminal, bytes through it raw, and
 // names that are no terminal (a device path comes from the configuration file).
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "platform/serial.h"
 #include "support/headless_test.h"
+#include "support/pseudo_terminal.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -21,28 +21,13 @@ protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         platform::useSerialBackend(nullptr);
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slavePath = ptsname(master);
+        ASSERT_TRUE(pty.ready());
     }
     void TearDown() override {
         platform::serialClose();
-        if (master >= 0) close(master);
         HeadlessTest::TearDown();
     }
-    // The settings the device has now, seen through a second descriptor.
-    termios settings() const {
-        termios tio{};
-        const int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(tcgetattr(fd, &tio), 0);
-        close(fd);
-        return tio;
-    }
-    int master = -1;
-    std::string slavePath;
+    tests::PseudoTerminal pty;
 };
 
 TEST_F(TermiosDevice, EightDataBitsTwoStopBitsNoParityRawAtTheRate) {
@@ -52,8 +37,8 @@ TEST_F(TermiosDevice, EightDataBitsTwoStopBitsNoParityRawAtTheRate) {
     } rates[] = {{300, B300}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
     for (const auto& r : rates) {
         SCOPED_TRACE(r.baud);
-        ASSERT_TRUE(platform::serialOpen(slavePath.c_str(), r.baud));
-        const termios tio = settings();
+        ASSERT_TRUE(platform::serialOpen(pty.terminalPath().c_str(), r.baud));
+        const termios tio = pty.settings();
         EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
         EXPECT_EQ(tio.c_cflag & PARENB, 0u);
@@ -70,7 +55,7 @@ TEST_F(TermiosDevice, EightDataBitsTwoStopBitsNoParityRawAtTheRate) {
 }
 
 TEST_F(TermiosDevice, BytesPassUnchangedBothWays) {
-    ASSERT_TRUE(platform::serialOpen(slavePath.c_str(), 57600));
+    ASSERT_TRUE(platform::serialOpen(pty.terminalPath().c_str(), 57600));
     // Bytes that a cooked terminal would change or swallow.
     const uint8_t bytes[] = {0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0xFF, 0x00};
     for (uint8_t b : bytes) {
@@ -81,13 +66,13 @@ TEST_F(TermiosDevice, BytesPassUnchangedBothWays) {
     uint8_t got[sizeof bytes]{};
     ssize_t n = 0;
     for (int tries = 0; tries < 100 && n < static_cast<ssize_t>(sizeof got); ++tries) {
-        const ssize_t r = read(master, got + n, sizeof got - static_cast<std::size_t>(n));
+        const ssize_t r = read(pty.master(), got + n, sizeof got - static_cast<std::size_t>(n));
         if (r > 0) n += r;
     }
     ASSERT_EQ(n, static_cast<ssize_t>(sizeof got));
     EXPECT_TRUE(std::equal(std::begin(bytes), std::end(bytes), got));
 
-    ASSERT_EQ(write(master, bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+    ASSERT_EQ(write(pty.master(), bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
     for (uint8_t b : bytes) {
         for (int tries = 0; tries < 1000 && !platform::serialDataReady(); ++tries) usleep(100);
         EXPECT_EQ(platform::serialRead(), b);
@@ -108,7 +93,7 @@ TEST_F(TermiosDevice, NamesThatAreNoTerminalAreNotOpened) {
         EXPECT_FALSE(platform::serialIsOpen());
     }
     // An unknown rate is refused too.
-    EXPECT_FALSE(platform::serialOpen(slavePath.c_str(), 14400));
+    EXPECT_FALSE(platform::serialOpen(pty.terminalPath().c_str(), 14400));
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "lab notes\n");
