@@ -53,6 +53,8 @@ public:
     virtual void waitForKey() { waitUntilUs(nowUs() + 50'000); }
     // Told of every outtextxy, for logs; most backends ignore it.
     virtual void textDrawn(const TextDrawn& /*text*/) {}
+    // The note the window's title carries after the program's name (UTF-8, empty for none).
+    virtual void titleNote(const char* /*note*/) {}
 };
 
 // The backend in use. The program's entry point or a test chooses it before anything is drawn.

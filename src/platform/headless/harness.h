@@ -91,6 +91,8 @@ bool writePng(const std::string& path);
 int presentCount();
 // Virtual time of the last present, 0 before the first.
 uint64_t lastPresentUs();
+// The note the window's title would carry (platform::setTitleNote).
+const std::string& titleNote();
 // Keys of the script not yet delivered to the keyboard buffer.
 std::size_t scriptKeysLeft();
 

@@ -27,6 +27,7 @@ public:
     std::vector<TextEntry> texts;
     std::vector<ToneEntry> tones;
     int presents = 0;
+    std::string title;  // the window title's note
     uint64_t lastPresentAtUs = 0;
     uint64_t idleSinceUs = 0;  // virtual time when polling with an empty script began
     bool idle = false;
@@ -103,6 +104,7 @@ public:
     void textDrawn(const platform::TextDrawn& t) override {
         texts.push_back({t.text, t.x, t.y, t.colour, t.font, t.direction, t.size, t.horizontal, t.vertical});
     }
+    void titleNote(const char* note) override { title = note; }
 
     void reset(const Options& opts) {
         options = opts;
@@ -112,6 +114,7 @@ public:
         tones.clear();
         presents = 0;
         lastPresentAtUs = 0;
+        title.clear();
         idle = false;
         waiting.clear();
         frontSinceUs = 0;
@@ -247,6 +250,7 @@ int pixel(int x, int y) {
 }
 
 int presentCount() { return instance.presents; }
+const std::string& titleNote() { return instance.title; }
 
 uint64_t lastPresentUs() { return instance.lastPresentAtUs; }
 

@@ -47,6 +47,7 @@ public:
     void present(const platform::Framebuffer& fb) override;
     void speaker(uint64_t atUs, unsigned hertz) override { audio::speaker(atUs, hertz); }
     void waitForKey() override;
+    void titleNote(const char* note) override;
 
     [[noreturn]] void quit();
     void shutdown();
@@ -86,6 +87,7 @@ private:
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
     Sint32 screenshots_ = 0;  // only the latest screenshot's event puts the title back
+    std::string title_ = WINDOW_TITLE;  // the program's name and its note
 };
 
 Sdl2Backend theBackend;
@@ -159,7 +161,7 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
     const int height = logicalHeight_ * factor;
 
     if (window_ == nullptr) {
-        window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE);
         if (window_ == nullptr) {
             std::fprintf(stderr, "resonance: no window: %s\n", SDL_GetError());
@@ -377,6 +379,12 @@ bool Sdl2Backend::handleText(const SDL_TextInputEvent& text) {
     return pushed;
 }
 
+void Sdl2Backend::titleNote(const char* note) {
+    title_ = WINDOW_TITLE;
+    if (*note != '\0') title_ = title_ + " — " + note;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
 // The screen as it is to a PNG file, without a key or a drawing for the program. The title names
 // the file (or says why there is none) for a while; a timer's event puts it back, so that no
 // wait of the program needs to look at the time for it.
@@ -407,7 +415,7 @@ void Sdl2Backend::screenshot() {
 
 bool Sdl2Backend::handle(const SDL_Event& event) {
     if (titleEvent != 0 && event.type == titleEvent) {
-        if (event.user.code == screenshots_ && window_ != nullptr) SDL_SetWindowTitle(window_, WINDOW_TITLE);
+        if (event.user.code == screenshots_ && window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
         return false;
     }
     switch (event.type) {
