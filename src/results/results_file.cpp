@@ -2,6 +2,7 @@
 #include "results/results_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "results/comment_lines.h"
@@ -232,7 +234,8 @@ mode_t permissionsFor(const std::string& target) {
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    // A file the program cannot read back is no saved file, whatever the mask says.
+    return (0666 & ~mask) | S_IRUSR | S_IWUSR;
 }
 
 // Makes the rename itself last through a power failure; the file is in place either way.
@@ -245,7 +248,39 @@ void syncDirectory(const std::string& directory) {
 
 SaveResult failed(SaveFault fault, int error) { return {fault, error}; }
 
+// The process number in one of our temporary names, or -1 when the name is not one.
+long ownerOfTemporary(std::string_view name) {
+    constexpr std::string_view prefix = TEMPORARY_PREFIX;
+    if (name.size() != TEMPORARY_NAME_LENGTH || !name.starts_with(prefix)) return -1;
+    const std::string_view digits = name.substr(prefix.size(), 7);
+    if (name[prefix.size() + 7] != '-') return -1;
+    long pid = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// Temporary names of the program's earlier versions: "." + the file's name + six characters.
+bool isOldAutosaveTemporary(std::string_view name) {
+    for (const std::string_view file : {".autosave.dat.", ".autosave-previous.dat."}) {
+        if (name.size() == file.size() + 6 && name.starts_with(file)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+// A hidden name, so that the file dialog does not list it, of one length for every target: a
+// name that is legal is never refused because its temporary one would be too long. The process
+// number says whose it is, so that one left by a killed program can be told and removed.
+std::string temporaryNameTemplate() {
+    std::array<char, TEMPORARY_NAME_LENGTH + 1> name{};
+    std::snprintf(name.data(), name.size(), "%s%07lu-XXXXXX", TEMPORARY_PREFIX,
+                  static_cast<unsigned long>(::getpid()) % 10'000'000UL);
+    return name.data();
+}
 
 SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
     namespace fs = std::filesystem;
@@ -261,11 +296,7 @@ SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
         return failed(SaveFault::NOT_WRITABLE, errno);
     fs::path directory = target.parent_path();
     if (directory.empty()) directory = ".";
-    // A hidden name: the file dialog does not list it while it exists.
-    std::string hiddenName(1, '.');
-    hiddenName += target.filename().string();
-    hiddenName += ".XXXXXX";
-    TemporaryFile temporary{(directory / hiddenName).string()};
+    TemporaryFile temporary{(directory / temporaryNameTemplate()).string()};
 
     const int fd = ::mkstemp(temporary.name.data());
     if (fd < 0) {
@@ -290,6 +321,21 @@ SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
     temporary.renamed = true;
     syncDirectory(directory.string());
     return {};
+}
+
+int removeStaleTemporaries(const char* directory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    int removed = 0;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const long owner = ownerOfTemporary(name);
+        // Only a program that has ended leaves one for good; a live one is between two steps.
+        const bool stale = owner >= 0 ? ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH
+                                      : isOldAutosaveTemporary(name);
+        if (stale && fs::is_regular_file(it->symlink_status(error)) && fs::remove(it->path(), error)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace results

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "results/results_table.h"
 
@@ -66,7 +67,18 @@ struct SaveResult {
 
 // Saves the table under path: writes a temporary file in the same directory, flushes and syncs
 // it, then renames it over path. On any failure the temporary file is removed. A symbolic link
-// of that name is kept and its target replaced.
+// of that name is kept and its target replaced. The name appears whole or not at all.
 SaveResult saveResultsAtomically(const char* path, const ResultsTable& table);
+
+// The temporary files of a save are hidden, of one length whatever the file's name, and carry
+// the saving program's process number: ".resonance-PPPPPPP-XXXXXX".
+constexpr const char* TEMPORARY_PREFIX = ".resonance-";
+constexpr std::size_t TEMPORARY_NAME_LENGTH = 25;
+// A name of that pattern for mkstemp, which fills in the last six characters.
+std::string temporaryNameTemplate();
+
+// Removes the temporary files that programs which have ended (killed in the middle of a save)
+// left in the directory, also those of the autosave's earlier naming; returns how many.
+int removeStaleTemporaries(const char* directory);
 
 }  // namespace results

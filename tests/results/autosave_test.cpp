@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "results/results_file.h"
 #include "results/results_table.h"
@@ -43,6 +48,17 @@ protected:
     void TearDown() override {
         results::stopAutosave();
         results::resetResultsTable();
+    }
+
+    // The history files of autosave.dat, oldest first.
+    std::vector<fs::path> historyFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            static const std::regex HISTORY("autosave-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.dat");
+            if (std::regex_match(entry.path().filename().string(), HISTORY)) found.push_back(entry.path());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
 };
 
@@ -96,7 +112,7 @@ TEST_F(Autosave, TheFirstChangeOfARunKeepsThePreviousRunsFile) {
     EXPECT_EQ(contentOf(previous), thisRun);
 }
 
-TEST_F(Autosave, WhileThePreviousFileCannotBeKeptNothingIsWrittenOverIt) {
+TEST_F(Autosave, AFailingCopyToThePreviousNameStillKeepsThePreviousRunInTheHistory) {
     std::ofstream(file) << "last run";
     fs::create_directory(previous);
     std::ofstream(previous / "inside") << "x";
@@ -104,14 +120,11 @@ TEST_F(Autosave, WhileThePreviousFileCannotBeKeptNothingIsWrittenOverIt) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(results::appendResult(1, 150.0f, 0.5f, -30.0f));
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(contentOf(file), "last run");
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-
-    // Once it can be moved aside, the next change does.
-    fs::remove_all(previous);
-    results::appendResult(1, 160.0f, 0.5f, -30.0f);
-    EXPECT_EQ(contentOf(previous), "last run");
     EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
+    const std::vector<fs::path> history = historyFiles();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(contentOf(history[0]), "last run");
 }
 
 // The file dialog may move the current directory: the autosave stays where the run started, and
@@ -208,6 +221,179 @@ TEST_F(Autosave, AKillBetweenTwoChangesLeavesAWholeFile) {
         for (int16_t i = 1; i < read.table.resultCount; ++i)
             ASSERT_EQ(read.table.frequency[i], read.table.frequency[i - 1] + 1.0f) << "record " << i;
     }
+}
+
+// A record as the student sees it in a file: chain, frequency, ratio, phase.
+using Record = std::tuple<int, float, float, float>;
+
+std::set<Record> recordsOf(const results::ResultsTable& table) {
+    std::set<Record> records;
+    for (int16_t i = 0; i < table.resultCount; ++i)
+        records.insert({table.chainNumber[i], table.frequency[i], table.amplitudeRatio[i], table.phaseDifference[i]});
+    return records;
+}
+
+// Every record of every results file that the load dialog lists in the directory (*.dat).
+std::set<Record> recordsInFiles(const fs::path& dir) {
+    std::set<Record> records;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".dat") continue;
+        const results::ReadResult read = results::readResultsFile(entry.path().c_str());
+        if (read.fault == results::ReadFault::NONE) records.merge(recordsOf(read.table));
+    }
+    return records;
+}
+
+// Every way the table changes, one after the other, in a run that follows an earlier one: after
+// each, every record that existed in either run is in some file of the folder.
+TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
+    results::ResultsTable earlier{};
+    earlier.chainNumber = {1, 1};
+    earlier.frequency = {100.0f, 110.0f};
+    earlier.amplitudeRatio = {0.5f, 0.6f};
+    earlier.resultCount = 2;
+    ASSERT_EQ(results::saveResultsAtomically(file.c_str(), earlier).fault, results::SaveFault::NONE);
+    results::ResultsTable loaded{};
+    loaded.chainNumber = {4};
+    loaded.frequency = {400.0f};
+    loaded.resultCount = 1;
+
+    results::startAutosave(dir.c_str());
+    std::set<Record> existed = recordsOf(earlier);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"first record of the run", [] { results::appendResult(1, 150.0f, 0.5f, -30.0f); }},
+        {"record", [] { results::appendResult(2, 250.0f, 0.25f, 45.0f); }},
+        {"change a chain", [] { results::setResultChain(1, 2); }},
+        {"record after the change", [] { results::appendResult(2, 260.0f, 0.25f, 45.0f); }},
+        {"delete", [] { results::deleteResult(2); }},
+        {"delete again", [] { results::deleteResult(1); }},
+        {"load", [&loaded] {
+             resultsTable = loaded;
+             results::replaceResults(1);
+         }},
+        {"record after the load", [] { results::appendResult(4, 410.0f, 0.5f, 10.0f); }},
+        {"delete the last", [] { results::deleteResult(2); }},
+        {"delete everything", [] { results::deleteResult(1); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        existed.merge(recordsOf(resultsTable));
+        const std::set<Record> inFiles = recordsInFiles(dir);
+        for (const Record& r : existed) EXPECT_TRUE(inFiles.count(r)) << "frequency " << std::get<1>(r);
+        if (resultsTable.resultCount > 0) {
+            EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
+        }
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(recordsOf(results::readResultsFile(previous.c_str()).table), recordsOf(earlier));
+    // Copies are made only where a change drops what no file keeps: the previous run, the chain
+    // change, the second delete (the first dropped a record the copy before holds), and the
+    // delete after the load; the load itself and the last delete dropped only kept records.
+    EXPECT_EQ(historyFiles().size(), 4u);
+}
+
+TEST_F(Autosave, TheHistoryKeepsItsNewestFiles) {
+    results::startAutosave(dir.c_str());
+    for (int i = 0; i < results::AUTOSAVE_HISTORY_LIMIT + 5; ++i) {
+        results::appendResult(1, 100.0f + static_cast<float>(i), 0.5f, 0.0f);
+        results::deleteResult(1);
+    }
+    const std::vector<fs::path> history = historyFiles();
+    ASSERT_EQ(history.size(), static_cast<std::size_t>(results::AUTOSAVE_HISTORY_LIMIT));
+    // All within one second: the numbers tell their order, and the last one is the newest record.
+    const results::ReadResult newest = results::readResultsFile(history.back().c_str());
+    bool found = false;
+    for (const auto& path : history) {
+        const results::ReadResult read = results::readResultsFile(path.c_str());
+        found = found || read.table.frequency[0] == 100.0f + results::AUTOSAVE_HISTORY_LIMIT + 4;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(newest.fault, results::ReadFault::NONE);
+}
+
+// Two programs started in one folder: the second finds the lock taken and writes a file of its
+// own; neither writes over the other's results.
+TEST_F(Autosave, TwoCopiesInOneFolderKeepAllTheirResults) {
+    int toChild[2];
+    int toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char c = 0;
+        results::startAutosave(dir.c_str());
+        bool ok = results::autosaveSlot() == 1;
+        for (int i = 0; i < 3; ++i) ok = results::appendResult(1, 100.0f + static_cast<float>(i), 0.5f, 0.0f) && ok;
+        ok = ::write(toParent[1], "x", 1) == 1 && ok;
+        ok = ::read(toChild[0], &c, 1) == 1 && ok;
+        ok = results::appendResult(1, 103.0f, 0.5f, 0.0f) && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    results::startAutosave(dir.c_str());
+    EXPECT_EQ(results::autosaveSlot(), 2);
+    EXPECT_EQ(results::autosaveName(), "autosave-2.dat");
+    results::appendResult(7, 700.0f, 0.5f, 0.0f);
+    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const results::ReadResult first = results::readResultsFile(file.c_str());
+    const results::ReadResult second = results::readResultsFile((dir / "autosave-2.dat").c_str());
+    EXPECT_EQ(first.table.resultCount, 4);
+    EXPECT_EQ(second.table.resultCount, 1);
+    EXPECT_EQ(second.table.chainNumber[0], 7);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+}
+
+// What killed saves left: temporary files of programs that have ended go at the next start;
+// those of a running program, and hidden files that are no temporary of ours, stay.
+TEST_F(Autosave, TemporariesOfEndedProgramsAreRemovedAtStart) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    auto temporaryOf = [](long pid) {
+        std::array<char, 64> name{};
+        std::snprintf(name.data(), name.size(), "%s%07ld-AbC123", results::TEMPORARY_PREFIX, pid);
+        return std::string(name.data());
+    };
+    const std::string stale = temporaryOf(ended);
+    const std::string live = temporaryOf(::getpid());
+    for (const std::string& name : {stale, live, std::string(".autosave.dat.Xy12Zw"), std::string(".notes.dat.Xy12Zw")})
+        std::ofstream(dir / name) << "partial";
+    results::startAutosave(dir.c_str());
+    EXPECT_FALSE(fs::exists(dir / stale));
+    EXPECT_FALSE(fs::exists(dir / ".autosave.dat.Xy12Zw"));
+    EXPECT_TRUE(fs::exists(dir / live));
+    EXPECT_TRUE(fs::exists(dir / ".notes.dat.Xy12Zw"));
+}
+
+std::vector<results::AutosaveState> toldStates;
+
+// A failure is told once, however often it repeats, and so is the recovery.
+TEST_F(Autosave, AFailureAndTheRecoveryAreEachToldOnce) {
+    toldStates.clear();
+    results::setAutosaveListener([](results::AutosaveState state) { toldStates.push_back(state); });
+    results::startAutosave(dir.c_str());
+    results::appendResult(1, 150.0f, 0.5f, -30.0f);
+    fs::remove(file);
+    fs::create_directories(file / "in the way");
+    testing::internal::CaptureStderr();
+    results::appendResult(1, 160.0f, 0.5f, -30.0f);
+    results::appendResult(1, 170.0f, 0.5f, -30.0f);
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(results::autosaveState(), results::AutosaveState::WRITE_FAILED);
+    fs::remove_all(file);
+    results::appendResult(1, 180.0f, 0.5f, -30.0f);
+    results::setAutosaveListener(nullptr);
+    EXPECT_EQ(toldStates, (std::vector{results::AutosaveState::WRITE_FAILED, results::AutosaveState::WORKING}));
+    EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
 }
 
 }  // namespace
