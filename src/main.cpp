@@ -1,9 +1,28 @@
 // Entry point: the program in a window, with the speaker and the serial device of this machine.
+#include <cstdio>
+#include <cstring>
+
 #include "platform/backend.h"
 #include "platform/sdl2/sdl2_backend.h"
 #include "shell/program.h"
 
-int main() {
+namespace {
+
+constexpr const char* USAGE = "usage: %s [--user-folder]\n"
+                              "  --user-folder  keep the files in ~/Resonance (made if missing)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--user-folder") == 0) {
+            shell::useUserFolder = true;
+        } else {
+            const bool help = std::strcmp(argv[i], "--help") == 0;
+            std::fprintf(help ? stdout : stderr, USAGE, argv[0]);
+            return help ? 0 : 2;
+        }
+    }
     platform::useBackend(sdl2::backend());
     shell::autosaveResults = true;
     return shell::runProgram();

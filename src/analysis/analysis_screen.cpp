@@ -71,14 +71,20 @@ void drawScreenTop(const char* hint) {
     ui::drawPanel(ui::hintLine);
 }
 
+// With nothing to analyse the student may still load a results file: F2 at the notice opens the
+// load dialog, the way back to a kept autosave after a crash.
 int16_t showNoData() {
     const ui::ScreenMetrics& s = ui::screen;
     ui::Panel notice = ui::rolePanel(s.width / 3, s.width / 3, s.height / 2, s.charHeight * 2, bgi::LIGHTGRAY,
                                      bgi::LIGHTRED, bgi::YELLOW, NO_DATA);
     ui::SavedArea under = ui::saveArea(notice.x, notice.y, static_cast<int16_t>(notice.x + notice.width),
                                        static_cast<int16_t>(notice.y + notice.height));
-    ui::flashPanelUntilKey(notice, FLASH_SECONDS);
+    const int16_t key = ui::flashPanelUntilKey(notice, FLASH_SECONDS);
     ui::restoreArea(notice.x, notice.y, under);
+    if (key == bios::KEY_F2) {
+        ui::flushKeys();
+        loadResultsFile();
+    }
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/file_dialog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -104,18 +105,22 @@ bool isFileName(std::string_view name) {
     return !name.empty() && name.find_first_of(" /*?") == std::string_view::npos;
 }
 
-// Opens a regular file in the mode; "w" creates a missing file but never cuts an existing one.
-FileStream openFile(const char* name, const char* mode, bool& created) {
-    created = false;
+// Chooses a file in the mode: "r" opens an existing regular file, "w" takes a regular file or a
+// name that nothing has yet. False for anything else (no such file to read, a directory, a
+// device), which the dialog turns into a change of directory or a mask.
+bool chooseFile(const char* name, const char* mode, ChosenFile& chosen) {
     std::error_code error;
     const fs::file_status status = fs::status(name, error);
     if (mode[0] == 'w' && status.type() == fs::file_type::not_found) {
-        FileStream stream(std::fopen(name, "wx"));
-        created = stream != nullptr;
-        return stream;
+        chosen.isNew = true;
+    } else if (error || !fs::is_regular_file(status)) {
+        return false;
+    } else if (mode[0] != 'w') {
+        chosen.stream = FileStream(std::fopen(name, "rb"));
+        if (chosen.stream == nullptr) chosen.openError = errno != 0 ? errno : EACCES;
     }
-    if (error || !fs::is_regular_file(status)) return nullptr;
-    return FileStream(std::fopen(name, mode[0] == 'w' ? "r+" : "r"));
+    chosen.name = name;
+    return true;
 }
 
 // A name that cannot be opened becomes the mask; one too long for it keeps its first characters
@@ -203,11 +208,7 @@ ChosenFile chooseAndOpenFile(FileMask& mask, const char* mode) {
         const char* name = entry.name.data();
         if (k != 0 || isFileName(name)) {
             ChosenFile chosen;
-            chosen.stream = openFile(name, mode, chosen.created);
-            if (chosen.stream != nullptr) {
-                chosen.name = name;
-                return chosen;
-            }
+            if (chooseFile(name, mode, chosen)) return chosen;
         }
         if (isDirectory(entry)) {
             // A directory that cannot be entered leaves the list as it was.

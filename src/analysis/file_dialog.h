@@ -37,17 +37,21 @@ struct FileCloser {
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file the user chose, open until the record is dropped.
+// The file the user chose.
 struct ChosenFile {
-    FileStream stream;     // null: the dialog was left with ESC
-    std::string name;      // the real name, in the current directory
-    bool created = false;  // mode "w" made a new, empty file of that name
+    FileStream stream;     // mode "r": the file, open for reading; null in mode "w" and when it failed
+    std::string name;      // the real name, in the current directory; empty: the dialog was left with ESC
+    int openError = 0;     // mode "r": why the file could not be opened (errno), 0 when it was
+    bool isNew = false;    // mode "w": no file of that name exists yet
+    bool chosen() const { return !name.empty(); }
 };
 
-// Runs the dialog until a file has been opened in the mode or the user pressed ESC. Mode "r"
-// opens a regular file for reading. Mode "w" opens it for writing without cutting it short (an
-// existing file keeps its contents until the caller replaces it) or creates it empty. A typed
-// name is a name in the current directory; blanks, "/", "*" and "?" make it a mask.
+// Runs the dialog until a file has been chosen or the user pressed ESC. Mode "r" opens a regular
+// file for reading (a file that exists but cannot be read is chosen with openError set, so that
+// the caller can say why). Mode "w" chooses a regular file or a new name without touching the
+// disk: the save makes the file appear whole or not at all, and says why it could not. A typed
+// name is a name in the current directory; blanks, "/", "*" and "?" make it a mask, and so does
+// a name of nothing that can be opened.
 ChosenFile chooseAndOpenFile(FileMask& mask, const char* mode);
 // Builds the list for the mask; returns its length, the new-name entry included (1..49).
 int16_t listDirectory(const char* mask);

@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/storage.h"
 #include "results/autosave.h"
 #include "ui/key_wait.h"
 #include "ui/panel.h"
@@ -27,6 +28,12 @@ constexpr auto WRITE_PROTECTED = "Файл защищен от записи!!!"_
 constexpr auto CANNOT_CREATE = "Нельзя писать в эту директорию!!!"_cp866;
 constexpr auto WRITE_FAILED = "Ошибка записи, данные не записаны!!!"_cp866;
 constexpr auto CANNOT_REPLACE = "Нельзя заменить файл!!!"_cp866;
+constexpr auto NAME_TOO_LONG = "Слишком длинное имя файла!!!"_cp866;
+constexpr auto NO_ACCESS = "Нет доступа к файлу!!!"_cp866;
+constexpr auto CANNOT_READ = "Файл не читается!!!"_cp866;
+constexpr auto STORAGE_FULL = "Хранилище браузера заполнено!!!"_cp866;
+constexpr auto STORAGE_GONE = "Хранилище браузера недоступно!!!"_cp866;
+constexpr auto STORAGE_SILENT = "Хранилище браузера не отвечает!!!"_cp866;
 
 ui::Panel messagePanel(const char* caption) {
     const ui::ScreenMetrics& s = ui::screen;
@@ -43,11 +50,22 @@ void showUntilKey(const ui::Panel& notice) {
     ui::flushKeys();
 }
 
+const char* storageFailureText(platform::StorageFault fault) {
+    switch (fault) {
+        case platform::StorageFault::NONE: return nullptr;
+        case platform::StorageFault::FULL: return STORAGE_FULL;
+        case platform::StorageFault::GONE: return STORAGE_GONE;
+        case platform::StorageFault::NOT_ANSWERING: return STORAGE_SILENT;
+    }
+    return STORAGE_GONE;
+}
+
 }  // namespace
 
 const char* saveFailureText(results::SaveFault fault, int systemError) {
     using results::SaveFault;
     if (systemError == ENOSPC || systemError == EDQUOT) return DISK_FULL;
+    if (systemError == ENAMETOOLONG) return NAME_TOO_LONG;
     switch (fault) {
         case SaveFault::NOT_WRITABLE: return WRITE_PROTECTED;
         case SaveFault::CANNOT_CREATE: return CANNOT_CREATE;
@@ -59,13 +77,12 @@ const char* saveFailureText(results::SaveFault fault, int systemError) {
 int16_t saveResultsFile() {
     ui::Panel message = messagePanel(SAVED);
     ChosenFile chosen = chooseAndOpenFile(dataFileMask, "w");
-    if (chosen.stream == nullptr) return -1;
-    // The file is replaced as a whole: the dialog's stream only proved that the name can be written.
-    chosen.stream.reset();
+    if (!chosen.chosen()) return -1;
     const results::SaveResult saved = results::saveResultsAtomically(chosen.name.c_str(), results::resultsTable);
-    if (saved.fault != results::SaveFault::NONE) {
-        if (chosen.created) std::remove(chosen.name.c_str());
-        message.caption = saveFailureText(saved.fault, saved.systemError);
+    const char* failure = saved.fault != results::SaveFault::NONE ? saveFailureText(saved.fault, saved.systemError)
+                                                                  : storageFailureText(platform::keepFiles());
+    if (failure != nullptr) {
+        message.caption = failure;
         showUntilKey(message);
         return -1;
     }
@@ -76,9 +93,14 @@ int16_t saveResultsFile() {
 }
 
 int16_t loadResultsFile() {
-    const ui::Panel message = messagePanel(NO_DATA);
+    ui::Panel message = messagePanel(NO_DATA);
     ChosenFile chosen = chooseAndOpenFile(dataFileMask, "r");
-    if (chosen.stream == nullptr) return -1;
+    if (!chosen.chosen()) return -1;
+    if (chosen.stream == nullptr) {
+        message.caption = chosen.openError == EACCES || chosen.openError == EPERM ? NO_ACCESS : CANNOT_READ;
+        showUntilKey(message);
+        return -1;
+    }
     const results::ReadResult read = results::readResults(chosen.stream.get());
     chosen.stream.reset();
     if (read.fault != results::ReadFault::NONE) {

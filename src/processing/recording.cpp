@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
@@ -50,6 +51,12 @@ constexpr auto FULL_2 = "Результат не записан: сохрани�
 constexpr auto FULL_3 = "в файл и удалите их в режиме анализа."_cp866;
 const std::array<const char*, 5> FULL_LINES = {FULL_1, FULL_2, FULL_3, BLANK, ANY_KEY};
 
+constexpr auto CHAINS_1 = "Номера цепочек исчерпаны: 999 - наибольший !!!"_cp866;
+constexpr auto CHAINS_2 = "Результат не записан: запишите его с той же"_cp866;
+constexpr auto CHAINS_3 = "цепочкой (HOME) или сохраните результаты"_cp866;
+constexpr auto CHAINS_4 = "и перенумеруйте цепочки в режиме анализа."_cp866;
+const std::array<const char*, 6> CHAINS_LINES = {CHAINS_1, CHAINS_2, CHAINS_3, CHAINS_4, BLANK, ANY_KEY};
+
 NumberLine numberLine(int16_t chain) {
     NumberLine line{};
     std::memcpy(line.data(), NUMBER_LINE.c_str(), NUMBER_LINE_LENGTH);
@@ -67,10 +74,10 @@ void showStored(const char* chainText, int16_t chain) {
     ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(lines.size()), lines.data());
 }
 
-// The table has no room left: says so until a key, and nothing is stored.
-int16_t refuseFullTable() {
-    ui::showFramedTextUntilKey(recordingPanels.frame, recordingPanels.full, static_cast<int16_t>(FULL_LINES.size()),
-                               FULL_LINES.data());
+// A result that cannot be stored: says why until a key, and nothing is stored.
+template <std::size_t N>
+int16_t refuse(const std::array<const char*, N>& lines) {
+    ui::showFramedTextUntilKey(recordingPanels.frame, recordingPanels.full, static_cast<int16_t>(N), lines.data());
     ui::flushKeys();
     return bios::KEY_ESC;
 }
@@ -95,7 +102,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
     computeRecordingPanels();
     ui::flushKeys();
     // A result that cannot be stored must not use the experiment up.
-    if (table.resultCount >= results::MAX_RESULTS) return refuseFullTable();
+    if (table.resultCount >= results::MAX_RESULTS) return refuse(FULL_LINES);
 
     ui::BorderFrame frame = recordingPanels.frame;
     ui::setBorderFromPanel(frame, recordingPanels.question);
@@ -103,10 +110,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
     ui::drawBorder(frame);
 
     int key = 0;
-    if (table.resultCount == 0) {
-        table.lastChainNumber = static_cast<int16_t>(table.lastChainNumber + 1);
-        showStored(NEW_CHAIN, table.lastChainNumber);
-    } else {
+    if (table.resultCount != 0) {
         ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(QUESTION_LINES.size()),
                           QUESTION_LINES.data());
         key = ui::readKeyAmong({bios::KEY_HOME, bios::KEY_END, bios::KEY_ESC});
@@ -114,12 +118,15 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
             ui::restoreUnderBorder(frame, saved);
             return bios::KEY_ESC;
         }
-        if (key == bios::KEY_END) {
-            table.lastChainNumber = static_cast<int16_t>(table.lastChainNumber + 1);
-            showStored(NEW_CHAIN, table.lastChainNumber);
-        } else {
-            showStored(SAME_CHAIN, table.lastChainNumber);
-        }
+    }
+    if (key == bios::KEY_HOME) {
+        showStored(SAME_CHAIN, table.lastChainNumber);
+    } else if (const std::optional<int16_t> chain = results::openNewChain()) {
+        showStored(NEW_CHAIN, *chain);
+    } else {
+        // The experiment stays unprocessed: it can still be recorded with the same chain.
+        ui::restoreUnderBorder(frame, saved);
+        return refuse(CHAINS_LINES);
     }
 
     int16_t chain = key == bios::KEY_HOME ? results::resultAt(static_cast<int16_t>(table.resultCount - 1)).chainNumber

@@ -10,9 +10,6 @@
 
 namespace results {
 
-// Chain numbers are typed in three-character fields and drawn as three-digit labels.
-constexpr int16_t MAX_CHAIN_NUMBER = 999;
-
 // Writes the records 0..resultCount-1 as the file's lines, CR LF ended; false when the stream
 // reported an error (the stream is not flushed: a full disk may show only at the flush).
 bool writeResults(std::FILE* stream, const ResultsTable& table);

@@ -11,6 +11,13 @@ ResultsTable resultsTable{};
 
 void resetResultsTable() { resultsTable = ResultsTable{}; }
 
+std::optional<int16_t> openNewChain() {
+    ResultsTable& t = resultsTable;
+    if (t.lastChainNumber >= MAX_CHAIN_NUMBER) return std::nullopt;
+    ++t.lastChainNumber;
+    return t.lastChainNumber;
+}
+
 bool appendResult(int16_t chainNumber, float frequency, float amplitudeRatio, float phaseDifference) {
     ResultsTable& t = resultsTable;
     if (t.resultCount < 0 || t.resultCount >= MAX_RESULTS) return false;

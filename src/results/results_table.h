@@ -3,11 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace results {
 
 constexpr int16_t MAX_RESULTS = 300;
+// Chain numbers are typed in three-character fields and drawn as three-digit labels; the file
+// reader refuses any other.
+constexpr int16_t MAX_CHAIN_NUMBER = 999;
 
 // One processed experiment, as the screens read it out of the table.
 struct ResultRecord {
@@ -27,14 +31,17 @@ struct ResultsTable {
     int16_t lastChainNumber = 0;  // highest chain number issued so far
 };
 
-// Written by the operations below, by the recording step (lastChainNumber) and by the file
-// reader (columns, then replaceResults).
+// Written by the operations below and by the file reader (columns, then replaceResults).
 // Each operation below that changes the records ends with tableChanged() (autosave.h); code that
 // changes the records in another way calls it after the change.
 extern ResultsTable resultsTable;
 
 // Empty table, lastChainNumber 0: the state at program start.
 void resetResultsTable();
+
+// Issues a new chain number, lastChainNumber + 1, and returns it; nothing (and nothing changed)
+// when it would pass MAX_CHAIN_NUMBER: a table with such a chain could not be read back.
+std::optional<int16_t> openNewChain();
 
 // Stores the record at resultCount; false (and nothing stored) when the table is full.
 bool appendResult(int16_t chainNumber, float frequency, float amplitudeRatio, float phaseDifference);

@@ -13,16 +13,19 @@
 #include "shell/config.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
+#include "shell/results_keeping.h"
 #include "shell/screen_setup.h"
 #include "ui/ui_reset.h"
 
 namespace shell {
 
 bool autosaveResults = false;
+bool useUserFolder = false;
 
 int runProgram() {
+    if (autosaveResults) chooseWorkFolder(useUserFolder);
     if (!startGraphics()) return 1;
-    if (autosaveResults) results::startAutosave();
+    if (autosaveResults) startKeepingResults();
     for (;;) {
         showWelcome();
         showUniversity();
@@ -39,6 +42,8 @@ int runProgram() {
 
 void resetShell() {
     autosaveResults = false;
+    useUserFolder = false;
+    resetResultsKeeping();
     resetConfig();
     resetMainMenu();
 }

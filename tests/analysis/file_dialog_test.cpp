@@ -189,29 +189,30 @@ TEST_F(FileDialogTest, StarDotStarListsEverythingAndStaysTheMask) {
     headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
     headless::pushKeys({bios::KEY_DOWN, bios::KEY_DOWN, bios::KEY_ENTER});  // Notes, the second file
     const analysis::ChosenFile chosen = analysis::chooseAndOpenFile(analysis::dataFileMask, "w");
-    ASSERT_NE(chosen.stream, nullptr);
+    ASSERT_TRUE(chosen.chosen());
     EXPECT_EQ(chosen.name, "Notes");
     EXPECT_STREQ(analysis::dataFileMask.data(), "*.*");
     EXPECT_FALSE(fs::exists("*.*"));
 }
 
-TEST_F(FileDialogTest, NewNameInModeWCreatesTheFileAndAnExistingOneKeepsItsContents) {
+// Choosing a name to write touches nothing: the save makes the file appear whole or not at all.
+TEST_F(FileDialogTest, NamesChosenInModeWAreLeftAsTheyAre) {
     makeFile("old.dat", "earlier results");
     headless::typeText("new.dat");
     headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
     analysis::ChosenFile chosen = analysis::chooseAndOpenFile(analysis::dataFileMask, "w");
-    ASSERT_NE(chosen.stream, nullptr);
-    EXPECT_TRUE(chosen.created);
+    ASSERT_TRUE(chosen.chosen());
+    EXPECT_TRUE(chosen.isNew);
     EXPECT_EQ(chosen.name, "new.dat");
-    EXPECT_TRUE(fs::is_regular_file("new.dat"));
+    EXPECT_EQ(chosen.stream, nullptr);
+    EXPECT_FALSE(fs::exists("new.dat"));
     EXPECT_STREQ(analysis::dataFileMask.data(), "*.dat");
 
-    headless::pushKeys({bios::KEY_DOWN, bios::KEY_DOWN, bios::KEY_ENTER});  // new.dat, old.dat
+    headless::pushKeys({bios::KEY_DOWN, bios::KEY_ENTER});  // old.dat
     chosen = analysis::chooseAndOpenFile(analysis::dataFileMask, "w");
-    ASSERT_NE(chosen.stream, nullptr);
-    EXPECT_FALSE(chosen.created);
+    ASSERT_TRUE(chosen.chosen());
+    EXPECT_FALSE(chosen.isNew);
     EXPECT_EQ(chosen.name, "old.dat");
-    chosen.stream.reset();
     EXPECT_EQ(contents("old.dat"), "earlier results");
 }
 

@@ -117,7 +117,7 @@ TEST_F(ResultsFileScreensTest, AFailingSaveLeavesTheEarlierFileAndSaysSo) {
         EXPECT_EQ(analysis::runAnalysis(), 0);
     }
     EXPECT_EQ(contents("run1.dat"), earlier);
-    // The empty file the dialog made for the new name is gone again, and no temporary is left.
+    // No file appears for the new name, and no temporary is left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
     EXPECT_EQ(timesDrawn(SAVED), 0u);
     EXPECT_EQ(timesDrawn("Ошибка записи, данные не записаны!!!"), 2u);

@@ -66,6 +66,12 @@ TEST_F(Recording, ChainRules) {
         {"all deleted", SIMULATION, 0, 0, 3, 0, 0, 4, 4, "порядковый номер  4.", NEW},
         {"ESC", APPARATUS, 2, 1, 2, KEY_ESC, KEY_ESC, NOTHING, 2, nullptr, nullptr},
         {"full table", SIMULATION, results::MAX_RESULTS, 1, 1, 0, KEY_ESC, NOTHING, 1, nullptr, nullptr},
+        // A chain above 999 would make a table that no reader takes back.
+        {"END at the last chain", APPARATUS, 2, 999, 999, KEY_END, KEY_ESC, NOTHING, 999, nullptr, nullptr},
+        {"END below it", APPARATUS, 2, 998, 998, KEY_END, KEY_END, 999, 999, "порядковый номер  999.", NEW},
+        {"HOME at the last chain", APPARATUS, 2, 999, 999, KEY_HOME, KEY_HOME, 999, 999, "порядковый номер  999.",
+         SAME},
+        {"first after the last chain", SIMULATION, 0, 0, 999, 0, KEY_ESC, NOTHING, 999, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +87,8 @@ TEST_F(Recording, ChainRules) {
         const bool asked = c.records > 0 && c.records < results::MAX_RESULTS;
         // Other keys are ignored at the question; the message after a recording takes any key.
         if (asked) headless::pushKeys({KEY_A, c.key});
-        if (c.storedChain != NOTHING || !asked) headless::pushKeys({KEY_SPACE});
+        const bool refused = c.storedChain == NOTHING && c.key != KEY_ESC;
+        if (c.storedChain != NOTHING || !asked || refused) headless::pushKeys({KEY_SPACE});
         int16_t result = 0;
         ASSERT_TRUE(runWithKeys({}, [&] { result = processing::recordResult(3.25f, 199.5f, -19.5f); }));
 
@@ -105,6 +112,8 @@ TEST_F(Recording, ChainRules) {
             EXPECT_EQ(count(c.shown), 1u);
         }
         EXPECT_EQ(count("Таблица результатов заполнена !!!"), c.records == results::MAX_RESULTS ? 1u : 0u);
+        EXPECT_EQ(count("Номера цепочек исчерпаны: 999 - наибольший !!!"),
+                  refused && c.records < results::MAX_RESULTS ? 1u : 0u);
         expectPatternBack();
     }
 }
