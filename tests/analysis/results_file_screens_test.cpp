@@ -3,12 +3,14 @@
 #include "analysis/results_file_screens.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -31,6 +33,8 @@ using bios::KEY_TAB;
 
 constexpr auto SAVED = "Данные записаны на файл!!!";
 constexpr auto NO_DATA = "В выбранном файле нет данных!!!";
+// The unprivileged user that a test running as root turns into.
+constexpr uid_t NOBODY = 65534;
 
 class ResultsFileScreensTest : public analysis_test::AnalysisTest {
 protected:
@@ -179,6 +183,77 @@ TEST_F(ResultsFileScreensTest, LeavingTheDialogWithEscSavesNothingAndStaysInTheV
     EXPECT_EQ(analysis::runAnalysis(), 0);
     EXPECT_TRUE(fs::is_empty(dir));
     EXPECT_EQ(results::resultsTable.resultCount, 1);
+}
+
+// After a crash the table is empty and the analysis has only its notice: F2 there still loads.
+TEST_F(ResultsFileScreensTest, F2AtTheNoDataNoticeOpensTheLoadDialog) {
+    std::ofstream("autosave-previous.dat", std::ios::binary) << "  1\r\n\t1\t3\t250.0\t0.5\t-45.0\r\n";
+    headless::pushKey(KEY_F2);
+    pickFirstFile();
+    EXPECT_EQ(analysis::runAnalysis(), 1);
+    EXPECT_EQ(results::resultsTable.resultCount, 1);
+    EXPECT_EQ(results::resultsTable.lastChainNumber, 3);
+    // Any other key leaves as before.
+    results::resetResultsTable();
+    headless::pushKeys({KEY_SPACE, KEY_F2});
+    EXPECT_EQ(analysis::runAnalysis(), 1);
+    EXPECT_EQ(headless::scriptKeysLeft(), 1u);
+    EXPECT_EQ(results::resultsTable.resultCount, 0);
+}
+
+// Each refused save or load says why, as the unprivileged user (root may read and write anything).
+TEST_F(ResultsFileScreensTest, ARefusedSaveOrLoadNamesItsReason) {
+    record({{1, 100, 0.5f, 10}});
+    std::ofstream("locked.dat") << "  1\r\n\t1\t1\t100\t0.5\t10\r\n";
+    fs::permissions("locked.dat", fs::perms::none);
+    const struct {
+        const char* what;
+        std::function<void()> keys;
+        const char* says;
+    } cases[] = {
+        {"a new name in a folder that cannot be written", [] { headless::pushKey(KEY_F10); typeNewName("new.dat"); },
+         "Нельзя писать в эту директорию!!!"},
+        {"a file that cannot be written", [] { headless::pushKey(KEY_F10); pickFirstFile(); },
+         "Файл защищен от записи!!!"},
+        {"a file that cannot be read", [] { headless::pushKey(KEY_F2); pickFirstFile(); }, "Нет доступа к файлу!!!"},
+    };
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), NOBODY, NOBODY), 0);
+    }
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(99);
+            headless::clearLogs();
+            c.keys();
+            headless::pushKeys({KEY_SPACE, KEY_ESC});
+            try {
+                analysis::runAnalysis();
+            } catch (const headless::ScriptEnded&) {
+            }
+            ::_exit(timesDrawn(c.says) == 1 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists("new.dat"));
+}
+
+// The temporary name has one length, so that a name near the system's limit still saves.
+TEST_F(ResultsFileScreensTest, ANameOfTheLongestLengthSaves) {
+    record({{1, 100, 0.5f, 10}});
+    const std::string longest = std::string(251, 'r') + ".dat";
+    std::ofstream(longest) << "earlier";
+    headless::pushKey(KEY_F10);
+    pickFirstFile();
+    headless::pushKeys({KEY_SPACE, KEY_SPACE, KEY_ESC});
+    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(timesDrawn(SAVED), 1u);
+    EXPECT_EQ(results::readResultsFile(longest.c_str()).table.resultCount, 1);
 }
 
 }  // namespace
