@@ -85,6 +85,7 @@ for entry in resonance resonance-apparatus; do
     icon=$(desktop_value "$desktop" Icon)
     [[ -f "$icons/$icon.svg" ]] || fail "$entry.desktop: icon '$icon' is not in usr/share/icons/hicolor/scalable/apps"
     command=$(desktop_value "$desktop" Exec)
+    command=${command%% *}  # the program, without its options
     [[ -x "$root/usr/bin/$command" ]] || fail "$entry.desktop: Exec '$command' is not in usr/bin"
     class=$(desktop_value "$desktop" StartupWMClass)
 
