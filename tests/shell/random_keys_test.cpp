@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -417,6 +418,8 @@ private:
         runStartAutosaveLines_ = contentOf(root_ / results::AUTOSAVE_FILE);
         runStartPrevious_ = stateOf(root_ / results::AUTOSAVE_PREVIOUS_FILE);
         lastAutosave_ = runStartAutosave_;
+        previousRunRecords_ = std::move(runRecords_);
+        runRecords_.clear();
         autosaveTouched_ = false;
         tableChangedInRun_ = false;
         if (apparatus_) {
@@ -730,8 +733,10 @@ private:
                                          : stateOf(previous) != runStartPrevious_)
                 problem << "the previous run's autosave is not kept in " << results::AUTOSAVE_PREVIOUS_FILE << "; ";
         }
-        if (!changed || !(autosaveTouched_ || tableChangedInRun_)) return;
         const results::ResultsTable& table = results::resultsTable;
+        runRecords_.merge(recordTexts(table));
+        if (changed) checkNothingLost(problem);
+        if (!changed || !(autosaveTouched_ || tableChangedInRun_)) return;
         if (table.resultCount == 0) {
             // The autosave removes its file; only a save by hand under that name (F10 after the
             // last record was deleted) writes the empty table.
@@ -749,6 +754,38 @@ private:
             !std::equal(table.chainNumber.begin(), table.chainNumber.begin() + table.resultCount,
                         read.table.chainNumber.begin()))
             problem << "autosave.dat does not read back as the table (" << results::faultText(read.fault) << "); ";
+    }
+
+    // A record as a results file keeps it: what it says, with the six decimals of the file.
+    static std::set<std::string> recordTexts(const results::ResultsTable& table) {
+        std::set<std::string> records;
+        for (int16_t i = 0; i < table.resultCount; ++i) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%d %f %f %f", table.chainNumber[i], table.frequency[i],
+                          table.amplitudeRatio[i], table.phaseDifference[i]);
+            records.insert(text);
+        }
+        return records;
+    }
+
+    // Every record of this run and of the run before is in one of the autosave's files (its
+    // file, its history, the previous run's copy), whatever was deleted, changed or loaded.
+    void checkNothingLost(std::ostringstream& problem) const {
+        std::set<std::string> kept;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (!name.starts_with("autosave") || !name.ends_with(".dat")) continue;
+            const results::ReadResult read = results::readResultsFile(it->path().c_str());
+            if (read.fault == results::ReadFault::NONE) kept.merge(recordTexts(read.table));
+        }
+        for (const auto* records : {&previousRunRecords_, &runRecords_})
+            for (const std::string& record : *records)
+                if (kept.count(record) == 0) {
+                    problem << "record " << record << (records == &runRecords_ ? " of this run" : " of the run before")
+                            << " is in no autosave file; ";
+                    return;
+                }
     }
 
     void fail(const std::string& what) {
@@ -798,6 +835,8 @@ private:
     std::string runStartAutosaveLines_;
     FileState runStartPrevious_;
     FileState lastAutosave_;
+    std::set<std::string> runRecords_;          // every record the table held in this program run
+    std::set<std::string> previousRunRecords_;  // and in the run before
 };
 
 TEST_F(RandomKeys, Simulation) { run(false); }
