@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "platform/core.h"
 
@@ -55,6 +56,8 @@ public:
     virtual void textDrawn(const TextDrawn& /*text*/) {}
     // The note the window's title carries after the program's name (UTF-8, empty for none).
     virtual void titleNote(const char* /*note*/) {}
+    // The calendar time for names of files, in seconds since the epoch.
+    virtual std::time_t wallClock() { return std::time(nullptr); }
 };
 
 // The backend in use. The program's entry point or a test chooses it before anything is drawn.

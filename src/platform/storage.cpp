@@ -14,6 +14,8 @@ StorageFault keepFiles() { return keeper != nullptr ? keeper() : StorageFault::N
 
 void setFileKeeper(FileKeeper chosen) { keeper = chosen; }
 
+std::time_t wallClock() { return backend().wallClock(); }
+
 void setTitleNote(const char* note) { backend().titleNote(note != nullptr ? note : ""); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace platform {
 
@@ -34,6 +35,10 @@ enum class LockResult : uint8_t {
 // the same network folder, or another tab of the page. A lock this program holds already is
 // HELD again.
 LockResult lockInFolder(const char* directory, const char* name);
+
+// The calendar time that names of files carry (seconds since the epoch); the headless backend's
+// follows its virtual clock, so that tests name their files alike in every run.
+std::time_t wallClock();
 
 // Text the window's title shows after the program's name for the rest of the run (UTF-8; empty:
 // none), such as which autosave file this copy of the program writes.

@@ -1,6 +1,7 @@
 // Autosave of the results table, with the history that keeps every record a change drops.
 #include "results/autosave.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,9 @@ struct Autosave {
     Rows written;
     Rows kept;
     AutosaveState state = AutosaveState::OFF;
+    // When the run before this one started (the file system's time, 0: unknown): its history
+    // files and this run's are never pruned, so that both runs keep every record.
+    struct timespec previousRunStart {};
 };
 
 Autosave autosave{};
@@ -71,6 +75,29 @@ std::string slotPrefix() {
 std::string nameOfSlot(int slot) { return slot <= 1 ? AUTOSAVE_FILE : "autosave-" + std::to_string(slot) + ".dat"; }
 
 std::string lockOfSlot(int slot) { return slot <= 1 ? ".autosave.lock" : ".autosave-" + std::to_string(slot) + ".lock"; }
+
+// A hidden file whose time is the start of the slot's latest run.
+std::string runMarkerOfSlot(int slot) {
+    return slot <= 1 ? ".autosave.run" : ".autosave-" + std::to_string(slot) + ".run";
+}
+
+bool before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// Reads when the slot's previous run started and marks this run's start.
+struct timespec markRunStart(const fs::path& directory, int slot) {
+    const fs::path marker = directory / runMarkerOfSlot(slot);
+    struct stat entry {};
+    struct timespec previous {};
+    if (::stat(marker.c_str(), &entry) == 0) previous = entry.st_mtim;
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+        (void)::futimens(fd, nullptr);
+        ::close(fd);
+    }
+    return previous;
+}
 
 AutosaveState stateOfError(int error) {
     if (error == ENOSPC || error == EDQUOT) return AutosaveState::DISK_FULL;
@@ -119,6 +146,7 @@ struct HistoryEntry {
     std::string stamp;
     int number = 1;
     fs::path path;
+    struct timespec written {};
 };
 
 bool allDigits(std::string_view text) {
@@ -148,8 +176,10 @@ std::vector<HistoryEntry> historyEntries() {
     std::error_code error;
     for (fs::directory_iterator it(autosave.directory, error), end; !error && it != end; it.increment(error)) {
         HistoryEntry entry;
-        if (parseHistoryName(it->path().filename().string(), entry)) {
+        struct stat status {};
+        if (parseHistoryName(it->path().filename().string(), entry) && ::lstat(it->path().c_str(), &status) == 0) {
             entry.path = it->path();
+            entry.written = status.st_mtim;
             entries.push_back(entry);
         }
     }
@@ -176,12 +206,17 @@ fs::path newHistoryName(std::time_t when) {
     return {};
 }
 
-// Removes this slot's oldest history files beyond the limit.
+// Removes this slot's oldest history files beyond the limit, but none that this run or the one
+// before wrote: every record of the last two runs stays in some file.
 void pruneHistory() {
     const std::vector<HistoryEntry> entries = historyEntries();
-    if (entries.size() <= static_cast<std::size_t>(AUTOSAVE_HISTORY_LIMIT)) return;
+    std::size_t left = entries.size();
     std::error_code error;
-    for (std::size_t i = 0; i + AUTOSAVE_HISTORY_LIMIT < entries.size(); ++i) fs::remove(entries[i].path, error);
+    for (const HistoryEntry& entry : entries) {
+        if (left <= static_cast<std::size_t>(AUTOSAVE_HISTORY_LIMIT)) return;
+        if (!before(entry.written, autosave.previousRunStart)) continue;
+        if (fs::remove(entry.path, error)) --left;
+    }
 }
 
 // A byte-for-byte copy, replacing the target only once it is complete.
@@ -280,6 +315,7 @@ void startAutosave(const char* directory) {
     // In the current directory the messages name the file as the student knows it.
     const fs::path shown = std::string_view(directory) == "." ? "" : directory;
     started.shownFile = (shown / started.name).string();
+    started.previousRunStart = markRunStart(dir, started.slot);
     autosave = started;
     (void)removeStaleTemporaries(dir.c_str());
 }
@@ -296,7 +332,7 @@ void tableChanged() {
     if (!autosave.on || !keepPreviousRun()) return;
     Rows now = rowsOf(resultsTable);
     if (dropsUnkept(now)) {
-        if (!keepInHistory(std::time(nullptr), "keep a copy of")) return;
+        if (!keepInHistory(platform::wallClock(), "keep a copy of")) return;
         autosave.kept.insert(autosave.kept.end(), autosave.written.begin(), autosave.written.end());
         std::sort(autosave.kept.begin(), autosave.kept.end());
         autosave.written.clear();

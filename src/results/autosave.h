@@ -14,7 +14,8 @@ constexpr const char* AUTOSAVE_PREVIOUS_FILE = "autosave-previous.dat";
 // Copies of the program running at the same time in the same folder write autosave-2.dat … up
 // to this number; past it they share the last one's name with no lock.
 constexpr int AUTOSAVE_SLOTS = 9;
-// History files autosave[-K]-YYYYMMDD-HHMMSS[-N].dat kept per slot; the oldest go beyond this.
+// History files autosave[-K]-YYYYMMDD-HHMMSS[-N].dat kept per slot: beyond this number the
+// oldest go, except those written by this run and the run before.
 constexpr int AUTOSAVE_HISTORY_LIMIT = 20;
 
 // What the autosave's last attempt came to.

@@ -3,7 +3,9 @@
 #include "results/autosave.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,23 +298,44 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
     EXPECT_EQ(historyFiles().size(), 4u);
 }
 
-TEST_F(Autosave, TheHistoryKeepsItsNewestFiles) {
+// Beyond the limit the oldest history files go, but none of this run or the run before (the
+// runs' start times and files are made to look hours old).
+TEST_F(Autosave, TheHistoryKeepsTheLastTwoRunsAndTheNewestOfTheOthers) {
+    const auto snapshots = [](int count, float from) {
+        for (int i = 0; i < count; ++i) {
+            results::appendResult(1, from + static_cast<float>(i), 0.5f, 0.0f);
+            results::deleteResult(1);
+        }
+    };
+    const auto age = [](const fs::path& path, int hours) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - hours * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
     results::startAutosave(dir.c_str());
-    for (int i = 0; i < results::AUTOSAVE_HISTORY_LIMIT + 5; ++i) {
-        results::appendResult(1, 100.0f + static_cast<float>(i), 0.5f, 0.0f);
-        results::deleteResult(1);
-    }
+    snapshots(results::AUTOSAVE_HISTORY_LIMIT + 5, 100.0f);
+    results::stopAutosave();
+    // It started three hours ago and wrote its files two hours ago.
+    for (const fs::path& path : historyFiles()) age(path, 2);
+    age(dir / ".autosave.run", 3);
+
+    // The run after it keeps everything of both.
+    results::startAutosave(dir.c_str());
+    snapshots(1, 500.0f);
+    EXPECT_EQ(historyFiles().size(), static_cast<std::size_t>(results::AUTOSAVE_HISTORY_LIMIT + 6));
+    results::stopAutosave();
+    age(dir / ".autosave.run", 1);
+
+    // The next one removes the oldest run's oldest files down to the limit.
+    results::startAutosave(dir.c_str());
+    snapshots(1, 600.0f);
     const std::vector<fs::path> history = historyFiles();
     ASSERT_EQ(history.size(), static_cast<std::size_t>(results::AUTOSAVE_HISTORY_LIMIT));
-    // All within one second: the numbers tell their order, and the last one is the newest record.
-    const results::ReadResult newest = results::readResultsFile(history.back().c_str());
-    bool found = false;
-    for (const auto& path : history) {
-        const results::ReadResult read = results::readResultsFile(path.c_str());
-        found = found || read.table.frequency[0] == 100.0f + results::AUTOSAVE_HISTORY_LIMIT + 4;
-    }
-    EXPECT_TRUE(found);
-    EXPECT_EQ(newest.fault, results::ReadFault::NONE);
+    std::set<float> frequencies;
+    for (const fs::path& path : history) frequencies.insert(results::readResultsFile(path.c_str()).table.frequency[0]);
+    EXPECT_EQ(frequencies.count(500.0f), 1u);
+    EXPECT_EQ(frequencies.count(600.0f), 1u);
+    EXPECT_EQ(frequencies.count(100.0f + results::AUTOSAVE_HISTORY_LIMIT + 4), 1u);  // the first run's newest
+    EXPECT_EQ(frequencies.count(100.0f), 0u);                                       // and its oldest gone
 }
 
 // Two programs started in one folder: the second finds the lock taken and writes a file of its
