@@ -28,6 +28,7 @@ constexpr auto WRITE_PROTECTED = "Файл защищен от записи!!!"_
 constexpr auto CANNOT_CREATE = "Нельзя писать в эту директорию!!!"_cp866;
 constexpr auto WRITE_FAILED = "Ошибка записи, данные не записаны!!!"_cp866;
 constexpr auto CANNOT_REPLACE = "Нельзя заменить файл!!!"_cp866;
+constexpr auto AUTOSAVE_FILE = "Это файл автосохранения!!!"_cp866;
 constexpr auto NAME_TOO_LONG = "Слишком длинное имя файла!!!"_cp866;
 constexpr auto NO_ACCESS = "Нет доступа к файлу!!!"_cp866;
 constexpr auto CANNOT_READ = "Файл не читается!!!"_cp866;
@@ -78,6 +79,15 @@ int16_t saveResultsFile() {
     ui::Panel message = messagePanel(SAVED);
     ChosenFile chosen = chooseAndOpenFile(dataFileMask, "w");
     if (!chosen.chosen()) return -1;
+    // The autosave's files are its safety net: a save by hand under their names would drop
+    // what they keep.
+    if (results::isAutosaveFile(chosen.name.c_str())) {
+        message.caption = AUTOSAVE_FILE;
+        showUntilKey(message);
+        return -1;
+    }
+    // What a save killed in this folder left behind goes before it adds its own.
+    (void)results::removeStaleTemporaries(".");
     const results::SaveResult saved = results::saveResultsAtomically(chosen.name.c_str(), results::resultsTable);
     const char* failure = saved.fault != results::SaveFault::NONE ? saveFailureText(saved.fault, saved.systemError)
                                                                   : storageFailureText(platform::keepFiles());

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -268,8 +269,7 @@ bool keepPreviousRun() {
         autosave.previousKept = true;
         return true;
     }
-    // Named after the time that run wrote it last.
-    if (!keepInHistory(entry.st_mtime, "keep")) return false;
+    if (!keepInHistory(platform::wallClock(), "keep")) return false;
     autosave.previousKept = true;
     const std::string previous = autosave.slot <= 1 ? std::string(AUTOSAVE_PREVIOUS_FILE)
                                                     : "autosave-" + std::to_string(autosave.slot) + "-previous.dat";
@@ -327,6 +327,17 @@ int autosaveSlot() { return autosave.on ? autosave.slot : 0; }
 std::string autosaveName() { return autosave.name; }
 
 AutosaveState autosaveState() { return autosave.state; }
+
+bool isAutosaveFile(const char* path) {
+    if (!autosave.on) return false;
+    const fs::path file = path;
+    const std::string name = file.filename().string();
+    if (name != AUTOSAVE_FILE && !(name.starts_with("autosave-") && name.ends_with(".dat"))) return false;
+    std::error_code error;
+    fs::path folder = fs::absolute(file, error).parent_path();
+    if (error) return false;
+    return fs::equivalent(folder, autosave.directory, error) && !error;
+}
 
 void tableChanged() {
     if (!autosave.on || !keepPreviousRun()) return;

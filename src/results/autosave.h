@@ -49,6 +49,10 @@ int autosaveSlot();
 std::string autosaveName();
 AutosaveState autosaveState();
 
+// Whether the file is one the autosave keeps (its file, the previous run's copy or a history
+// file, of any copy of the program) in the folder it writes: a save by hand must not replace it.
+bool isAutosaveFile(const char* path);
+
 // Called after every change of resultsTable: rewrites the autosave file atomically in the
 // results-file format, or removes it when the table is empty (a file without records is no
 // results file). Before a change drops records that no file of the folder holds any more, the

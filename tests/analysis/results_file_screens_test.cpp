@@ -17,6 +17,7 @@
 
 #include "analysis_fixture.h"
 #include "experiment/signals.h"
+#include "results/autosave.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -254,6 +255,22 @@ TEST_F(ResultsFileScreensTest, ANameOfTheLongestLengthSaves) {
     EXPECT_EQ(analysis::runAnalysis(), 0);
     EXPECT_EQ(timesDrawn(SAVED), 1u);
     EXPECT_EQ(results::readResultsFile(longest.c_str()).table.resultCount, 1);
+}
+
+// The autosave's files are kept by the program: F10 does not write over them.
+TEST_F(ResultsFileScreensTest, F10RefusesTheAutosavesFiles) {
+    results::startAutosave(dir.c_str());
+    record({{1, 100, 0.5f, 10}});
+    const std::string kept = contents(results::AUTOSAVE_FILE);
+    ASSERT_FALSE(kept.empty());
+    headless::pushKey(KEY_F10);
+    pickFirstFile();
+    headless::pushKeys({KEY_SPACE, KEY_ESC});
+    EXPECT_EQ(analysis::runAnalysis(), 0);
+    results::stopAutosave();
+    EXPECT_EQ(timesDrawn("Это файл автосохранения!!!"), 1u);
+    EXPECT_EQ(timesDrawn(SAVED), 0u);
+    EXPECT_EQ(contents(results::AUTOSAVE_FILE), kept);
 }
 
 }  // namespace
