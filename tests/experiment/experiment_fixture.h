@@ -25,7 +25,6 @@
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
-#include "plot/plot_reset.h"
 #include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 
@@ -36,12 +35,10 @@ using unitpeer::UnitPeer;
 
 class ExperimentTest : public uitest::UiTest {
 protected:
+    void resetLayer() override { experiment::resetExperiment(); }
+
     void SetUp() override {
         UiTest::SetUp();
-        experiment::resetExperiment();
-        results::resetResultsTable();
-        plot::resetPlot();
-        apparatus::resetLink();
         apparatus::operatingMode = apparatus::SIMULATION;
     }
 
