@@ -15,6 +15,7 @@
 
 #include "analysis_fixture.h"
 #include "experiment/signals.h"
+#include "support/file_contents.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -44,10 +45,6 @@ protected:
         AnalysisTest::TearDown();
     }
 
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static bool sameTable(const results::ResultsTable& a, const results::ResultsTable& b) {
         return a.resultCount == b.resultCount && a.lastChainNumber == b.lastChainNumber &&
                a.chainNumber == b.chainNumber && a.frequency == b.frequency && a.amplitudeRatio == b.amplitudeRatio &&
@@ -72,7 +69,7 @@ TEST_F(ResultsFileScreensTest, F10SavesOverTheChosenFileAndConfirms) {
     pickFirstFile();
     headless::pushKeys({KEY_SPACE, KEY_SPACE, KEY_ESC});
     EXPECT_EQ(analysis::runAnalysis(), 0);
-    EXPECT_EQ(contents("run1.dat"),
+    EXPECT_EQ(tests::contentOf("run1.dat"),
               "// The comments are possible, if // at the beginning of string \r\n"
               "// The number of experiments\r\n"
               "  1\r\n"
@@ -116,7 +113,7 @@ TEST_F(ResultsFileScreensTest, AFailingSaveLeavesTheEarlierFileAndSaysSo) {
         headless::pushKeys({KEY_SPACE, KEY_ESC});
         EXPECT_EQ(analysis::runAnalysis(), 0);
     }
-    EXPECT_EQ(contents("run1.dat"), earlier);
+    EXPECT_EQ(tests::contentOf("run1.dat"), earlier);
     // The empty file the dialog made for the new name is gone again, and no temporary is left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
     EXPECT_EQ(timesDrawn(SAVED), 0u);

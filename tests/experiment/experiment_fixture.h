@@ -67,13 +67,10 @@ protected:
             headless::pushKeyAt(at, k);
             at += 1'000'000;
         }
-        try {
+        return !tests::runUntilScriptEnds([result] {
             const int16_t r = experiment::runExperiment();
             if (result) *result = r;
-        } catch (const headless::ScriptEnded&) {
-            return false;
-        }
-        return true;
+        });
     }
 
     static int countText(const std::string& utf8) { return static_cast<int>(headless::findText(utf8).size()); }

@@ -16,6 +16,7 @@
 #include "processing/processing_reset.h"
 #include "processing/sine_fit.h"
 #include "results/results_table.h"
+#include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 
 namespace proctest {
@@ -64,12 +65,7 @@ protected:
     template <typename Call>
     static bool runWithKeys(std::initializer_list<uint16_t> keys, Call call) {
         headless::pushKeys(keys);
-        try {
-            call();
-        } catch (const headless::ScriptEnded&) {
-            return false;
-        }
-        return true;
+        return !tests::runUntilScriptEnds(call);
     }
 
     static std::size_t count(const std::string& utf8) { return headless::findText(utf8).size(); }
