@@ -23,19 +23,10 @@ settle=${SETTLE_S:-3}
 [[ -x "$program" ]] || { echo "no program $program: build it first (cmake --build --preset release)" >&2; exit 1; }
 for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
 
-work=$(mktemp -d)
-xvfb_pid=""
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source tests/support/xvfb.sh
-start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+pid=""
+start_session pid
+start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER-dummy}
 export RESONANCE_TRACE_FIRST_FRAME=1
 
