@@ -5,12 +5,15 @@
 #   - for resonance, the CPU of every thread over 10 s at the greeting, the main menu, the exit
 #     dialog, the frequency screen and the flashing prompt after a result plot (goals: as a bare
 #     SDL2 window waiting for events in the key waits, at most 0.3 % at the flashing prompt),
-#     and the same for a bare SDL2 window, the baseline;
+#     and the same for the floor: bench/bare_sdl2_window.c, a window with the program's hints,
+#     renderer and texture that shows one picture and then waits for events (its start-up is
+#     measured as the program's);
 #   - for another program, the CPU while it waits for a key for 10 s after SETTLE_S.
 # Usage: bench/measure_sdl2.sh [program] [runs]
 #   program: default build/resonance if it exists, else build/tests/smoke/key_probe.
 #   SETTLE_S (default 3): seconds to let a program other than resonance reach its key wait.
 #   SDL_AUDIODRIVER (default dummy): set it empty to run without any sound device.
+#   BARE_SOURCE (default bench/bare_sdl2_window.c): the floor's source.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,19 +26,10 @@ settle=${SETTLE_S:-3}
 [[ -x "$program" ]] || { echo "no program $program: build it first (cmake --build --preset release)" >&2; exit 1; }
 for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
 
-work=$(mktemp -d)
-xvfb_pid=""
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source tests/support/xvfb.sh
-start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+pid=""
+start_session pid
+start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER-dummy}
 export RESONANCE_TRACE_FIRST_FRAME=1
 
@@ -43,29 +37,35 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
 echo "program: $program   display: $DISPLAY 1280x1024x24   audio driver: ${SDL_AUDIODRIVER:-none}"
-frames=()
-pictures=()
-for run in $(seq "$runs"); do
-    start_us=$(($(date +%s%N) / 1000))
-    "$program" >/dev/null 2>"$work/err" </dev/null &
-    pid=$!
-    for _ in $(seq 200); do grep -q '^first-picture-epoch-us' "$work/err" && break; sleep 0.05; done
-    frame_us=$(awk '/^first-frame-epoch-us/ {print $2; exit}' "$work/err")
-    picture_us=$(awk '/^first-picture-epoch-us/ {print $2; exit}' "$work/err")
-    [[ -n "$frame_us" ]] || { echo "run $run: no first frame reported" >&2; cat "$work/err" >&2; exit 1; }
-    ms=$(awk -v a="$frame_us" -v b="$start_us" 'BEGIN {printf "%.1f", (a - b) / 1000}')
-    picture_ms=n/a
-    [[ -n "$picture_us" ]] && picture_ms=$(awk -v a="$picture_us" -v b="$start_us" 'BEGIN {printf "%.1f", (a - b) / 1000}')
-    frames+=("$ms")
-    [[ -n "$picture_us" ]] && pictures+=("$picture_ms")
-    echo "run $run: first frame after $ms ms, first picture after $picture_ms ms"
-    if [[ $run -lt $runs ]]; then
-        kill -TERM "$pid"; wait "$pid" 2>/dev/null; pid=""
-    fi
-done
 summary() { sort -n | awk -v what="$1" '{v[NR]=$1} END {printf "%s: median %.1f ms, min %.1f, max %.1f (goal < 200 ms)\n", what, v[int((NR+1)/2)], v[1], v[NR]}'; }
-printf '%s\n' "${frames[@]}" | summary "first frame"
-[[ ${#pictures[@]} -gt 0 ]] && printf '%s\n' "${pictures[@]}" | summary "first picture"
+# startup_runs PROGRAM RUNS: starts it RUNS times and reports the times to its first frame and
+# its first picture; the last run is left running, its id in pid.
+startup_runs() {
+    local subject=$1 count=$2 run start_us frame_us picture_us ms picture_ms frames=() pictures=()
+    for run in $(seq "$count"); do
+        : >"$work/err"
+        start_us=$(($(date +%s%N) / 1000))
+        "$subject" >/dev/null 2>"$work/err" </dev/null &
+        pid=$!
+        for _ in $(seq 200); do grep -q '^first-picture-epoch-us' "$work/err" && break; sleep 0.05; done
+        frame_us=$(awk '/^first-frame-epoch-us/ {print $2; exit}' "$work/err")
+        picture_us=$(awk '/^first-picture-epoch-us/ {print $2; exit}' "$work/err")
+        [[ -n "$frame_us" ]] || { echo "run $run: no first frame reported" >&2; cat "$work/err" >&2; return 1; }
+        ms=$(awk -v a="$frame_us" -v b="$start_us" 'BEGIN {printf "%.1f", (a - b) / 1000}')
+        picture_ms=n/a
+        [[ -n "$picture_us" ]] && picture_ms=$(awk -v a="$picture_us" -v b="$start_us" 'BEGIN {printf "%.1f", (a - b) / 1000}')
+        frames+=("$ms")
+        [[ -n "$picture_us" ]] && pictures+=("$picture_ms")
+        echo "run $run: first frame after $ms ms, first picture after $picture_ms ms"
+        if [[ $run -lt $count ]]; then
+            kill -TERM "$pid"; wait "$pid" 2>/dev/null; pid=""
+        fi
+    done
+    printf '%s\n' "${frames[@]}" | summary "first frame"
+    [[ ${#pictures[@]} -gt 0 ]] && printf '%s\n' "${pictures[@]}" | summary "first picture"
+    return 0
+}
+startup_runs "$program" "$runs" || exit 1
 
 # Ticks of every thread of a process, one "name ticks" line per thread.
 thread_ticks() {
@@ -103,8 +103,11 @@ if [[ "$(basename "$program")" == resonance* ]]; then
     kill -TERM "$pid"; wait "$pid"; echo "exit code after quit: $?"; pid=""
     if command -v cc >/dev/null; then
         # shellcheck disable=SC2046
-        cc -O2 -o "$work/bare" bench/bare_sdl2_window.c $(sdl2-config --cflags --libs) &&
-            { "$work/bare" & pid=$!; sleep 3; measure "bare SDL2 window"; kill -TERM "$pid"; wait "$pid"; pid=""; }
+        if cc -O2 -o "$work/bare" "${BARE_SOURCE:-bench/bare_sdl2_window.c}" $(sdl2-config --cflags --libs); then
+            echo "the floor: ${BARE_SOURCE:-bench/bare_sdl2_window.c}"
+            startup_runs "$work/bare" "$runs" || echo "the floor reports no frames: its CPU only"
+            sleep 3; measure "bare SDL2 window"; kill -TERM "$pid"; wait "$pid"; pid=""
+        fi
     fi
     exit 0
 fi

@@ -18,20 +18,12 @@ program=$(realpath "${1:-build/resonance}")
 [[ -x "$program" ]] || { echo "no program $program: build it first" >&2; exit 1; }
 for tool in Xvfb xdotool python3; do command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
 
-work=$(mktemp -d)
-recording=$(realpath -m "${2:-$work/audio.raw}")
-xvfb_pid=""
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source tests/support/xvfb.sh
-start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+pid=""
+reader_pid=""
+start_session pid reader_pid
+recording=$(realpath -m "${2:-$work/audio.raw}")
+start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
 analysis=()
 if [[ "${SDL_AUDIODRIVER:-}" == pulseaudio ]]; then
     command -v parec >/dev/null || { echo "missing parec" >&2; exit 1; }

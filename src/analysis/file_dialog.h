@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/directory_listing.h"
+#include "platform/stdio_file.h"
 
 namespace analysis {
 
@@ -32,10 +33,7 @@ extern std::array<std::array<char, CELL_TEXT_BYTES>, MAX_DIR_ENTRIES + 1> entryT
 // Puts the mask and the list back to their start state (for tests).
 void resetFileDialog();
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileStream = std::unique_ptr<std::FILE, FileCloser>;
+using FileStream = platform::OwnedFile;
 
 // The file the user chose.
 struct ChosenFile {

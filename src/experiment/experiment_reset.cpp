@@ -5,10 +5,12 @@
 #include "experiment/frequency_selection.h"
 #include "experiment/experiment_screen.h"
 #include "experiment/signals.h"
+#include "plot/plot_reset.h"
 
 namespace experiment {
 
 void resetExperiment() {
+    plot::resetPlot();
     resetSignalSet();
     resetSimulation();
     resetFrequencySelection();

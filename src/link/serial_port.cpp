@@ -6,6 +6,9 @@
 #include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/serial.h"
+#include "results/autosave.h"
+#include "results/results_table.h"
+#include "ui/ui_reset.h"
 
 namespace apparatus {
 
@@ -95,6 +98,10 @@ int16_t inquire() {
 long linkBaud() { return openBaud; }
 
 void resetLink() {
+    // The results have no reset of their own: their table and their autosave are put back here.
+    ui::resetUi();
+    results::resetResultsTable();
+    results::stopAutosave();
     operatingMode = OPERATING_MODE_START;
     platform::serialClose();
     openBaud = 0;

@@ -1,6 +1,7 @@
 // The processing's reset.
 #include "processing/processing_reset.h"
 
+#include "experiment/experiment_reset.h"
 #include "processing/fit_panels.h"
 #include "processing/parameter_entry.h"
 #include "processing/processing_screen.h"
@@ -9,6 +10,7 @@
 namespace processing {
 
 void resetProcessing() {
+    experiment::resetExperiment();
     resetFitPanels();
     resetProcessingScreen();
     resetParameterEntry();

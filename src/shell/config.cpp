@@ -2,11 +2,11 @@
 #include "shell/config.h"
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/stdio_file.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
 
@@ -18,10 +18,7 @@ namespace {
 
 constexpr auto MISSING_FILE_TEXT = "Отсутствует файл BEGIN.CFG. Будьте внимательны!"_cp866;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = platform::OwnedFile;
 
 // Only a regular file is read: opening a pipe of that name would wait for a writer for ever.
 File openIfRegular(const char* name) {

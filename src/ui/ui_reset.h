@@ -1,4 +1,6 @@
-// The screen toolkit's reset: every global of ui/ back to its program-start value.
+// The screen toolkit's reset: every global of ui/ back to its program-start value. The layers
+// below keep no state of their own to reset: the platform's is reset by installing a backend
+// (headless::install), and numeric/ has none.
 #pragma once
 
 namespace ui {

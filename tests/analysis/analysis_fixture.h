@@ -8,11 +8,9 @@
 
 #include "analysis/analysis_reset.h"
 #include "analysis/analysis_screen.h"
-#include "experiment/experiment_reset.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
-#include "plot/plot_reset.h"
 #include "results/results_table.h"
 #include "ui/ui_fixture.h"
 
@@ -27,17 +25,13 @@ struct Row {
 
 class AnalysisTest : public uitest::UiTest {
 protected:
+    void resetLayer() override { analysis::resetAnalysis(); }
+
     void SetUp() override { startAfresh(); }
 
-    // A fresh screen, an empty table and every analysis global at its start value; a table of
-    // cases calls it before each case.
-    void startAfresh() {
-        UiTest::SetUp();
-        results::resetResultsTable();
-        analysis::resetAnalysis();
-        plot::resetPlot();
-        experiment::resetExperiment();
-    }
+    // A fresh screen, an empty table and every global of analysis and below at its start value;
+    // a table of cases calls it before each case.
+    void startAfresh() { UiTest::SetUp(); }
 
     // Records as the recording step leaves them: lastChainNumber is the highest chain.
     static void record(const std::vector<Row>& rows) {

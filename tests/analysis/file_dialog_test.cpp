@@ -14,6 +14,7 @@
 
 #include "platform/bios.h"
 #include "platform/cp866.h"
+#include "support/file_contents.h"
 #include "support/temporary_directory.h"
 #include "ui/menu.h"
 #include "ui/ui_fixture.h"
@@ -38,10 +39,7 @@ protected:
     static void makeFile(const std::string& name, const std::string& content = "") {
         std::ofstream(name, std::ios::binary) << content;
     }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string contents(const std::string& name) { return tests::contentOf(name); }
     // Files f01.dat ... in name order.
     static void makeNumberedFiles(int count) {
         for (int i = 1; i <= count; ++i) {
@@ -58,13 +56,14 @@ protected:
     static void pushRepeated(uint16_t key, int times) {
         for (int i = 0; i < times; ++i) headless::pushKey(key);
     }
-    // Centre of cell (column, row) of the dialog's menu, as drawPanel places its caption.
+    // Centre of cell (column, row) of the dialog's menu, as drawPanel places its caption, on the
+    // fixture's VGA screen (639 x 479, cells 159 x 10 under a title 15 high): one column is
+    // centred at x 317, its first row at y 139 (the title moved down to y 118); two columns at
+    // x 238 and 397, their first row at y 80 (the title at y 59).
     static std::pair<int, int> cellCentre(int columns, int column, int row) {
-        const ui::ScreenMetrics& s = ui::screen;
-        const int titleY = columns == 1 ? 2 * (s.height / 8) : s.height / 8;
-        const int x = s.width / 4 + (columns == 1 ? s.width / 8 : 0) + (column - 1) * (s.width / 4);
-        const int y = titleY + s.charHeight * 3 / 2 + 1 + (row - 1) * s.charHeight;
-        return {x + s.width / 8, y + s.charHeight / 2};
+        const int x = columns == 1 ? 317 : column == 1 ? 238 : 397;
+        const int y = (columns == 1 ? 139 : 80) + (row - 1) * 10;
+        return {x, y};
     }
     static bool drawnAt(const std::string& text, std::pair<int, int> at) {
         for (const auto& e : headless::findText(text))

@@ -23,19 +23,10 @@ using bios::KEY_TAB;
 
 class ResponseGraphsTest : public analysis_test::AnalysisTest {
 protected:
-    static ui::Panel graphArea() {
-        const ui::ScreenMetrics& s = ui::screen;
-        ui::Panel a;
-        const int frameX = s.charWidth;
-        const int frameWidth = s.width - 2 * s.charWidth;
-        const int frameY = s.height / 8;
-        const int frameHeight = s.height * 3 / 4;
-        a.x = static_cast<int16_t>(frameX + s.charWidth * 11 / 2);
-        a.width = static_cast<int16_t>(frameWidth - 7 * s.charWidth);
-        a.y = static_cast<int16_t>(frameY + 2 * s.charHeight);
-        a.height = static_cast<int16_t>(frameHeight - 4 * s.charHeight);
-        return a;
-    }
+    // The plotting area on the fixture's VGA screen (639 x 479, a cell of 12 x 10): the frame
+    // stands at x 12, y 59 and is 615 x 359; the area starts five and a half cells in and two
+    // cells down, and is seven cells narrower and four cells lower.
+    static ui::Panel graphArea() { return {78, 531, 79, 319}; }
     // Pixels of the colour role strictly inside the plotting area.
     static int pixelsInArea(int role) {
         const ui::Panel a = graphArea();
@@ -54,9 +45,9 @@ protected:
         return plot::toScreenY(graphArea(), r.ymin, r.ymax, v);
     }
     // Chain labels drawn: the text and its colour, in order.
+    // They are centred one cell in from the frame's right edge (12 + 615 - 12).
     static std::vector<std::pair<std::string, int>> labelsDrawn() {
-        const ui::ScreenMetrics& s = ui::screen;
-        const int labelX = s.charWidth + (s.width - 2 * s.charWidth) - s.charWidth;
+        const int labelX = 615;
         std::vector<std::pair<std::string, int>> labels;
         for (const auto& e : headless::textLog())
             if (e.x == labelX) labels.emplace_back(e.text, e.colour);

@@ -18,6 +18,7 @@
 #include "analysis_fixture.h"
 #include "experiment/signals.h"
 #include "results/autosave.h"
+#include "support/file_contents.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -49,10 +50,6 @@ protected:
         AnalysisTest::TearDown();
     }
 
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static bool sameTable(const results::ResultsTable& a, const results::ResultsTable& b) {
         return a.resultCount == b.resultCount && a.lastChainNumber == b.lastChainNumber &&
                a.chainNumber == b.chainNumber && a.frequency == b.frequency && a.amplitudeRatio == b.amplitudeRatio &&
@@ -77,7 +74,7 @@ TEST_F(ResultsFileScreensTest, F10SavesOverTheChosenFileAndConfirms) {
     pickFirstFile();
     headless::pushKeys({KEY_SPACE, KEY_SPACE, KEY_ESC});
     EXPECT_EQ(analysis::runAnalysis(), 0);
-    EXPECT_EQ(contents("run1.dat"),
+    EXPECT_EQ(tests::contentOf("run1.dat"),
               "// The comments are possible, if // at the beginning of string \r\n"
               "// The number of experiments\r\n"
               "  1\r\n"
@@ -121,7 +118,7 @@ TEST_F(ResultsFileScreensTest, AFailingSaveLeavesTheEarlierFileAndSaysSo) {
         headless::pushKeys({KEY_SPACE, KEY_ESC});
         EXPECT_EQ(analysis::runAnalysis(), 0);
     }
-    EXPECT_EQ(contents("run1.dat"), earlier);
+    EXPECT_EQ(tests::contentOf("run1.dat"), earlier);
     // No file appears for the new name, and no temporary is left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
     EXPECT_EQ(timesDrawn(SAVED), 0u);
@@ -261,7 +258,7 @@ TEST_F(ResultsFileScreensTest, ANameOfTheLongestLengthSaves) {
 TEST_F(ResultsFileScreensTest, F10RefusesTheAutosavesFiles) {
     results::startAutosave(dir.c_str());
     record({{1, 100, 0.5f, 10}});
-    const std::string kept = contents(results::AUTOSAVE_FILE);
+    const std::string kept = tests::contentOf(results::AUTOSAVE_FILE);
     ASSERT_FALSE(kept.empty());
     headless::pushKey(KEY_F10);
     pickFirstFile();
@@ -270,7 +267,7 @@ TEST_F(ResultsFileScreensTest, F10RefusesTheAutosavesFiles) {
     results::stopAutosave();
     EXPECT_EQ(timesDrawn("Это файл автосохранения!!!"), 1u);
     EXPECT_EQ(timesDrawn(SAVED), 0u);
-    EXPECT_EQ(contents(results::AUTOSAVE_FILE), kept);
+    EXPECT_EQ(tests::contentOf(results::AUTOSAVE_FILE), kept);
 }
 
 }  // namespace

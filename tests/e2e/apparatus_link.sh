@@ -13,24 +13,10 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "apparatus_link: $tool missing, skipped"; exit 77; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
+source "$(dirname "$0")/../support/xvfb.sh"
 program_pid=""
 emulator_pid=""
-stop() { # pid: asks it to end, and makes it end if it does not
-    [[ -n "$1" ]] || return 0
-    kill "$1" 2>/dev/null
-    for _ in $(seq 20); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null
-}
-cleanup() {
-    stop "$program_pid"
-    stop "$emulator_pid"
-    stop "$xvfb_pid"
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_session program_pid emulator_pid
 
 "$emulator" --baud 57600 --log "$work/unit.log" >"$work/emulator.out" 2>"$work/emulator.err" &
 emulator_pid=$!
@@ -39,8 +25,7 @@ pty=$(head -n1 "$work/emulator.out")
 [[ "$pty" == /* ]] || fail "the emulator gave no pseudo-terminal: $(cat "$work/emulator.err")"
 printf '// the unit emulator\n%s\n// baud rate\n57600\n// 0 apparatus, 1 simulation\n0\n' "$pty" >"$work/BEGIN.CFG"
 
-source "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" || fail "Xvfb did not start"
+start_xvfb || fail "Xvfb did not start"
 export SDL_AUDIODRIVER=dummy
 
 (cd "$work" && exec "$program" >"$work/program.out" 2>"$work/program.err") &

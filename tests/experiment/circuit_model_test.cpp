@@ -5,18 +5,14 @@
 
 #include <cmath>
 
-#include "results/results_table.h"
+#include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
 
 namespace {
 
 class CircuitModelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        experiment::resetRandom();
-        experiment::resetSignalSet();
-        results::resetResultsTable();
-    }
+    void SetUp() override { experiment::resetExperiment(); }
 };
 
 TEST_F(CircuitModelTest, GeneratorIsTheClassicLinearCongruentialOne) {

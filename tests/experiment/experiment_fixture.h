@@ -25,7 +25,6 @@
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
-#include "plot/plot_reset.h"
 #include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 
@@ -36,12 +35,10 @@ using unitpeer::UnitPeer;
 
 class ExperimentTest : public uitest::UiTest {
 protected:
+    void resetLayer() override { experiment::resetExperiment(); }
+
     void SetUp() override {
         UiTest::SetUp();
-        experiment::resetExperiment();
-        results::resetResultsTable();
-        plot::resetPlot();
-        apparatus::resetLink();
         apparatus::operatingMode = apparatus::SIMULATION;
     }
 
@@ -70,13 +67,10 @@ protected:
             headless::pushKeyAt(at, k);
             at += 1'000'000;
         }
-        try {
+        return !tests::runUntilScriptEnds([result] {
             const int16_t r = experiment::runExperiment();
             if (result) *result = r;
-        } catch (const headless::ScriptEnded&) {
-            return false;
-        }
-        return true;
+        });
     }
 
     static int countText(const std::string& utf8) { return static_cast<int>(headless::findText(utf8).size()); }

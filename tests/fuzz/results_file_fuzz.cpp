@@ -7,23 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "results/results_table.h"
 #include "results/results_file.h"
+#include "support/written_lines.h"
 
 namespace {
 
-// The file's lines as the writer gives them.
+// The file's lines as the writer gives them; a table the reader accepted always writes.
 std::string written(const results::ResultsTable& table) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (!results::writeResults(out, table)) std::abort();
-    std::fclose(out);
-    std::string lines(text, size);
-    std::free(text);
-    return lines;
+    const std::optional<std::string> lines = tests::writtenLines(table);
+    if (!lines) std::abort();
+    return *lines;
 }
 
 results::ReadResult readBytes(const void* data, std::size_t size) {

@@ -35,9 +35,10 @@ inline uint64_t ticksToUs(long ticks) { return static_cast<uint64_t>(ticks) * 10
 
 class LinkTest : public uitest::UiTest {
 protected:
+    void resetLayer() override { apparatus::resetLink(); }
+
     void SetUp() override {
         UiTest::SetUp();
-        apparatus::resetLink();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&peer);
         temporary_.emplace("resonance_link");

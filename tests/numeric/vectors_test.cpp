@@ -70,7 +70,18 @@ TEST_F(VectorsTest, ExhaustedFarHeapEndsTheProgram) {
     numeric::freeVector(first);
 }
 
-TEST_F(VectorsTest, FreeingNothingDoesNothing) { numeric::freeVector(nullptr); }
+// Freeing nothing releases nothing: a full far heap stays full, and its block still frees.
+TEST_F(VectorsTest, FreeingNothingDoesNothing) {
+    headless::install({.farHeapLimitBytes = 80});
+    void* whole = numeric::allocVector("float", 20);
+    ASSERT_NE(whole, nullptr);
+    numeric::freeVector(nullptr);
+    EXPECT_EXIT(numeric::allocVector("float", 1), ::testing::ExitedWithCode(1), "allocation failure");
+    numeric::freeVector(whole);
+    void* again = numeric::allocVector("float", 20);
+    EXPECT_NE(again, nullptr);
+    numeric::freeVector(again);
+}
 
 TEST_F(VectorsTest, FatalReportWritesThreeLines) {
     EXPECT_EXIT(numeric::numericFatal("singular matrix"), ::testing::ExitedWithCode(1),

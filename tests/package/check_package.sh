@@ -17,16 +17,9 @@ for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate groff Xvfb xdoto
 done
 [[ ${#missing[@]} -eq 0 ]] || fail "missing ${missing[*]}: install the packages of scripts/packages-test.txt (scripts/setup.sh scripts/packages-test.txt)"
 
-work=$(mktemp -d)
-xvfb_pid=""
+source "$(dirname "$0")/../support/xvfb.sh"
 program_pid=""
-cleanup() {
-    [[ -n "$program_pid" ]] && kill -KILL "$program_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_session program_pid
 
 # The package is built beside, not in, the build tree, so that a package an administrator built
 # there is left alone.
@@ -62,8 +55,7 @@ for program in resonance resonance-apparatus; do
     fi
 done
 
-source "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" || fail "Xvfb did not start"
+start_xvfb || fail "Xvfb did not start"
 export SDL_AUDIODRIVER=dummy
 
 # desktop_value FILE KEY: the value of an unlocalised key.

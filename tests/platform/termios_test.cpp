@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "platform/serial.h"
+#include "support/file_contents.h"
 #include "support/headless_test.h"
 #include "support/pseudo_terminal.h"
 #include "support/temporary_directory.h"
@@ -94,9 +94,7 @@ TEST_F(TermiosDevice, NamesThatAreNoTerminalAreNotOpened) {
     }
     // An unknown rate is refused too.
     EXPECT_FALSE(platform::serialOpen(pty.terminalPath().c_str(), 14400));
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "lab notes\n");
+    EXPECT_EQ(tests::contentOf(file), "lab notes\n");
 }
 
 }  // namespace

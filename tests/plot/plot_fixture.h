@@ -23,9 +23,10 @@ class PlotScreen : public tests::HeadlessTest {
 protected:
     void SetUp() override {
         tests::HeadlessTest::SetUp();
+        // Before the screen is set up: the reset reaches down to the toolkit's screen metrics.
+        plot::resetPlot();
         tests::startGraphics();
         setUpPlotScreen();
-        plot::resetPlot();
         headless::clearLogs();
     }
 

@@ -103,9 +103,7 @@ TEST_F(ParameterEntry, TypedValuesGradedAgainstTheFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        experiment::resetExperiment();
-        results::resetResultsTable();
-        processing::resetProcessing();
+        startAfresh();
         keepSines(c.hz, c.outputAmplitude, c.q, c.kind);
         const processing::ProcessingResult r = fitted();
         const std::string ratio = std::string(c.ratio) == "fitted" ? text("%.3f", r.amplitudeRatio) : c.ratio;

@@ -9,27 +9,28 @@
 #include <numbers>
 #include <string>
 
-#include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/headless/harness.h"
-#include "plot/plot_reset.h"
 #include "processing/processing_reset.h"
 #include "processing/sine_fit.h"
 #include "results/results_table.h"
+#include "support/headless_test.h"
 #include "ui/ui_fixture.h"
 
 namespace proctest {
 
 class ProcessingTest : public uitest::UiTest {
 protected:
-    void SetUp() override {
+    void resetLayer() override { processing::resetProcessing(); }
+
+    void SetUp() override { startAfresh(); }
+
+    // A fresh screen and every global of processing and below at its start value, in Simulation
+    // mode; a table of cases calls it before each case.
+    void startAfresh() {
         UiTest::SetUp();
-        experiment::resetExperiment();
-        results::resetResultsTable();
-        plot::resetPlot();
-        processing::resetProcessing();
         apparatus::operatingMode = apparatus::SIMULATION;
     }
     void TearDown() override {
@@ -64,12 +65,7 @@ protected:
     template <typename Call>
     static bool runWithKeys(std::initializer_list<uint16_t> keys, Call call) {
         headless::pushKeys(keys);
-        try {
-            call();
-        } catch (const headless::ScriptEnded&) {
-            return false;
-        }
-        return true;
+        return !tests::runUntilScriptEnds(call);
     }
 
     static std::size_t count(const std::string& utf8) { return headless::findText(utf8).size(); }

@@ -68,7 +68,7 @@ TEST_F(ProcessingScreen, WithoutAKeptExperimentOnlyTheNoticeFlashes) {
 TEST_F(ProcessingScreen, ThePlotSoundsInputOneSampleBySample) {
     for (const bool flat : {false, true}) {
         SCOPED_TRACE(flat ? "flat" : "sines");
-        experiment::resetExperiment();
+        startAfresh();
         keepSines(200, 1.5, 30);
         if (flat) {
             signalSet.input.fill(0.25f);
@@ -189,7 +189,7 @@ TEST_F(ProcessingScreen, HelpPanels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        experiment::resetExperiment();
+        startAfresh();
         keepSines(200, 1.5, 30, c.kind);
         headless::clearLogs();
         EXPECT_EQ(run(c.keys), 0);
@@ -220,7 +220,7 @@ TEST_F(ProcessingScreen, AnUnfittableExperimentShowsTheFailurePanel) {
     };
     for (const auto& keys : paths) {
         SCOPED_TRACE(keys.size());
-        experiment::resetExperiment();
+        startAfresh();
         keepSines(200, 1.5, 30);
         signalSet.output.fill(0.0f);
         headless::clearLogs();

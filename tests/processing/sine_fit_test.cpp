@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "results/results_table.h"
+#include "experiment/experiment_reset.h"
 #include "experiment/circuit_model.h"
 #include "plot/plot_range.h"
 
@@ -302,9 +302,7 @@ TEST(FitSignalPair, ARatioBeyondSinglePrecisionFails) {
 // (1.479° here). The fit gives 199.048 and 198.935 Hz, A_in 0.49558 V, A_out 1.79039 V, ratio
 // 3.6127 (model 3.6140) and a phase difference of −19.872° (model −18.386° − 1.479° = −19.865°).
 TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
-    experiment::resetRandom();
-    experiment::resetSignalSet();
-    results::resetResultsTable();
+    experiment::resetExperiment();
     ASSERT_EQ(experiment::simulateSignals(200, 0), 0);
     const experiment::SimulatedExperiment& model = experiment::lastSimulation;
     ASSERT_EQ(model.frequency, 199);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "characteristic_plot.h"
 #include "drawing.h"
 #include "results/results_file.h"
+#include "support/file_contents.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -57,10 +57,6 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     // Runs the command; what it printed lands in out and err.
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), "resonance-report");
@@ -96,7 +92,7 @@ const auto* const drawingCaches = ::testing::AddGlobalTestEnvironment(new Drawin
 TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
     const std::string input = put("known.dat", KNOWN_FILE);
     ASSERT_EQ(run({input}), 0) << err;
-    EXPECT_EQ(contents(dir / "known.csv"),
+    EXPECT_EQ(tests::contentOf(dir / "known.csv"),
               "record,chain,frequency_hz,amplitude_ratio,phase_deg\n"
               "1,1,200.000000,3.671810,-18.339867\n"
               "2,1,215.000000,5.785681,-33.296764\n"
@@ -110,7 +106,7 @@ TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
               "10,3,130.000000,1.451728,-4.795429\n"
               "11,3,160.000000,1.887654,-7.688439\n"
               "12,3,190.000000,2.934894,-14.300663\n");
-    EXPECT_EQ(contents(dir / "known-fit.csv"),
+    EXPECT_EQ(tests::contentOf(dir / "known-fit.csv"),
               "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,"
               "verdict\n"
               "1,6,232.201,0.0842699,9.78535,0.0684181,23.7294,0.166567,9.79743,0.00696418,ok\n"
@@ -127,8 +123,8 @@ TEST_F(ReportRun, WritesThePdfAndPlotsIntoTheDirectory) {
         SCOPED_TRACE(ending);
         EXPECT_GT(fs::file_size(dir / "out" / ("known" + ending)), 0u);
     }
-    EXPECT_EQ(contents(dir / "out" / "known.pdf").substr(0, 5), "%PDF-");
-    EXPECT_NE(contents(dir / "out" / "known-phase.svg").find("<svg"), std::string::npos);
+    EXPECT_EQ(tests::contentOf(dir / "out" / "known.pdf").substr(0, 5), "%PDF-");
+    EXPECT_NE(tests::contentOf(dir / "out" / "known-phase.svg").find("<svg"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "known.csv"));
 }
 

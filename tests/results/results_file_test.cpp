@@ -83,7 +83,7 @@ void expectRecords(const ResultsTable& t, const std::vector<ResultRecord>& recor
 TEST(ResultsFile, WritesTheLinesOfTheFormatByteForByte) {
     ASSERT_EQ(FIRST_LINE.size(), 63u);
     ASSERT_EQ(HEADER.size(), 86u);
-    const std::string lines = writtenLines(tableOf({{2, 250.0f, 0.5f, -45.0f}, {1, 99.5f, 1.25f, 30.125f}}));
+    const auto lines = writtenLines(tableOf({{2, 250.0f, 0.5f, -45.0f}, {1, 99.5f, 1.25f, 30.125f}}));
     EXPECT_EQ(lines, HEAD + "  2\r\n" + HEADER + "\r\n" + "\t1\t2\t250.000000\t0.500000\t-45.000000\r\n" +
                          "\t2\t1\t99.500000\t1.250000\t30.125000\r\n");
 }

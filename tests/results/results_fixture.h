@@ -4,37 +4,15 @@
 
 #include <sys/types.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include "results/results_file.h"
-#include "results/results_table.h"
+#include "support/file_contents.h"
+#include "support/written_lines.h"
 
 namespace results_test {
 
 inline constexpr uid_t NOBODY = 65534;
 
-inline std::string contentOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What saving the table under a name (F10) writes.
-inline std::string writtenLines(const results::ResultsTable& table) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    EXPECT_TRUE(results::writeResults(out, table));
-    std::fclose(out);
-    std::string lines(text, size);
-    std::free(text);
-    return lines;
-}
+// The tests' one whole-file reader and one writer's image of a table (tests/support).
+using tests::contentOf;
+using tests::writtenLines;
 
 }  // namespace results_test

@@ -24,11 +24,9 @@ protected:
 
     // One pass through the main menu: its result, or -1 when the script ended inside the menu.
     static int pass() {
-        try {
-            return shell::runMainMenu();
-        } catch (const headless::ScriptEnded&) {
-            return -1;
-        }
+        int result = -1;
+        tests::runUntilScriptEnds([&result] { result = shell::runMainMenu(); });
+        return result;
     }
 };
 

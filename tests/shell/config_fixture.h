@@ -1,17 +1,14 @@
-// The link fixture with the configuration back at its start state.
+// The link fixture with the whole program, the configuration included, back at its start state.
 #pragma once
 
 #include "link/link_fixture.h"
-#include "shell/config.h"
+#include "shell/program.h"
 
 namespace shell_test {
 
 class LinkTest : public linktest::LinkTest {
 protected:
-    void SetUp() override {
-        linktest::LinkTest::SetUp();
-        shell::resetConfig();
-    }
+    void resetLayer() override { shell::resetProgram(); }
 };
 
 }  // namespace shell_test

@@ -88,10 +88,7 @@ TEST_F(NoteJoins, TitleMelodyJoinsItsNotesAndKeepsItsTempo) {
 
 TEST_F(NoteJoins, UniversityGrowthClicksFollowEachOtherIntoItsTone) {
     startScreen();
-    try {
-        shell::showUniversity();
-    } catch (const headless::ScriptEnded&) {
-    }
+    tests::runUntilScriptEnds([] { shell::showUniversity(); });
     const auto played = notes();
     // Eleven sizes for each of the three lines, then the closing tone.
     ASSERT_EQ(played.size(), 34u);

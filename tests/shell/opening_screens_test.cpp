@@ -79,12 +79,7 @@ TEST_F(OpeningScreens, WelcomeEndsOnAKeyDuringANoteButNotDuringThePause) {
 
 // Runs the university screen with no key at all: it ends in its final wait for a key.
 bool universityRanToItsFinalWait() {
-    try {
-        shell::showUniversity();
-    } catch (const headless::ScriptEnded&) {
-        return true;
-    }
-    return false;
+    return tests::runUntilScriptEnds([] { shell::showUniversity(); });
 }
 
 TEST_F(OpeningScreens, UniversityGrowsEachLineToSizeElevenWithClicks) {
@@ -246,10 +241,7 @@ TEST_F(ExitDialog, PutsTheScreenUnderItAndItsFrameBack) {
 
 TEST_F(ExitDialog, DrawsTheBevelAndTheFiveLines) {
     // Look at the dialog while it waits: the script ends before any key.
-    try {
-        shell::runExitDialog(panel, frame);
-    } catch (const headless::ScriptEnded&) {
-    }
+    tests::runUntilScriptEnds([&] { shell::runExitDialog(panel, frame); });
     const int y = panel.y + 2;
     EXPECT_EQ(headless::pixel(panel.x - 1, y), bgi::DARKGRAY);
     EXPECT_EQ(headless::pixel(panel.x - 2, y), bgi::LIGHTGRAY);

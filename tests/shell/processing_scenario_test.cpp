@@ -159,11 +159,7 @@ TEST_F(ApparatusProcessing, AnExperimentOfTheUnitIsProcessedAndRecorded) {
     keepExperiment();
     processAutomatically();
     headless::pushKeys({KEY_HOME, KEY_SPACE, KEY_ENTER, KEY_SPACE});
-    try {
-        shell::runMainMenu();
-        FAIL() << "the main menu ended";
-    } catch (const headless::ScriptEnded&) {
-    }
+    ASSERT_TRUE(tests::runUntilScriptEnds([] { shell::runMainMenu(); })) << "the main menu ended";
     EXPECT_EQ(unitPeer.unit.blocks, 2);
     ASSERT_EQ(resultsTable.resultCount, 2);
     EXPECT_EQ(resultsTable.chainNumber[0], 1);

@@ -70,11 +70,9 @@ struct Outcome {
 };
 
 inline Outcome runScenario() {
-    try {
-        return {true, shell::runProgram()};
-    } catch (const headless::ScriptEnded&) {
-        return {false, -1};
-    }
+    Outcome outcome;
+    outcome.returned = !tests::runUntilScriptEnds([&outcome] { outcome.exitCode = shell::runProgram(); });
+    return outcome;
 }
 
 class ShellTest : public ::testing::Test {

@@ -24,19 +24,10 @@ for stdin in /dev/null closed; do
 done
 echo "no display: graphics error path ends on end of input"
 
-work=$(mktemp -d)
-xvfb_pid=""
-probe_pid=""
-cleanup() {
-    [[ -n "$probe_pid" ]] && kill -KILL "$probe_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" || fail "Xvfb did not start"
+probe_pid=""
+start_session probe_pid
+start_xvfb || fail "Xvfb did not start"
 export SDL_AUDIODRIVER=dummy
 
 # Starts the probe with the given arguments and waits for its window: sets probe_pid, window,

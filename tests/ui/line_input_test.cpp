@@ -17,11 +17,6 @@ constexpr int CELL = 8;  // "H" and "0" in DEFAULT_FONT size 1
 
 class LineInputTest : public UiTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ui::resetLineInput();
-    }
-
     static void pushAll(const std::vector<uint16_t>& keys) {
         for (uint16_t key : keys) headless::pushKey(key);
     }

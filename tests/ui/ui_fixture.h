@@ -24,10 +24,15 @@ protected:
         startScreen(options());
     }
 
-    // Restarts the backend, e.g. with a far-heap limit, and sets the screen up again.
+    // The reset of the layer under test, which resets every layer below it too; the fixture of a
+    // higher layer names its own.
+    virtual void resetLayer() { ui::resetUi(); }
+
+    // Restarts the backend, e.g. with a far-heap limit, resets the layer and sets the screen up
+    // again.
     void startScreen(const headless::Options& options) {
         headless::install(options);
-        ui::resetUi();
+        resetLayer();
         tests::startGraphics(bgi::VGA, bgi::VGAHI);
         ui::setUpScreen(bgi::VGA, bgi::VGAHI);
         // Start-up measures the cell in SMALL_FONT; menus and panels then draw in DEFAULT_FONT size 1.
