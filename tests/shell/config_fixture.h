@@ -11,7 +11,11 @@ protected:
     void SetUp() override {
         linktest::LinkTest::SetUp();
         shell::resetConfig();
+        // The lab's file of a test lives in its temporary folder, and is there only when written.
+        shell::systemConfigPath = LAB_CONFIG;
     }
+
+    static constexpr const char* LAB_CONFIG = "etc-resonance/BEGIN.CFG";
 };
 
 }  // namespace shell_test
