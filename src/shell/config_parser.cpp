@@ -36,7 +36,8 @@ void skipRestOfLine(std::FILE* stream) {
 // The first value: a port base address in hexadecimal, a COM number 0..4, or a device path;
 // false when there is none to read.
 bool readPort(std::FILE* stream) {
-    (void)std::fscanf(stream, " ");
+    // Blanks and line ends before the value.
+    (void)!std::fscanf(stream, " ");
     const int first = std::getc(stream);
     if (first == EOF) return false;
     std::ungetc(first, stream);
