@@ -93,9 +93,9 @@ std::vector<std::string> wrapLines(const std::string& text, std::size_t width) {
     return lines;
 }
 
-// The reason a port did not open, on the standard error stream and in a panel under the link
-// panel, as wide as the screen allows.
-void showPortReason(const ui::Panel& linkPanel) {
+// The reason a port did not open, on the standard error stream and in a framed panel under the
+// link panel, as wide as the screen allows.
+void showPortReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
     const std::string reason = portText(apparatus::portOpening);
     std::fprintf(stderr, "resonance-apparatus: %s\n", reason.c_str());
 
@@ -111,6 +111,7 @@ void showPortReason(const ui::Panel& linkPanel) {
     if (lines.size() > REASON_LINES) lines.resize(REASON_LINES);
     std::vector<const char*> texts;
     for (const std::string& line : lines) texts.push_back(line.c_str());
+    ui::drawBorderAroundPanel(frame, panel);
     ui::drawTextPanel(panel, static_cast<int16_t>(texts.size()), texts.data());
 }
 
@@ -131,7 +132,7 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
         ui::drawTextPanel(linkPanel, 3, FAILURE_LINES);
     } else {
         ui::drawTextPanel(linkPanel, 3, PORT_FAILURE_LINES);
-        showPortReason(linkPanel);
+        showPortReason(linkPanel, frame);
     }
     (void)bios::bioskey(0);
     return 1;

@@ -66,7 +66,8 @@ for program in resonance resonance-apparatus unit-emulator; do
     [[ -x "$root/usr/bin/$program" ]] || fail "usr/bin/$program is missing or not executable"
     page="$root/usr/share/man/man1/$program.1.gz"
     [[ -f "$page" ]] || fail "usr/share/man/man1/$program.1.gz is missing"
-    warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
+    # Rendered as man renders it: UTF-8 in, a terminal out.
+    warnings=$(gzip -dc "$page" | groff -man -ww -z -Kutf8 -Tutf8 2>&1)
     [[ $? -eq 0 && -z "$warnings" ]] || fail "manual page $program.1: $warnings"
     gzip -dc "$page" | grep -q -E '^\.TH [^ ]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" ' || fail "manual page $program.1 has no date"
 done
