@@ -1,6 +1,7 @@
 // The serial link: bytes and time limits on the BIOS tick count, and the handshake.
 #include "link/serial_port.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "link/operating_mode.h"
@@ -13,6 +14,7 @@
 namespace apparatus {
 
 int32_t startTick = 0;
+PortOpening portOpening{};
 
 namespace {
 
@@ -30,27 +32,36 @@ bool sendAll(std::initializer_list<uint8_t> bytes) {
 
 bool openPort(const SerialLink& link) {
     openBaud = 0;
+    portOpening = PortOpening{};
     const char* device = link.device[0] != '\0' ? link.device.data()
                                                 : platform::serialDeviceOfPort(static_cast<uint16_t>(link.portBase));
     if (device == nullptr || link.divisor <= 0) {
         platform::serialClose();
+        portOpening.result = {platform::SerialFault::NOT_FOUND, 0};
         return false;
     }
+    // Both are 256 bytes: the copy keeps the terminating NUL.
+    std::snprintf(portOpening.device.data(), portOpening.device.size(), "%s", device);
     const long baud = 115200L / link.divisor;
-    if (!platform::serialOpen(device, baud)) return false;
+    if (!platform::serialOpen(device, baud)) {
+        portOpening.result = platform::serialOpenResult();
+        return false;
+    }
     openBaud = baud;
     return true;
 }
 
+bool portLost() { return platform::serialLost(); }
+
 bool sendByte(uint8_t byte) {
-    if (!platform::serialIsOpen()) return false;
+    if (!platform::serialIsOpen() || portLost()) return false;
     const int32_t start = ticksNow();
     while (!platform::serialTransmitReady()) {
-        if (ticksNow() - start >= SEND_TICKS) return false;
+        if (ticksNow() - start >= SEND_TICKS || portLost()) return false;
         platform::serialWait(true);
     }
     platform::serialWrite(byte);
-    return true;
+    return !portLost();
 }
 
 int16_t byteReady() { return platform::serialDataReady() ? 1 : 0; }
@@ -60,7 +71,7 @@ uint8_t receiveByte() { return platform::serialRead(); }
 int16_t withinTime(int32_t limit) { return ticksNow() - startTick < limit ? 1 : 0; }
 
 bool waitForByte(int32_t limit) {
-    while (!byteReady() && withinTime(limit)) platform::serialWait(false);
+    while (!byteReady() && withinTime(limit) && !portLost()) platform::serialWait(false);
     return byteReady() != 0;
 }
 
@@ -106,6 +117,7 @@ void resetLink() {
     platform::serialClose();
     openBaud = 0;
     startTick = 0;
+    portOpening = PortOpening{};
 }
 
 }  // namespace apparatus

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/serial.h"
+
 namespace apparatus {
 
 // Where the unit is attached: written by the configuration reading at every link start.
@@ -27,11 +29,21 @@ constexpr std::array<uint8_t, 2> SYNC_PAIR{0x55, 0xAA};
 constexpr std::array<uint8_t, 2> ANSWER_PAIR{0x4F, 0x4B};  // "OK"
 constexpr uint8_t INQUIRY_COMMAND = 0x49;  // 'I'; three bytes come back
 
+// How the last openPort went: the device it tried, and why it did not open.
+struct PortOpening {
+    std::array<char, 256> device{};  // empty when the link names no port (base 0, an unknown address)
+    platform::SerialOpenResult result;  // NONE: opened
+};
+// Written by openPort.
+extern PortOpening portOpening;
+
 // Opens the device of the link with its baud rate; false when there is no such device or port
-// (a port base of 0, an unknown address, a device that cannot be opened).
+// (a port base of 0, an unknown address, a device that cannot be opened), portOpening says why.
 bool openPort(const SerialLink& link);
-// Waits for the transmitter, at most SEND_TICKS, then writes the byte; false when it stayed busy
-// or no port is open.
+// The open port's device hung up or went away: every wait on it ends at once.
+bool portLost();
+// Waits for the transmitter, at most SEND_TICKS, then writes the byte; false when it stayed busy,
+// no port is open or the device went away.
 bool sendByte(uint8_t byte);
 // 1 when a received byte is waiting.
 int16_t byteReady();
@@ -39,8 +51,8 @@ int16_t byteReady();
 uint8_t receiveByte();
 // 1 while fewer than limit ticks have passed since startTick.
 int16_t withinTime(int32_t limit);
-// Waits, without burning a core, until a byte is ready or the limit since startTick is reached;
-// true when a byte is ready.
+// Waits, without burning a core, until a byte is ready, the limit since startTick is reached or
+// the device goes away; true when a byte is ready.
 bool waitForByte(int32_t limit);
 // Greets the unit on the link: 0xFF when it answered within HANDSHAKE_TICKS, 0 otherwise.
 uint8_t handshake(const SerialLink& link);

@@ -1,6 +1,7 @@
 // The serial device: a termios port set up like the unit's UART, or the installed stand-in.
 #include "platform/serial.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -41,25 +42,50 @@ speed_t speedOf(long baud) {
     }
 }
 
+// What an error number of stat or open says to the student.
+SerialOpenResult faultOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+    // A standard port whose UART this computer does not have.
+    case EIO: return {SerialFault::NOT_FOUND, error};
+    case EACCES:
+    case EPERM: return {SerialFault::NO_ACCESS, error};
+    case EBUSY: return {SerialFault::BUSY, error};
+    case ENOTTY: return {SerialFault::NOT_SERIAL, error};
+    default: return {SerialFault::OTHER, error};
+    }
+}
+
+bool hungUp(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
 // The operating system's port.
 class TermiosPort final : public SerialBackend {
 public:
-    bool open(const char* device, long baud) override {
+    SerialOpenResult open(const char* device, long baud) override {
         close();
+        if (device == nullptr || *device == '\0') return {SerialFault::NOT_FOUND, ENOENT};
         const speed_t speed = speedOf(baud);
-        if (device == nullptr || *device == '\0' || speed == B0) return false;
+        if (speed == B0) return {SerialFault::OTHER, EINVAL};
         // The name comes from a file: only a terminal device is opened, so that no regular file,
         // pipe or disk is ever opened for writing.
         struct stat named {};
-        if (::stat(device, &named) != 0 || !S_ISCHR(named.st_mode)) return false;
+        if (::stat(device, &named) != 0) return faultOf(errno);
+        if (!S_ISCHR(named.st_mode)) return {SerialFault::NOT_SERIAL, S_ISDIR(named.st_mode) ? EISDIR : ENOTTY};
         const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return faultOf(errno);
         struct stat opened {};
         termios tio{};
-        if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != named.st_rdev ||
-            tcgetattr(fd, &tio) != 0) {
+        if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != named.st_rdev) {
             ::close(fd);
-            return false;
+            return {SerialFault::NOT_SERIAL, ENOTTY};
+        }
+        if (tcgetattr(fd, &tio) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return faultOf(error);
         }
         cfmakeraw(&tio);
         tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
@@ -70,24 +96,28 @@ public:
         cfsetispeed(&tio, speed);
         cfsetospeed(&tio, speed);
         if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+            const int error = errno;
             ::close(fd);
-            return false;
+            return faultOf(error);
         }
         // Like clearing the UART's FIFOs.
         tcflush(fd, TCIOFLUSH);
         fd_ = fd;
         byteUs_ = 11'000'000 / baud;
         head_ = count_ = 0;
-        return true;
+        lost_ = false;
+        return {};
     }
 
     void close() override {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         head_ = count_ = 0;
+        lost_ = false;
     }
 
     bool isOpen() override { return fd_ >= 0; }
+    bool lost() override { return fd_ >= 0 && lost_ && count_ == 0; }
 
     bool transmitReady() override {
         if (fd_ < 0) return false;
@@ -99,13 +129,18 @@ public:
     }
 
     void write(uint8_t byte) override {
-        if (fd_ >= 0) (void)!::write(fd_, &byte, 1);
+        if (fd_ < 0) return;
+        if (::write(fd_, &byte, 1) < 0 && errno != EAGAIN && errno != EINTR) lost_ = true;
     }
 
     bool dataReady() override {
         if (count_ > 0) return true;
         if (fd_ < 0) return false;
         const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        // A read that fails for another reason than an empty line (EIO once the far end of a
+        // pseudo-terminal has closed) will fail for good. An empty read says nothing: with
+        // VMIN 0 it is how a quiet line answers, and a hung-up device answers it too.
+        if (n < 0 && errno != EAGAIN && errno != EINTR) lost_ = true;
         if (n <= 0) return false;
         head_ = 0;
         count_ = static_cast<std::size_t>(n);
@@ -129,8 +164,12 @@ public:
             pause(std::min(1'000L, std::max(1L, byteUs_)));
         } else {
             pollfd p{fd_, POLLIN, 0};
-            // A device that went away (an adapter pulled out) reports a hang-up at once.
-            if (poll(&p, 1, 1) == 1 && (p.revents & POLLIN) == 0) pause(1'000);
+            // A device that went away (an adapter pulled out) reports a hang-up at once, and
+            // keeps reporting it: the line is lost once what had arrived is read.
+            if (poll(&p, 1, 1) == 1 && hungUp(p.revents)) {
+                lost_ = true;
+                if ((p.revents & POLLIN) == 0) pause(1'000);
+            }
         }
         syncEmulatedTime();
     }
@@ -142,6 +181,7 @@ private:
     }
 
     int fd_ = -1;
+    bool lost_ = false;
     long byteUs_ = 1'000;  // line time of one byte: start, 8 data and 2 stop bits
     uint8_t buffer_[512]{};
     std::size_t head_ = 0;
@@ -150,6 +190,7 @@ private:
 
 TermiosPort termiosPort;
 SerialBackend* current = &termiosPort;
+SerialOpenResult lastOpen{};
 
 }  // namespace
 
@@ -163,9 +204,14 @@ const char* serialDeviceOfPort(uint16_t portBase) {
     return nullptr;
 }
 
-bool serialOpen(const char* device, long baud) { return current->open(device, baud); }
+bool serialOpen(const char* device, long baud) {
+    lastOpen = current->open(device, baud);
+    return lastOpen.fault == SerialFault::NONE;
+}
+SerialOpenResult serialOpenResult() { return lastOpen; }
 void serialClose() { current->close(); }
 bool serialIsOpen() { return current->isOpen(); }
+bool serialLost() { return current->lost(); }
 bool serialTransmitReady() { return current->transmitReady(); }
 void serialWrite(uint8_t byte) { current->write(byte); }
 bool serialDataReady() { return current->dataReady(); }
@@ -174,6 +220,7 @@ void serialWait(bool forTransmit) { current->wait(forTransmit); }
 
 void useSerialBackend(SerialBackend* serialBackend) {
     current->close();
+    lastOpen = SerialOpenResult{};
     current = serialBackend != nullptr ? serialBackend : &termiosPort;
 }
 

@@ -15,11 +15,30 @@ uint16_t comPortAddress(unsigned comNumber);
 // The system device of a standard port base address (/dev/ttyS0..3); nullptr for any other.
 const char* serialDeviceOfPort(uint16_t portBase);
 
+// Why a device could not be opened.
+enum class SerialFault : uint8_t {
+    NONE,        // it opened
+    NOT_FOUND,   // no such device, or no port behind the name (ENOENT, ENODEV, ENXIO, EIO)
+    NO_ACCESS,   // the user may not open it (EACCES, EPERM)
+    NOT_SERIAL,  // a file, a folder, a pipe or a device that is no terminal
+    BUSY,        // another program holds it (EBUSY)
+    OTHER,       // any other failure of the system, told by its error number
+};
+struct SerialOpenResult {
+    SerialFault fault = SerialFault::NONE;
+    int error = 0;  // the system's error number behind the fault; 0 when it opened
+};
+
 // Opens (or reopens) the device at the baud rate; false when it is no terminal device or cannot
-// be opened or set up.
+// be opened or set up (serialOpenResult says why).
 bool serialOpen(const char* device, long baud);
+// How the last serialOpen went.
+SerialOpenResult serialOpenResult();
 void serialClose();
 bool serialIsOpen();
+// The open device hung up or went away (an adapter pulled out, the far end of a pseudo-terminal
+// closed, a read that failed): nothing more will come from it until it is opened again.
+bool serialLost();
 // The transmitter can take a byte now.
 bool serialTransmitReady();
 // Hands a byte to the transmitter; call only when it is ready.
@@ -36,9 +55,10 @@ void serialWait(bool forTransmit);
 class SerialBackend {
 public:
     virtual ~SerialBackend() = default;
-    virtual bool open(const char* device, long baud) = 0;
+    virtual SerialOpenResult open(const char* device, long baud) = 0;
     virtual void close() = 0;
     virtual bool isOpen() = 0;
+    virtual bool lost() = 0;
     virtual bool transmitReady() = 0;
     virtual void write(uint8_t byte) = 0;
     virtual bool dataReady() = 0;

@@ -1,11 +1,7 @@
 // The graded manual entry.
 #include "processing/parameter_entry.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/bios.h"
 #include "platform/cp866.h"
@@ -15,6 +11,7 @@
 #include "ui/key_wait.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "ui/typed_number.h"
 
 namespace processing {
 
@@ -56,35 +53,6 @@ const std::array<const char*, 3> RIGHT_LINES = {RIGHT_1, RIGHT_2, RIGHT_3};
 constexpr EntryText START_TEXT = {'0', '.', ' ', ' ', ' ', ' ', ' ', '\0'};
 
 int16_t confirmEntry() { return 0; }
-
-// The number a typed text starts with, as the old standard conversion read it: leading blanks,
-// a sign, decimal digits with a point and an exponent; 0 when there is none. Words such as
-// "nan" or "inf" and hexadecimal numbers are no numbers here.
-double readNumber(const char* text) {
-    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    std::size_t i = 0;
-    while (text[i] == ' ' || text[i] == '\t') ++i;
-    const std::size_t start = i;
-    if (text[i] == '+' || text[i] == '-') ++i;
-    std::size_t digits = 0;
-    for (; digit(text[i]); ++i) ++digits;
-    if (text[i] == '.')
-        for (++i; digit(text[i]); ++i) ++digits;
-    if (digits == 0) return 0.0;
-    std::size_t end = i;
-    if (text[i] == 'e' || text[i] == 'E') {
-        std::size_t j = i + 1;
-        if (text[j] == '+' || text[j] == '-') ++j;
-        if (digit(text[j])) {
-            while (digit(text[j])) ++j;
-            end = j;
-        }
-    }
-    EntryText prefix{};
-    const std::size_t length = std::min(end - start, prefix.size() - 1);
-    std::memcpy(prefix.data(), text + start, length);
-    return std::strtod(prefix.data(), nullptr);
-}
 
 void drawForm() {
     const EntryForm& f = entryForm;
@@ -164,9 +132,9 @@ int16_t enterAndGradeParameters() {
     // ESC: nothing graded or counted; the form stays until the main screen is drawn again.
     if (runForm() == -1) return 0;
 
-    const double typedFrequency = readNumber(entryTexts[0].data());
-    const double typedRatio = readNumber(entryTexts[1].data());
-    const double typedPhaseDifference = readNumber(entryTexts[2].data());
+    const double typedFrequency = ui::readTypedNumber(entryTexts[0].data());
+    const double typedRatio = ui::readTypedNumber(entryTexts[1].data());
+    const double typedPhaseDifference = ui::readTypedNumber(entryTexts[2].data());
     ProcessingResult fitted;
     if (fitBothSignals(fitted) != 0) return 0;
 

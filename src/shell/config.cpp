@@ -1,5 +1,6 @@
 // Reading BEGIN.CFG, or the warning and the defaults when there is none.
 #include "shell/config.h"
+#include "shell/results_keeping.h"
 
 #include <filesystem>
 #include <system_error>
@@ -13,6 +14,7 @@
 namespace shell {
 
 apparatus::SerialLink serialLink{};
+const char* systemConfigPath = SYSTEM_CONFIG_FILE;
 
 namespace {
 
@@ -28,9 +30,11 @@ File openIfRegular(const char* name) {
 }
 
 // DOS found the file whatever the case of its name; a lab may well have written it in lower case.
-File openConfigFile() {
-    File file = openIfRegular("BEGIN.CFG");
-    if (!file) file = openIfRegular("begin.cfg");
+// It is the start folder's, also when the run works in the user's folder.
+File openStartFolderFile() {
+    const std::filesystem::path folder = workFolder.startFolder;
+    File file = openIfRegular((folder / "BEGIN.CFG").c_str());
+    if (!file) file = openIfRegular((folder / "begin.cfg").c_str());
     return file;
 }
 
@@ -48,18 +52,26 @@ int16_t readConfig() {
     warning.textColour = ui::colourOf(bgi::BLACK);
     warning.caption = MISSING_FILE_TEXT;
 
-    const File file = openConfigFile();
-    if (!file) {
-        (void)ui::showTimedMessage(warning, 1.0f);
-        serialLink.portBase = 0x2F8;
-        serialLink.divisor = 2;
-        serialLink.device = {};
-        return -1;
+    // The start folder's file comes first, so that a bench with a unit of its own can differ
+    // from the lab's file. The package installs the lab's file with every value commented out:
+    // until the administrator fills it in it counts as none.
+    if (const File file = openStartFolderFile()) {
+        (void)parseConfig(file.get());
+        return 0;
     }
-    parseConfig(file.get());
-    return 0;
+    if (const File file = openIfRegular(systemConfigPath)) {
+        if (parseConfig(file.get())) return 0;
+    }
+    (void)ui::showTimedMessage(warning, 1.0f);
+    serialLink.portBase = 0x2F8;
+    serialLink.divisor = 2;
+    serialLink.device = {};
+    return -1;
 }
 
-void resetConfig() { serialLink = apparatus::SerialLink{}; }
+void resetConfig() {
+    serialLink = apparatus::SerialLink{};
+    systemConfigPath = SYSTEM_CONFIG_FILE;
+}
 
 }  // namespace shell

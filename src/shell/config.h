@@ -13,14 +13,22 @@ extern apparatus::SerialLink serialLink;
 
 // Baud-rate divisor of the table (115200 / baud); 6 (19200 baud) for any other rate.
 int16_t divisorOfBaud(long baud);
+// The lab's file for every account, read when the start folder has none.
+constexpr const char* SYSTEM_CONFIG_FILE = "/etc/resonance/BEGIN.CFG";
+// Where readConfig looks for the lab's file: SYSTEM_CONFIG_FILE (tests point it elsewhere).
+extern const char* systemConfigPath;
+
 // Reads the three values from a stream at the start of the file into serialLink and, for a mode
-// other than Apparatus, operatingMode; what cannot be read keeps its value or default.
-void parseConfig(std::FILE* stream);
-// Reads BEGIN.CFG from the current directory: 0 when read, -1 when missing (after a one-second
-// warning and the defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation.
+// other than Apparatus, operatingMode; what cannot be read keeps its value or default. False
+// when the file holds no port value (only comments, or nothing).
+bool parseConfig(std::FILE* stream);
+// Reads BEGIN.CFG from the current directory or, when there is none, the lab's file at
+// systemConfigPath, unless that holds only comments: 0 when read, -1 when missing (after a
+// one-second warning and the defaults: port 0x2F8, divisor 2). May switch operatingMode to
+// Simulation.
 int16_t readConfig();
 
-// Puts serialLink back to its start state (for tests).
+// Puts serialLink and systemConfigPath back to their start state (for tests).
 void resetConfig();
 
 }  // namespace shell

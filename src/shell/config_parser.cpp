@@ -33,27 +33,29 @@ void skipRestOfLine(std::FILE* stream) {
     (void)!std::fgets(rest, sizeof rest, stream);
 }
 
-// The first value: a port base address in hexadecimal, a COM number 0..4, or a device path.
-void readPort(std::FILE* stream) {
-    (void)std::fscanf(stream, " ");
+// The first value: a port base address in hexadecimal, a COM number 0..4, or a device path;
+// false when there is none to read.
+bool readPort(std::FILE* stream) {
+    // Blanks and line ends before the value.
+    (void)!std::fscanf(stream, " ");
     const int first = std::getc(stream);
-    if (first == EOF) return;
+    if (first == EOF) return false;
     std::ungetc(first, stream);
     if (first == '/') {
         std::array<char, 256> path{};
-        if (std::fscanf(stream, "%255s", path.data()) == 1) {
-            serialLink.device = path;
-            serialLink.portBase = 0;
-        }
-        return;
+        if (std::fscanf(stream, "%255s", path.data()) != 1) return false;
+        serialLink.device = path;
+        serialLink.portBase = 0;
+        return true;
     }
     unsigned port = static_cast<uint16_t>(serialLink.portBase);
-    if (std::fscanf(stream, "%x", &port) != 1) return;
+    if (std::fscanf(stream, "%x", &port) != 1) return false;
     // The value is a 16-bit word, as the port table's entries are.
     port &= 0xFFFF;
     if (port <= 4) port = platform::comPortAddress(port);
     serialLink.portBase = static_cast<int16_t>(port);
     serialLink.device = {};
+    return true;
 }
 
 }  // namespace
@@ -64,10 +66,10 @@ int16_t divisorOfBaud(long baud) {
     return OTHER_BAUD_DIVISOR;
 }
 
-void parseConfig(std::FILE* stream) {
+bool parseConfig(std::FILE* stream) {
     results::skipByteOrderMark(stream);
     results::skipCommentLines(stream);
-    readPort(stream);
+    const bool portRead = readPort(stream);
 
     skipRestOfLine(stream);
     results::skipCommentLines(stream);
@@ -83,6 +85,7 @@ void parseConfig(std::FILE* stream) {
         apparatus::operatingMode = (mode == apparatus::APPARATUS || mode == apparatus::SIMULATION)
                                        ? static_cast<int16_t>(mode)
                                        : apparatus::SIMULATION;
+    return portRead;
 }
 
 }  // namespace shell

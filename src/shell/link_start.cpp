@@ -1,6 +1,12 @@
 // The link start of Apparatus mode: read BEGIN.CFG, greet the unit, or say the link failed.
 #include "shell/link_start.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "platform/bios.h"
@@ -8,6 +14,7 @@
 #include "platform/graphics.h"
 #include "shell/config.h"
 #include "ui/key_wait.h"
+#include "ui/screen.h"
 
 namespace shell {
 namespace {
@@ -20,6 +27,93 @@ constexpr auto FAILURE_3 = "Пpовеpьте наличие питания !!!"_
 
 const char* const CONNECTING_LINES[] = {CONNECTING_1, CONNECTING_2, " "};
 const char* const FAILURE_LINES[] = {FAILURE_1, FAILURE_2, FAILURE_3};
+// A port that did not open: the power is not the point, the reason below says what is.
+const char* const PORT_FAILURE_LINES[] = {FAILURE_1, FAILURE_2, " "};
+
+constexpr std::size_t REASON_LINES = 3;
+
+std::string portText(const apparatus::PortOpening& opening) {
+    using platform::SerialFault;
+    const std::string device = opening.device.data();
+    switch (opening.result.fault) {
+    case SerialFault::NONE: return "";
+    case SerialFault::NOT_FOUND:
+        if (device.empty()) {
+            char address[8];
+            std::snprintf(address, sizeof address, "%X", static_cast<unsigned>(static_cast<uint16_t>(serialLink.portBase)));
+            return std::string("нет порта с адресом ") + address +
+                   ": укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту";
+        }
+        return "порт " + device + " не найден";
+    case SerialFault::NO_ACCESS:
+        return "нет доступа к порту " + device + ": добавьте пользователя в группу dialout";
+    case SerialFault::NOT_SERIAL: return device + " - не последовательный порт";
+    case SerialFault::BUSY: return "порт " + device + " занят другой программой";
+    case SerialFault::OTHER: break;
+    }
+    return "порт " + device + " не открывается: " + std::strerror(opening.result.error);
+}
+
+// The text cut into lines of at most width characters: at the colon first, then between words,
+// a word longer than a line across lines.
+std::vector<std::string> wrapLines(const std::string& text, std::size_t width) {
+    std::vector<std::string> parts;
+    const std::size_t colon = text.find(": ");
+    if (text.size() <= width || colon == std::string::npos) {
+        parts.push_back(text);
+    } else {
+        parts.push_back(text.substr(0, colon + 1));
+        parts.push_back(text.substr(colon + 2));
+    }
+    std::vector<std::string> lines;
+    for (const std::string& part : parts) {
+        std::string line;
+        std::size_t pos = 0;
+        while (pos < part.size()) {
+            std::size_t end = part.find(' ', pos);
+            if (end == std::string::npos) end = part.size();
+            std::string_view word(part.data() + pos, end - pos);
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            while (line.size() + word.size() > width) {
+                const std::size_t room = width - line.size();
+                line.append(word.substr(0, room));
+                word.remove_prefix(room);
+                lines.push_back(line);
+                line.clear();
+            }
+            line.append(word);
+            pos = end + 1;
+        }
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The reason a port did not open, on the standard error stream and in a framed panel under the
+// link panel, as wide as the screen allows.
+void showPortReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
+    const std::string reason = portText(apparatus::portOpening);
+    std::fprintf(stderr, "resonance-apparatus: %s\n", reason.c_str());
+
+    const ui::ScreenMetrics& s = ui::screen;
+    ui::Panel panel = linkPanel;
+    panel.x = static_cast<int16_t>(s.width / 40);
+    panel.width = static_cast<int16_t>(s.width - 2 * panel.x);
+    panel.y = static_cast<int16_t>(linkPanel.y + linkPanel.height + linkPanel.height / 2);
+    panel.height = static_cast<int16_t>(linkPanel.height * 3 / 4);
+    const int cell = bgi::textwidth("H");
+    const auto width = static_cast<std::size_t>(cell > 0 ? panel.width / cell - 2 : 1);
+    std::vector<std::string> lines = wrapLines(cp866::fromUtf8(reason), width);
+    if (lines.size() > REASON_LINES) lines.resize(REASON_LINES);
+    std::vector<const char*> texts;
+    for (const std::string& line : lines) texts.push_back(line.c_str());
+    ui::drawBorderAroundPanel(frame, panel);
+    ui::drawTextPanel(panel, static_cast<int16_t>(texts.size()), texts.data());
+}
 
 }  // namespace
 
@@ -33,7 +127,13 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
     if (apparatus::handshake(serialLink) != 0) return 0;
 
     ui::flushKeys();
-    ui::drawTextPanel(linkPanel, 3, FAILURE_LINES);
+    // A unit that does not answer gets the old panel; a port that did not open says why.
+    if (apparatus::portOpening.result.fault == platform::SerialFault::NONE) {
+        ui::drawTextPanel(linkPanel, 3, FAILURE_LINES);
+    } else {
+        ui::drawTextPanel(linkPanel, 3, PORT_FAILURE_LINES);
+        showPortReason(linkPanel, frame);
+    }
     (void)bios::bioskey(0);
     return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/bios.h"
 #include "platform/graphics.h"
+#include "ui/typed_number.h"
 
 namespace ui {
 
@@ -269,7 +270,7 @@ void endFieldEdit(Menu& menu) {
 
     const auto bufferSize = static_cast<std::size_t>(n + 1);
     if (item.variantCount == REAL_FIELD) {
-        if (std::atof(text) == 0.0) {
+        if (readTypedNumber(text) == 0.0) {
             std::memset(text, '\0', bufferSize);
             std::snprintf(text, bufferSize, "%G", 0.0);
         }

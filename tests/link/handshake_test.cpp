@@ -158,6 +158,29 @@ TEST_F(HandshakeTest, AStalledBlockEndsWithTheTimeLimitAndKeepsNothing) {
     EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](float v) { return v == 123.0f; }));
 }
 
+// A unit unplugged 5 s into a block at 1200 baud: the read ends then, not at the block's limit of
+// about 38.6 s, and every later command fails at once.
+TEST_F(HandshakeTest, AHangUpInTheMiddleOfABlockEndsItAtOnce) {
+    ASSERT_EQ(apparatus::handshake(deviceLink(1200)), 0xFF);
+    std::array<float, 512> input;
+    std::array<float, 512> output;
+    input.fill(123.0f);
+    output.fill(123.0f);
+    const uint64_t startUs = headless::nowUs();
+    headless::hangUpSerialLine(startUs + 5'000'000);
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
+    EXPECT_GE(headless::nowUs() - startUs, 5'000'000u);
+    EXPECT_LT(headless::nowUs() - startUs, 5'010'000u);
+    EXPECT_GT(apparatus::blockTimeLimit(1200), 38 * 18);
+    EXPECT_TRUE(std::all_of(input.begin(), input.end(), [](float v) { return v == 123.0f; }));
+    EXPECT_TRUE(apparatus::portLost());
+    const uint64_t laterUs = headless::nowUs();
+    EXPECT_FALSE(apparatus::setGeneratorFrequency(200.0f));
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
+    EXPECT_EQ(apparatus::handshake(deviceLink(1200)), 0);
+    EXPECT_LT(headless::nowUs() - laterUs, 10'000u);
+}
+
 TEST_F(HandshakeTest, WithinTimeCountsFromTheStartOfTheExchange) {
     apparatus::startTick = static_cast<int32_t>(ticks());
     EXPECT_EQ(apparatus::withinTime(2), 1);

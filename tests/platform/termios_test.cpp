@@ -1,9 +1,11 @@
-// The system's serial device: line settings on a real pseudo-terminal, bytes through it raw, and
-// names that are no terminal (a device path comes from the configuration file).
+// The system's serial device: line settings on a real pseudo-terminal, bytes through it raw, names
+// that are no terminal (a device path comes from the configuration file) and why they fail, a
+// device named through a link, and a far end that goes away.
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -80,21 +82,65 @@ TEST_F(TermiosDevice, BytesPassUnchangedBothWays) {
     EXPECT_FALSE(platform::serialDataReady());
 }
 
-TEST_F(TermiosDevice, NamesThatAreNoTerminalAreNotOpened) {
+TEST_F(TermiosDevice, NamesThatAreNoTerminalAreNotOpenedAndSayWhy) {
     tests::TemporaryDirectory directory("termios");
     const std::string file = "not-a-port";
     std::ofstream(file) << "lab notes\n";
     const std::string fifo = "a-pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name : {file, fifo, std::string("."), std::string("/dev/null"),
-                                    std::string("/dev/no-such-port"), std::string("")}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(platform::serialOpen(name.c_str(), 57600));
+    using platform::SerialFault;
+    const struct {
+        std::string name;
+        SerialFault fault;
+    } cases[] = {
+        {file, SerialFault::NOT_SERIAL},       {fifo, SerialFault::NOT_SERIAL},
+        {".", SerialFault::NOT_SERIAL},        {"/dev/null", SerialFault::NOT_SERIAL},
+        {"/dev/no-such-port", SerialFault::NOT_FOUND}, {"not-a-port/ttyS0", SerialFault::NOT_FOUND},
+        {"", SerialFault::NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(platform::serialOpen(c.name.c_str(), 57600));
+        EXPECT_EQ(platform::serialOpenResult().fault, c.fault);
+        EXPECT_NE(platform::serialOpenResult().error, 0);
         EXPECT_FALSE(platform::serialIsOpen());
     }
     // An unknown rate is refused too.
     EXPECT_FALSE(platform::serialOpen(pty.terminalPath().c_str(), 14400));
     EXPECT_EQ(tests::contentOf(file), "lab notes\n");
+}
+
+// udev names a USB adapter by a link under /dev/serial/by-id; the device behind it is opened.
+TEST_F(TermiosDevice, ADeviceNamedThroughALinkOpens) {
+    tests::TemporaryDirectory directory("termios");
+    std::filesystem::create_directories("serial/by-id");
+    const std::string name = "serial/by-id/usb-FTDI_FT232R_USB_UART_0001-if00-port0";
+    std::filesystem::create_symlink(pty.terminalPath(), name);
+    ASSERT_TRUE(platform::serialOpen(name.c_str(), 9600));
+    EXPECT_EQ(platform::serialOpenResult().fault, platform::SerialFault::NONE);
+    const termios tio = pty.settings();
+    EXPECT_EQ(cfgetospeed(&tio), B9600);
+}
+
+// The far end goes away (the unit's cable pulled, its adapter gone): what had arrived is still
+// read, then the line counts as lost instead of as quiet.
+TEST_F(TermiosDevice, AHangUpIsALostLineOnceWhatArrivedIsRead) {
+    ASSERT_TRUE(platform::serialOpen(pty.terminalPath().c_str(), 57600));
+    const uint8_t bytes[] = {0x12, 0x34};
+    ASSERT_EQ(write(pty.master(), bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+    for (int tries = 0; tries < 1000 && !platform::serialDataReady(); ++tries) usleep(100);
+    EXPECT_FALSE(platform::serialLost());
+    pty.closeMaster();
+    EXPECT_EQ(platform::serialRead(), 0x12);
+    EXPECT_EQ(platform::serialRead(), 0x34);
+    for (int tries = 0; tries < 100 && !platform::serialLost(); ++tries) {
+        EXPECT_FALSE(platform::serialDataReady());
+        platform::serialWait(false);
+    }
+    EXPECT_TRUE(platform::serialLost());
+    // Opening it again starts afresh.
+    platform::serialClose();
+    EXPECT_FALSE(platform::serialLost());
 }
 
 }  // namespace

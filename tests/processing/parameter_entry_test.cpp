@@ -3,6 +3,7 @@
 #include "processing/parameter_entry.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ TEST_F(ParameterEntry, TypedValuesGradedAgainstTheFit) {
         {"untouched phase beyond 18°", SERIES, 200, 1.0, 30, "200", "2", nullptr, false},
         {"wrong frequency", SERIES, 200, 1.0, 30, "230", "2", "-31", false},
         {"words are no numbers", SERIES, 200, 1.0, 30, "nan", "nan", "nan", false},
+        {"decimal commas", SERIES, 200, 0.25, 30, "199,5", "0,5", "-30,5", true},
+        {"a decimal comma in every field", SERIES, 200, 1.0, 30, "200,0", "1,85", "-31,5", true},
+        {"only the first comma counts", SERIES, 200, 1.0, 30, "20,0,5", "2", "-31", false},
         {"parallel: the ratio of the currents", PARALLEL, 232.2, 1.0, 100, "232", "fitted", "-12", true},
         {"parallel: the ratio of the voltages", PARALLEL, 232.2, 1.0, 100, "232", "2", "-12", false},
     };
@@ -112,6 +116,12 @@ TEST_F(ParameterEntry, TypedValuesGradedAgainstTheFit) {
         // A right grading: ENTER records at the results panel, the first record takes any key.
         ASSERT_TRUE(c.right ? grade({KEY_ENTER, KEY_SPACE}) : grade({KEY_SPACE}));
 
+        // A field with a decimal comma shows what was typed.
+        const char* typed[] = {c.frequency, ratio.c_str(), c.phase};
+        for (std::size_t i = 0; i < 3; ++i)
+            if (typed[i] != nullptr && std::strchr(typed[i], ',') != nullptr) {
+                EXPECT_STREQ(processing::entryTexts[i].data(), typed[i]);
+            }
         EXPECT_EQ(count(RIGHT), c.right ? 1u : 0u);
         EXPECT_EQ(count(WRONG), c.right ? 0u : 1u);
         EXPECT_EQ(confirmedManualCount, c.right ? 1 : 0);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/headless/harness.h"
@@ -93,6 +94,45 @@ TEST_F(LinkTest, ABeginCfgThatIsNoRegularFileCountsAsMissing) {
     EXPECT_EQ(shell::readConfig(), -1);
     EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
     EXPECT_EQ(shell::serialLink.divisor, 2);
+}
+
+// The start folder's file first, then the lab's; the lab's file as the package installs it (every
+// value commented out) counts as none.
+TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
+    const char* PACKAGED = "// BEGIN.CFG for every account of this computer\n//\n//2   COM2\n//57600\n//0\n";
+    const char* BY_ID = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_0001-if00-port0";
+    struct Case {
+        const char* name;
+        const char* startFolder;  // BEGIN.CFG of the start folder, or null
+        const char* lab;          // the lab's file, or null
+        int16_t read;
+        int16_t port;
+        const char* device;
+    } cases[] = {
+        {"the start folder's file first", "3F8\n9600\n0\n", "2E8\n9600\n0\n", 0, 0x3F8, ""},
+        {"the start folder's file, even with no values", "// empty\n", "2E8\n9600\n0\n", 0, 0, ""},
+        {"the lab's file without one in the start folder", nullptr, "2E8\n9600\n0\n", 0, 0x2E8, ""},
+        {"a port by its adapter's name", nullptr, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_0001-if00-port0\n9600\n0\n",
+         0, 0, BY_ID},
+        {"the lab's file as packaged", nullptr, PACKAGED, -1, 0x2F8, ""},
+        {"neither", nullptr, nullptr, -1, 0x2F8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("BEGIN.CFG");
+        std::filesystem::remove_all("etc-resonance");
+        if (c.startFolder != nullptr) writeConfig(c.startFolder);
+        if (c.lab != nullptr) {
+            std::filesystem::create_directory("etc-resonance");
+            std::ofstream(LAB_CONFIG) << c.lab;
+        }
+        shell::serialLink = apparatus::SerialLink{};
+        headless::clearLogs();
+        EXPECT_EQ(shell::readConfig(), c.read);
+        EXPECT_EQ(shell::serialLink.portBase, c.port);
+        EXPECT_STREQ(shell::serialLink.device.data(), c.device);
+        EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), c.read == -1 ? 1u : 0u);
+    }
 }
 
 TEST_F(LinkTest, AKeyEndsTheMissingFileWarning) {

@@ -1,8 +1,21 @@
-// The link start: the connecting panel, the configuration, the handshake or the failure panel.
+// The link start: the connecting panel, the configuration, the handshake or the failure panel,
+// and why a port did not open.
+#include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "shell/config_fixture.h"
+#include "platform/cp866.h"
 #include "platform/headless/harness.h"
+#include "platform/serial.h"
 #include "shell/link_start.h"
 #include "support/headless_test.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -21,6 +34,16 @@ protected:
     }
     int16_t start() { return shell::startLink(panel, frame); }
     static bool shown(const char* utf8) { return !headless::findText(utf8).empty(); }
+    // The lines drawn below the link panel, joined by blanks (a long reason is cut into lines).
+    std::string reasonShown() const {
+        std::string joined;
+        for (const headless::TextEntry& e : headless::textLog()) {
+            if (e.y <= panel.y + panel.height) continue;
+            if (!joined.empty()) joined += ' ';
+            joined += cp866::toUtf8(e.text);
+        }
+        return joined;
+    }
 
     ui::Panel panel{};
     ui::BorderFrame frame{};
@@ -90,6 +113,68 @@ TEST_F(LinkStartTest, NoPortIsAFailedLinkStartNotAWriteToAddressZero) {
         EXPECT_EQ(start(), 1);
         EXPECT_TRUE(shown(FAILED));
         EXPECT_TRUE(headless::serialSentBytes().empty());
+    }
+}
+
+// A port that does not open says why, on the screen and on the standard error stream, in place of
+// the advice to check the power; the system's own serial device is behind the link here. The
+// student outside the dialout group: run as root, a child drops to an account of no group to
+// open the terminal; otherwise the terminal is made unreadable.
+TEST_F(LinkStartTest, APortThatDoesNotOpenSaysWhy) {
+    platform::useSerialBackend(nullptr);
+    tests::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ready());
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(pty.terminalPath().c_str(), 0), 0);
+    }
+    // The child's account reads BEGIN.CFG in the test's folder.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const std::string here = std::filesystem::current_path().string();
+    std::ofstream("notes.txt") << "lab notes\n";
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_directories("serial/by-id");
+    std::filesystem::create_symlink(here + "/ttyUSB7", "serial/by-id/usb-adapter-if00-port0");
+    struct Case {
+        std::string port;
+        std::string reason;
+        bool unprivileged = false;
+    } cases[] = {
+        {pty.terminalPath(), "нет доступа к порту " + pty.terminalPath() + ": добавьте пользователя в группу dialout", true},
+        {here + "/ttyUSB0", "порт " + here + "/ttyUSB0 не найден"},
+        {here + "/notes.txt", here + "/notes.txt - не последовательный порт"},
+        {here + "/folder", here + "/folder - не последовательный порт"},
+        // An adapter pulled out: udev's name for it points nowhere.
+        {here + "/serial/by-id/usb-adapter-if00-port0", "порт " + here + "/serial/by-id/usb-adapter-if00-port0 не найден"},
+        {"0", "нет порта с адресом 0: укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        writeConfig(c.port + "\n9600\n0\n");
+        headless::clearLogs();
+        headless::pushKey(bios::KEY_ENTER);
+        if (c.unprivileged) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(3);
+                const bool failed = start() == 1;
+                _exit(!failed ? 1 : reasonShown() != c.reason ? 2 : !shown(FAILED) ? 4 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            // 1: the link start did not fail; 2: another reason; 3: no unprivileged account; 4: no panel.
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            (void)bios::bioskey(0);  // the key the child took
+            continue;
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(start(), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "resonance-apparatus: " + c.reason + "\n");
+        EXPECT_EQ(reasonShown(), c.reason);
+        EXPECT_TRUE(shown(FAILED));
+        EXPECT_FALSE(shown("Пpовеpьте наличие питания !!!"));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/storage.h"
 #include "results/autosave.h"
 #include "results/results_table.h"
+#include "shell/config.h"
 #include "shell_fixture.h"
 #include "support/temporary_directory.h"
 
@@ -63,6 +64,17 @@ TEST_F(ResultsKeeping, TheDesktopEntrysRunWorksInTheUsersFolderAndSaysSoTheFirst
         results::stopAutosave();
         results::resetResultsTable();
     }
+}
+
+// The lab's BEGIN.CFG stays where the program was started, wherever it then works.
+TEST_F(ResultsKeeping, BeginCfgIsReadFromTheStartFolder) {
+    std::ofstream("BEGIN.CFG") << "2E8\n57600\n0\n";
+    startScreen();
+    shell::chooseWorkFolder(true);
+    ASSERT_TRUE(shell::workFolder.moved);
+    shell::systemConfigPath = "no-lab-file";
+    EXPECT_EQ(shell::readConfig(), 0);
+    EXPECT_EQ(shell::serialLink.portBase, 0x2E8);
 }
 
 TEST_F(ResultsKeeping, AWritableStartFolderIsKept) {

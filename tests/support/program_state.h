@@ -2,10 +2,15 @@
 // starts clean whatever ran before it in the same test process.
 #pragma once
 
+#include "shell/config.h"
 #include "shell/program.h"
 
 namespace tests {
 
-inline void resetProgramState() { shell::resetProgram(); }
+inline void resetProgramState() {
+    shell::resetProgram();
+    // A test never reads the lab's configuration of the machine it runs on.
+    shell::systemConfigPath = "/nonexistent/resonance/BEGIN.CFG";
+}
 
 }  // namespace tests

@@ -36,6 +36,12 @@ public:
     // The side the test reads and writes.
     int master() const { return master_; }
 
+    // The far end goes away, as a unit that is switched off or unplugged.
+    void closeMaster() {
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+    }
+
     // The settings the terminal has now.
     termios settings() const {
         termios tio{};

@@ -232,8 +232,12 @@ TEST_F(FieldTest, StoredTextIsTrimmedAndConvertedByFieldKind) {
         const char* cells;
         const char* stored;
     };
-    const std::array<Case, 10> cases = {{
+    const std::array<Case, 13> cases = {{
         {ui::REAL_FIELD, "5.     ", "5."},
+        // A decimal comma is a decimal point; the field keeps what was typed.
+        {ui::REAL_FIELD, "0,5    ", "0,5"},
+        {ui::REAL_FIELD, ",25    ", ",25"},
+        {ui::REAL_FIELD, "0,     ", "0"},
         {ui::REAL_FIELD, "a      ", "0"},
         {ui::REAL_FIELD, "  1.5e3", "1.5e3"},
         {ui::REAL_FIELD, "0.000  ", "0"},

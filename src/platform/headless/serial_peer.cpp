@@ -2,6 +2,8 @@
 #include "platform/headless/serial_peer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <deque>
 
 #include "platform/backend.h"
@@ -18,6 +20,7 @@ public:
     std::string device;
     int openCount = 0;
     uint64_t transmitFreeUs = 0;
+    uint64_t hangUpUs = UINT64_MAX;  // from then on the device is gone
     std::deque<SerialByte> incoming;  // in order of arrival
     std::vector<SerialByte> sent;
 
@@ -27,13 +30,17 @@ public:
         device.clear();
         openCount = 0;
         transmitFreeUs = 0;
+        hangUpUs = UINT64_MAX;
         incoming.clear();
         sent.clear();
     }
 
-    bool open(const char* name, long rate) override {
+    bool gone() const { return platform::emulatedUs() >= hangUpUs; }
+
+    platform::SerialOpenResult open(const char* name, long rate) override {
         opened = false;
-        if (peer == nullptr || !peer->open(name, rate)) return false;
+        // A device that hung up has gone, as a pulled-out adapter goes.
+        if (peer == nullptr || gone() || !peer->open(name, rate)) return {platform::SerialFault::NOT_FOUND, ENOENT};
         opened = true;
         baud = rate;
         device = name;
@@ -41,11 +48,12 @@ public:
         // Like clearing the UART's FIFOs: what had arrived is gone.
         const uint64_t now = platform::emulatedUs();
         while (!incoming.empty() && incoming.front().atUs <= now) incoming.pop_front();
-        return true;
+        return {};
     }
 
     void close() override { opened = false; }
     bool isOpen() override { return opened; }
+    bool lost() override { return opened && gone() && !dataReady(); }
     bool transmitReady() override { return opened && platform::emulatedUs() >= transmitFreeUs; }
 
     void write(uint8_t byte) override {
@@ -57,7 +65,8 @@ public:
     }
 
     bool dataReady() override {
-        return opened && !incoming.empty() && incoming.front().atUs <= platform::emulatedUs();
+        // What arrived before the hang-up can still be read.
+        return opened && !incoming.empty() && incoming.front().atUs <= std::min(platform::emulatedUs(), hangUpUs);
     }
 
     uint8_t read() override {
@@ -73,6 +82,7 @@ public:
         if (forTransmit && transmitFreeUs > now) until = std::min(until, transmitFreeUs);
         if (!forTransmit && !incoming.empty() && incoming.front().atUs > now)
             until = std::min(until, incoming.front().atUs);
+        if (hangUpUs > now) until = std::min(until, hangUpUs);
         // Not a keyboard poll: keys of the script that wait for the program to look for them
         // stay where they are; timed keys arrive on the way.
         platform::backend().waitUntilUs(until);
@@ -101,6 +111,8 @@ void queueSerialByte(uint64_t atUs, uint8_t byte) {
                                      [](uint64_t t, const SerialByte& b) { return t < b.atUs; });
     line.incoming.insert(at, SerialByte{atUs, byte});
 }
+
+void hangUpSerialLine(uint64_t atUs) { line.hangUpUs = atUs; }
 
 const std::vector<SerialByte>& serialSent() { return line.sent; }
 

@@ -12,7 +12,8 @@ namespace headless {
 class SerialPeer {
 public:
     virtual ~SerialPeer() = default;
-    // The program opened the device at the baud rate; false refuses, as a missing device would.
+    // The program opened the device at the baud rate; false refuses, as a missing device would
+    // (the program sees no such device).
     virtual bool open(const std::string& /*device*/, long /*baud*/) { return true; }
     // A byte from the program; atUs is the virtual time its last bit is on the line.
     virtual void received(uint8_t byte, uint64_t atUs) = 0;
@@ -26,6 +27,10 @@ void removeSerialPeer();
 
 // A byte for the program, ready to be read from the virtual time atUs on.
 void queueSerialByte(uint64_t atUs, uint8_t byte);
+
+// The device hangs up at the virtual time atUs (the unit's cable pulled, its adapter gone): bytes
+// due later never come, and a later open finds no device.
+void hangUpSerialLine(uint64_t atUs);
 
 struct SerialByte {
     uint64_t atUs = 0;  // when its last bit was on the line

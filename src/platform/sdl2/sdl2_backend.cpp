@@ -18,6 +18,7 @@
 #include "platform/sdl2/clock.h"
 #include "platform/sdl2/console_keys.h"
 #include "platform/sdl2/key_map.h"
+#include "platform/sdl2/window_icon.h"
 
 namespace sdl2 {
 namespace {
@@ -167,6 +168,7 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
             std::fprintf(stderr, "resonance: no window: %s\n", SDL_GetError());
             return;
         }
+        setWindowIcon(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
