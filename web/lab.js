@@ -62,6 +62,7 @@ if (typeof document !== "undefined") {
     const screenBox = document.getElementById("screen");
     const bar = document.getElementById("bar");
     const fileList = document.getElementById("files");
+    const soundHint = status.textContent;
 
     const wakeChannel = new MessageChannel();
     const lab = {
@@ -154,7 +155,8 @@ if (typeof document !== "undefined") {
             node.connect(audio.destination);
             this.audio = audio;
             this.audioNode = node;
-            status.textContent = "";
+            // The hint about the sound has done its work; a line about the files stays.
+            if (status.textContent === soundHint) status.textContent = "";
         },
         wakeAudio() {
             this.silentBuffers = 0;

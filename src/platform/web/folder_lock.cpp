@@ -3,6 +3,7 @@
 // tabs ask each other over a BroadcastChannel, which misses only two tabs starting at once.
 #include <emscripten.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/storage.h"
@@ -53,10 +54,9 @@ EM_ASYNC_JS(int, web_lock, (const char* nameText), {
 namespace platform {
 
 LockResult lockInFolder(const char* directory, const char* name) {
-    std::string lockName = "resonance:";
-    lockName += directory;
-    if (lockName.back() != '/') lockName += '/';
-    lockName += name;
+    // One name for one file, however the directory is written ("/lab", "/lab/.").
+    std::filesystem::path file = std::filesystem::path(directory).lexically_normal() / name;
+    const std::string lockName = "resonance:" + file.lexically_normal().string();
     switch (web_lock(lockName.c_str())) {
         case 0: return LockResult::HELD;
         case 1: return LockResult::TAKEN;

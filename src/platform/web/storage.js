@@ -13,6 +13,9 @@ var labStorage = (() => {
     const ATTEMPT_MS = 3000;
     // keepFiles waits this long at most.
     const KEEP_MS = 3000;
+    // Changes left by a failed write-back are tried again after this, then after twice as long,
+    // up to RETRY_MAX_MS.
+    const RETRY_MS = 1000, RETRY_MAX_MS = 30000;
     // The program may read and write every file of its folder: the page has no other user, and
     // no way to give a file its permissions back.
     const OWNER_FILE = 0o600, OWNER_DIR = 0o700;
@@ -23,6 +26,8 @@ var labStorage = (() => {
     let lost = false;        // the database was closed or deleted under the page since the last keep
     let applying = false;    // writing what came from the database: no change of this tab
     let scheduled = false;
+    let retryMs = RETRY_MS;
+    let retryTimer = 0;
     let running = null;      // the write-back in progress: a promise of its fault
     let changes = 0;
     let channel = null;
@@ -56,12 +61,25 @@ var labStorage = (() => {
     function changed(path) {
         if (applying || !inFolder(path)) return;
         dirty.set(path, ++changes);
+        schedule(0);
+    }
+
+    function schedule(afterMs) {
         if (scheduled) return;
         scheduled = true;
-        setTimeout(() => {
+        clearTimeout(retryTimer);
+        retryTimer = setTimeout(() => {
             scheduled = false;
-            writeBack().then(report);
-        }, 0);
+            writeBack().then(fault => {
+                report(fault);
+                if (!fault) {
+                    retryMs = RETRY_MS;
+                    return;
+                }
+                schedule(retryMs);
+                retryMs = Math.min(retryMs * 2, RETRY_MAX_MS);
+            });
+        }, afterMs);
     }
 
     // A name and everything under it, where it is now and where it was.
@@ -148,8 +166,9 @@ var labStorage = (() => {
         return new Promise(resolve => {
             let settled = false;
             let transaction = null;
-            const finish = fault => {
+            const finish = (fault, error) => {
                 if (settled) return;
+                if (fault) console.warn("storage: not kept: " + (error || fault));
                 settled = true;
                 clearTimeout(timer);
                 resolve(fault);
@@ -171,7 +190,7 @@ var labStorage = (() => {
                     }
                 } catch (error) {
                     try { if (transaction) transaction.abort(); } catch (ignored) { /* already ended */ }
-                    finish(faultOf(error));
+                    finish(faultOf(error), error);
                     return;
                 }
                 transaction.oncomplete = () => {
@@ -179,8 +198,8 @@ var labStorage = (() => {
                     if (channel) channel.postMessage({ paths: batch.map(change => change.path) });
                     finish(null);
                 };
-                transaction.onabort = () => finish(faultOf(transaction.error));
-            }, error => finish(faultOf(error)));
+                transaction.onabort = () => finish(faultOf(transaction.error), transaction.error);
+            }, error => finish(faultOf(error), error));
         });
     }
 
