@@ -1,7 +1,7 @@
 // The page's folder in the browser's storage, in the system's chromium: two tabs share it, each
-// with its own autosave and neither removing what the other saved; a full storage and one
-// cleared with the tab open are told, the program goes on, and what was not kept is kept once
-// the storage takes it again. Usage:
+// with its own autosave and neither removing what the other saved; a full storage, one cleared
+// with the tab open and one that does not answer are told, the program goes on, and what was not
+// kept is kept once the storage takes it again. Usage:
 //   node storage_test.mjs <folder of the built page>
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -140,5 +140,30 @@ test("storage cleared with the tab open: told once, the tab's files written anew
         const listed = await listedAfterReload(page, ["c.dat", "d.dat", "autosave.dat"]);
         for (const name of ["c.dat", "d.dat", "autosave.dat"]) assert.ok(listed.includes(name), `${name} after the reload`);
         assert.deepEqual(page.errors, [], "no errors on the page");
+    });
+});
+
+test("a storage that does not answer: the wait gives up, and the change is kept once it answers", async () => {
+    await withBrowser(async (browser, url) => {
+        const page = await openLab(browser, url);
+        // Another connection keeps a write transaction on the folder's store busy until told.
+        await page.evaluate(folderPath => new Promise(resolve => {
+            const open = indexedDB.open(folderPath);
+            open.onsuccess = () => {
+                const store = open.result.transaction("FILE_DATA", "readwrite").objectStore("FILE_DATA");
+                const busy = () => { if (!window.released) store.get("busy").onsuccess = busy; };
+                busy();
+                resolve();
+            };
+        }), LAB_FOLDER);
+        const fault = await page.evaluate(() => {
+            Module.FS.writeFile("/lab/s.dat", "1");
+            return Module.labStorage.keep(true);
+        });
+        assert.equal(fault, "NOT_ANSWERING");
+        // Still to be written (reading the store would wait behind the busy transaction too).
+        assert.equal(await page.evaluate(() => Module.labStorage.pending()), 1);
+        await page.evaluate(() => { window.released = true; });
+        await waitForStored(page, "s.dat");
     });
 });
