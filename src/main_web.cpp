@@ -1,5 +1,7 @@
 // Entry point of the web page: the program on the page's canvas, keyboard and speaker, in a
 // folder that the browser keeps.
+#include <sys/stat.h>
+
 #include "analysis/directory_listing.h"
 #include "platform/backend.h"
 #include "platform/web/storage.h"
@@ -7,6 +9,8 @@
 #include "shell/program.h"
 
 int main() {
+    // The toolchain starts with a mask of 0777, which would give every new file no permissions.
+    ::umask(022);
     web::mountStorage("/lab");
     // Files kept by the browser are those of this folder: the file dialog leads no higher.
     analysis::setTopDirectory("/lab");

@@ -6,6 +6,12 @@
 const LAB_FOLDER = "/lab";
 // Key table modifier bits (the platform's key_table.h).
 const MOD_SHIFT = 1, MOD_CTRL = 2, MOD_LEFT_ALT = 4, MOD_RIGHT_ALT = 8, MOD_NUM_LOCK = 16;
+// Why the browser's storage does not keep the folder's files (labStorage's faults).
+const STORAGE_FAULT_TEXTS = {
+    FULL: "хранилище браузера заполнено",
+    GONE: "хранилище браузера очищено или недоступно",
+    NOT_ANSWERING: "хранилище браузера не отвечает",
+};
 // Uploads larger than this are no results file.
 const MAX_UPLOAD_BYTES = 1 << 20;
 // Frames of the audio node: about 21 ms at 48 kHz.
@@ -32,6 +38,12 @@ function scaleFactor(roomWidth, roomHeight, width, height, pixelRatio) {
     return Math.max(1, Math.floor(Math.min((roomWidth * ratio) / width, (roomHeight * ratio) / height)));
 }
 
+// The status line for a fault of the storage (null: none), given the fault shown before.
+function storageStatus(fault, shownFault) {
+    if (fault) return "Файлы не сохраняются: " + (STORAGE_FAULT_TEXTS[fault] || fault) + ". Скачайте нужные файлы.";
+    return shownFault ? "Файлы снова сохраняются в хранилище браузера." : null;
+}
+
 // The name an uploaded file gets in the program's folder: its last path part, without control
 // characters, separators or a leading dot; null when nothing usable is left.
 function uploadName(name) {
@@ -41,7 +53,7 @@ function uploadName(name) {
     return cleaned;
 }
 
-if (typeof module !== "undefined") module.exports = { modifierBits, scaleFactor, uploadName, MAX_UPLOAD_BYTES };
+if (typeof module !== "undefined") module.exports = { modifierBits, scaleFactor, uploadName, storageStatus, MAX_UPLOAD_BYTES };
 
 if (typeof document !== "undefined") {
     const canvas = document.getElementById("canvas");
@@ -50,6 +62,7 @@ if (typeof document !== "undefined") {
     const screenBox = document.getElementById("screen");
     const bar = document.getElementById("bar");
     const fileList = document.getElementById("files");
+    const soundHint = status.textContent;
 
     const wakeChannel = new MessageChannel();
     const lab = {
@@ -142,7 +155,8 @@ if (typeof document !== "undefined") {
             node.connect(audio.destination);
             this.audio = audio;
             this.audioNode = node;
-            status.textContent = "";
+            // The hint about the sound has done its work; a line about the files stays.
+            if (status.textContent === soundHint) status.textContent = "";
         },
         wakeAudio() {
             this.silentBuffers = 0;
@@ -150,6 +164,16 @@ if (typeof document !== "undefined") {
         },
 
         storageChanged() { listFiles(); },
+        // The fault of the storage's last write-back (null: kept); shown once on each change.
+        storageFault: null,
+        storageState(fault) {
+            const shown = this.storageFault;
+            this.storageFault = fault;
+            if (fault === shown) return;
+            const text = storageStatus(fault, shown);
+            if (text) status.textContent = text;
+            listFiles();
+        },
     };
 
     function fit() {
@@ -190,7 +214,14 @@ if (typeof document !== "undefined") {
     function download() {
         const name = fileList.value;
         if (!name) return;
-        const data = Module.FS.readFile(LAB_FOLDER + "/" + name);
+        let data;
+        try {
+            data = Module.FS.readFile(LAB_FOLDER + "/" + name);
+        } catch (error) {
+            status.textContent = "Файл " + name + " не прочитан.";
+            listFiles();
+            return;
+        }
         const url = URL.createObjectURL(new Blob([data], { type: "text/plain" }));
         const link = document.createElement("a");
         link.href = url;
@@ -211,8 +242,12 @@ if (typeof document !== "undefined") {
         // Written under a temporary name and renamed, as the program saves its files.
         Module.FS.writeFile(path + ".part", data);
         Module.FS.rename(path + ".part", path);
-        status.textContent = "Файл " + name + " загружен.";
         listFiles();
+        // Said to be there only once the browser's storage holds it.
+        const fault = await Module.labStorage.keep(false);
+        status.textContent = fault
+            ? "Файл " + name + " не сохранён: " + (STORAGE_FAULT_TEXTS[fault] || fault) + "."
+            : "Файл " + name + " загружен.";
     }
 
     // Keys go to the program unless a control of the page has them.

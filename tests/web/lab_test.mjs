@@ -1,10 +1,11 @@
-// The page's own helpers: modifier bits, the whole-factor scale, the names of uploaded files.
+// The page's own helpers: modifier bits, the whole-factor scale, the names of uploaded files,
+// the status line of the browser's storage.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { modifierBits, scaleFactor, uploadName } = require("../../web/lab.js");
+const { modifierBits, scaleFactor, uploadName, storageStatus } = require("../../web/lab.js");
 
 const keyEvent = (fields, states = []) => ({ ...fields, getModifierState: name => states.includes(name) });
 
@@ -43,4 +44,15 @@ test("uploaded files keep their last name part, without anything unsafe", () => 
         ["x".repeat(201), null],
     ];
     for (const [name, expected] of cases) assert.equal(uploadName(name), expected, name);
+});
+
+test("the storage's status line names each fault, and says once that files are kept again", () => {
+    const cases = [
+        ["FULL", null, "Файлы не сохраняются: хранилище браузера заполнено. Скачайте нужные файлы."],
+        ["GONE", "FULL", "Файлы не сохраняются: хранилище браузера очищено или недоступно. Скачайте нужные файлы."],
+        ["NOT_ANSWERING", null, "Файлы не сохраняются: хранилище браузера не отвечает. Скачайте нужные файлы."],
+        [null, "NOT_ANSWERING", "Файлы снова сохраняются в хранилище браузера."],
+        [null, null, null],
+    ];
+    for (const [fault, shown, expected] of cases) assert.equal(storageStatus(fault, shown), expected, `${fault} after ${shown}`);
 });

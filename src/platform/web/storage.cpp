@@ -1,58 +1,46 @@
-// The folder in IndexedDB. Every closed written file, rename and removal starts a write-back,
-// one at a time: an atomic save (temporary file, rename) is thus kept whole or not at all.
+// The folder in IndexedDB, kept file by file by the page's storage.js; keepFiles waits, through
+// Asyncify, for the folder's changes so far to reach the database.
 #include "platform/web/storage.h"
 
 #include <emscripten.h>
 #include <unistd.h>
+
+#include "platform/storage.h"
 
 namespace web {
 namespace {
 
 // clang-format off
 EM_ASYNC_JS(void, web_mount_storage, (const char* pathText), {
-    const path = UTF8ToString(pathText);
-    FS.mkdirTree(path);
-    FS.mount(IDBFS, {}, path);
-    const sync = populate => new Promise(resolve => FS.syncfs(populate, error => {
-        if (error) console.warn("storage: " + error);
-        resolve();
-    }));
-    await sync(true);
-    if (Module.lab) Module.lab.storageChanged();
-    let running = false;
-    let again = false;
-    const writeBack = async () => {
-        if (running) { again = true; return; }
-        running = true;
-        do { again = false; await sync(false); } while (again);
-        running = false;
-        if (Module.lab) Module.lab.storageChanged();
-    };
-    const inFolder = name => typeof name === "string" && (name === path || name.startsWith(path + "/") || !name.startsWith("/"));
-    const close = FS.close;
-    FS.close = function(stream) {
-        const written = (stream.flags & 3) !== 0;
-        const result = close.apply(this, arguments);
-        if (written) setTimeout(writeBack, 0);
-        return result;
-    };
-    for (const name of ["rename", "unlink", "rmdir", "mkdir"]) {
-        const original = FS[name];
-        FS[name] = function(target) {
-            const result = original.apply(this, arguments);
-            if (inFolder(target)) setTimeout(writeBack, 0);
-            return result;
-        };
+    await Module.labStorage.mount(UTF8ToString(pathText));
+});
+// 0 kept, 1 full, 2 gone, 3 not answering: the order of platform::StorageFault. Told to the page
+// as well, for its status line and its test.
+EM_ASYNC_JS(int, web_keep_files, (), {
+    const fault = await Module.labStorage.keep(true);
+    if (Module.lab) {
+        Module.lab.keepFilesCalls = (Module.lab.keepFilesCalls || 0) + 1;
+        Module.lab.lastKeepFiles = fault || "NONE";
     }
-    Module.labWriteBack = writeBack;
+    return fault === "FULL" ? 1 : fault === "GONE" ? 2 : fault === "NOT_ANSWERING" ? 3 : 0;
 });
 // clang-format on
+
+platform::StorageFault keepFolder() {
+    switch (web_keep_files()) {
+        case 0: return platform::StorageFault::NONE;
+        case 1: return platform::StorageFault::FULL;
+        case 2: return platform::StorageFault::GONE;
+        default: return platform::StorageFault::NOT_ANSWERING;
+    }
+}
 
 }  // namespace
 
 void mountStorage(const char* path) {
     web_mount_storage(path);
     chdir(path);
+    platform::setFileKeeper(keepFolder);
 }
 
 }  // namespace web

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,9 @@
 
 namespace web {
 namespace {
+
+// The page's title: the program's name, as the window's on the desktop, and a note after it.
+constexpr const char* PAGE_TITLE = "Изучение явления резонанса";
 
 // A blocking key read sleeps this long at most before the core asks again; a key ends it at once,
 // and nothing else needs the program while it waits for one.
@@ -41,6 +45,7 @@ EM_JS(void, web_text_drawn, (const char* utf8), {
 // for the page's test, which types its next key only then, as a student would.
 EM_JS(void, web_key_wait, (), { ++Module.lab.keyWaits; });
 EM_JS(int, web_text_wanted, (), { return Module.lab.onText ? 1 : 0; });
+EM_JS(void, web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, web_program_ended, (int exitCode), { Module.lab.programEnded(exitCode); });
 // clang-format on
 
@@ -70,6 +75,11 @@ public:
     }
     void textDrawn(const platform::TextDrawn& text) override {
         if (web_text_wanted()) web_text_drawn(cp866::toUtf8(text.text).c_str());
+    }
+    void titleNote(const char* note) override {
+        std::string title = PAGE_TITLE;
+        if (*note != '\0') title = title + " — " + note;
+        web_set_title(title.c_str());
     }
 
     // Counts the keys handed on, so that a wait knows one came.

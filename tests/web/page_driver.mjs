@@ -1,0 +1,177 @@
+// Driving the page in the system's chromium over its DevTools protocol, for the page tests: a
+// browser, the lab on a tab, keys typed once the program waits for one, texts drawn, and the
+// files of the program's folder as the browser's storage holds them.
+import { execFileSync } from "node:child_process";
+import assert from "node:assert/strict";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import puppeteer from "puppeteer-core";
+
+export const LAB_FOLDER = "/lab";
+export const MAIN_MENU = "Экспеpимент";
+// DEBUG_PAGE=1 in the environment: a failed wait prints the last texts drawn and leaves a picture.
+const FAILURE_PICTURE = join(tmpdir(), "resonance-web-failure.png");
+
+export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+function chromiumPath() {
+    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
+}
+
+export async function launch(profile) {
+    const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+                  // Tabs side by side go on at full pace, as in windows of their own.
+                  "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                  "--disable-backgrounding-occluded-windows"];
+    // Chromium refuses to start as root inside its sandbox; users are never root.
+    if (process.getuid?.() === 0) args.push("--no-sandbox");
+    return puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profile, args });
+}
+
+async function debugDump(page) {
+    if (!process.env.DEBUG_PAGE) return;
+    console.log(await page.evaluate(() => JSON.stringify({
+        texts: (window.textsDrawn || []).map(e => e.text).slice(-40),
+        files: Module.FS.readdir("/lab"),
+        status: document.getElementById("status").textContent,
+    })));
+    await page.screenshot({ path: FAILURE_PICTURE });
+}
+
+// A tab with the lab loaded and its first coloured frame drawn; errors of the page are collected
+// in page.errors, and its confirmations accepted.
+export async function openLab(browser, url) {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on("pageerror", error => page.errors.push(error.message));
+    page.on("dialog", dialog => dialog.accept());
+    await page.setViewport({ width: 1400, height: 1100 });
+    await page.goto(url);
+    await started(page);
+    return page;
+}
+
+export async function started(page) {
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+}
+
+// Texts the program draws, with the page's time, from the moment the test listens.
+export async function listenToTexts(page) {
+    await page.evaluate(() => {
+        window.textsDrawn = [];
+        Module.lab.onText = text => window.textsDrawn.push({ text, atMs: performance.now() });
+    });
+}
+
+export async function forgetTexts(page) {
+    await page.evaluate(() => { window.textsDrawn = []; });
+}
+
+export async function waitForText(page, text, timeoutMs = 15000) {
+    try {
+        await page.waitForFunction(t => window.textsDrawn.some(entry => entry.text === t), { timeout: timeoutMs, polling: 50 }, text);
+    } catch (error) {
+        await debugDump(page);
+        throw new Error(`"${text}" never drawn: ${error.message}`);
+    }
+    return page.evaluate(t => window.textsDrawn.find(entry => entry.text === t).atMs, text);
+}
+
+export async function textSeen(page, text) {
+    return page.evaluate(t => window.textsDrawn.some(entry => entry.text === t), text);
+}
+
+export async function press(page, key, pauseMs = 150) {
+    await page.keyboard.press(key);
+    await sleep(pauseMs);
+}
+
+// Types a key once the program waits for one (a blocking read, or a polling loop that found
+// none) since the key before: a key typed earlier could be emptied out of the buffer before
+// the screen reads it.
+const keyWaitsAtLastKey = new WeakMap();
+export async function untilAsked(page) {
+    try {
+        await page.waitForFunction(n => Module.lab.keyWaits > n, { timeout: 20000, polling: 20 }, keyWaitsAtLastKey.get(page) ?? -1);
+    } catch (error) {
+        await debugDump(page);
+        throw error;
+    }
+}
+
+export async function pressWhenAsked(page, key) {
+    await untilAsked(page);
+    keyWaitsAtLastKey.set(page, await page.evaluate(() => Module.lab.keyWaits));
+    await page.keyboard.press(key);
+}
+
+export async function typeWhenAsked(page, text) {
+    for (const character of text) await pressWhenAsked(page, character);
+}
+
+export async function pressAllWhenAsked(page, keys) {
+    for (const key of keys) await pressWhenAsked(page, key);
+}
+
+// From the opening screens to the main menu. Their melodies take keys between notes, so these
+// keys go by the clock.
+export async function toMainMenu(page) {
+    await listenToTexts(page);
+    for (let i = 0; i < 40 && !(await textSeen(page, MAIN_MENU)); ++i) await press(page, "Enter", 400);
+    assert.ok(await textSeen(page, MAIN_MENU), "the main menu came up");
+    await untilAsked(page);
+}
+
+// From the main menu with the highlight on Experiment: the circuit kind, the frequency, the
+// measured plot kept; back at the main menu.
+export async function measure(page) {
+    await pressWhenAsked(page, "Enter");
+    await pressWhenAsked(page, "Enter");
+    await waitForText(page, "Выбоp частоты генеpатоpа");
+    await pressWhenAsked(page, "Enter");
+    await waitForText(page, "<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные");
+    await forgetTexts(page);
+    await pressWhenAsked(page, "Enter");
+    await waitForText(page, MAIN_MENU);
+}
+
+// From the main menu after measure: Processing on "automatic", its help, the fitted results,
+// recorded without a question (the run's first result); the highlight stays on Processing, and
+// the program's notices about its files may follow.
+export async function processAndRecord(page) {
+    await pressAllWhenAsked(page, ["ArrowDown", "Enter", "Enter", "Enter", "Enter"]);
+    await waitForText(page, "Обpаботка pезультатов");
+    await forgetTexts(page);
+    await pressWhenAsked(page, "Space");
+}
+
+// Names of the program's folder as the browser's storage holds them.
+export async function storedFiles(page) {
+    return page.evaluate(folderPath => new Promise((resolve, reject) => {
+        const open = indexedDB.open(folderPath);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve([]); return; }
+            const keys = db.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+            keys.onsuccess = () => { db.close(); resolve(keys.result.map(String)); };
+            keys.onerror = () => reject(keys.error);
+        };
+    }), LAB_FOLDER);
+}
+
+export async function waitForStored(page, name) {
+    const path = LAB_FOLDER + "/" + name;
+    for (let i = 0; i < 50; ++i) {
+        if ((await storedFiles(page)).includes(path)) return;
+        await sleep(100);
+    }
+    await debugDump(page);
+    assert.fail(`${path} never reached the browser's storage`);
+}
+
+// The names of the program's folder as the tab sees it.
+export async function folderNames(page) {
+    return page.evaluate(folderPath => Module.FS.readdir(folderPath).filter(name => name !== "." && name !== ".."), LAB_FOLDER);
+}
