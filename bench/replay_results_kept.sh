@@ -35,15 +35,18 @@ start() { # folder [options]
     pids+=("$pid")
     window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
     [[ -n "$window" ]] || { echo "no window: $(cat "$work/err")" >&2; exit 1; }
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     sleep 1
     key Return 3 # the greeting, after its note
     key Return 1 # the university name
     key Return 3 # the title screen: the main menu
 }
+# Real key events (XTEST) go to the window under the pointer: the one named by $window is raised
+# and pointed at first.
 key() { # key [seconds to wait after it]
-    xdotool key --window "$window" "$1" 2>/dev/null || xdotool key "$1"
+    xdotool windowraise "$window" 2>/dev/null
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool key "$1"
     sleep "${2:-0.4}"
 }
 # Any notice the program shows at its start ("files are in ...", "another copy ...") takes a key.

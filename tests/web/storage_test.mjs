@@ -96,11 +96,14 @@ test("two tabs: the second autosaves to a file of its own, and the files of both
 test("a full storage is told, the program goes on, and the files are kept once there is room", async () => {
     await withBrowser(async (browser, url, profile) => {
         const page = await openLab(browser, url);
-        const origin = new URL(url).origin;
-        const client = await page.createCDPSession();
         await toMainMenu(page);
         await measure(page);
-        await client.send("Storage.overrideQuotaForOrigin", { origin, quotaSize: 1 });
+        // The browser's quota, lowered by the developer tools, is not always enforced under a
+        // connection that has written already: a full storage is what IndexedDB then says.
+        await page.evaluate(() => {
+            window.realPut = IDBObjectStore.prototype.put;
+            IDBObjectStore.prototype.put = function () { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+        });
 
         assert.equal(await upload(page, profile, "b.dat"), "Файл b.dat не сохранён: хранилище браузера заполнено.");
         await processAndRecord(page);
@@ -111,7 +114,7 @@ test("a full storage is told, the program goes on, and the files are kept once t
         assert.ok(!(await storedFiles(page)).includes(`${LAB_FOLDER}/autosave.dat`), "nothing stored while full");
 
         // Room again: the next write-back takes what was not kept.
-        await client.send("Storage.overrideQuotaForOrigin", { origin });
+        await page.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
         assert.equal(await page.evaluate(() => Module.labStorage.keep(false)), null);
         const stored = await storedFiles(page);
         for (const name of ["b.dat", "autosave.dat"]) assert.ok(stored.includes(`${LAB_FOLDER}/${name}`), `${name} stored`);
