@@ -3,6 +3,7 @@
 // series and parallel (as Simulation records it and as a bench tank gives it); and the
 // program's own Simulation sessions (signals, centring, sine fit), series and parallel.
 // Prints one line per set with the share of runs that were "ok" and covered, and the time.
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,7 @@ struct Tally {
     }
     void print(const char* name) const {
         const double n = runs;
-        std::printf("%-44s runs %5d  ok %5.1f %%  kind right %5.1f %%  covered: f0 %5.1f %%  Q %5.1f %%  B %5.1f %%\n",
+        std::printf("%-58s runs %5d  ok %5.1f %%  kind right %5.1f %%  covered: f0 %5.1f %%  Q %5.1f %%  B %5.1f %%\n",
                     name, runs, 100.0 * ok / n, 100.0 * rightForm / n, 100.0 * f0 / n, 100.0 * q / n,
                     100.0 * bandwidth / n);
     }
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
     experiment::SignalSet& s = experiment::signalSet;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
     for (int16_t kind : {experiment::SERIES, experiment::PARALLEL}) {
-        Tally tally;
+        std::array<Tally, 4> tallies;
+        const std::array<double, 4> frequencyErrors = {0.0, 2e-4, 3e-4, 5e-4};
         const ModelForm form = kind == experiment::SERIES ? ModelForm::SERIES : ModelForm::PARALLEL_SIMULATED;
         for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
             const experiment::ModelResonance m = experiment::modelResonance(circuit);
@@ -144,10 +146,19 @@ int main(int argc, char** argv) {
                     if (processing::fitSignalPair(s.time, s.input, s.output, kind, r) != 0) continue;
                     points.push_back({r.frequency, r.amplitudeRatio, r.phaseDifference});
                 }
-                tally.add(report::fitResonance(points), form, {m.f0Hz, m.q});
+                for (std::size_t k = 0; k < tallies.size(); ++k) {
+                    report::FitOptions options;
+                    options.frequencyError = frequencyErrors[k];
+                    tallies[k].add(report::fitResonance(points, options), form, {m.f0Hz, m.q});
+                }
             }
         }
-        tally.print(kind == experiment::SERIES ? "program's sessions, series" : "program's sessions, parallel");
+        for (std::size_t k = 0; k < tallies.size(); ++k) {
+            char name[96];
+            std::snprintf(name, sizeof name, "program's sessions, %s, --frequency-error %.2f %%",
+                          kind == experiment::SERIES ? "series" : "parallel", frequencyErrors[k] * 100.0);
+            tallies[k].print(name);
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.1f s\n", seconds);

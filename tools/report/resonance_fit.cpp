@@ -334,7 +334,15 @@ Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) {
         const Raw v = spread.share[i];
         const double mixed = (v.a + v.p) * (v.a + v.p) / (v.a * v.a / freedomA + v.p * v.p / freedomP);
-        t[i] = std::isfinite(mixed) ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, std::max(mixed, MIN_FREEDOM)) : 1.0;
+        // Weighing with estimated noise loses to weighing with the true noise, to second order
+        // in the error of the weights' ratio, the more the more both components inform the
+        // parameter: its variance grows by the product of their shares times the variance of
+        // ln(σa²/σp²), 2/freedom for each.
+        const double shareA = v.a / (v.a + v.p);
+        const double misweighing = 1.0 + shareA * (1.0 - shareA) * (2.0 / freedomA + 2.0 / freedomP);
+        t[i] = std::isfinite(mixed) && std::isfinite(misweighing)
+                   ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, std::max(mixed, MIN_FREEDOM)) * std::sqrt(misweighing)
+                   : 1.0;
     }
     ResonanceFit& fit = c.fit;
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
@@ -427,7 +435,8 @@ double fittedRatio(const ResonanceFit& fit, double frequencyHz) { return fittedC
 
 double fittedPhaseDeg(const ResonanceFit& fit, double frequencyHz) { return fittedCurve(fit, frequencyHz).phaseDeg; }
 
-ResonanceFit fitResonance(std::span<const Measurement> points, KindChoice choice) {
+ResonanceFit fitResonance(std::span<const Measurement> points, const FitOptions& options) {
+    const KindChoice choice = options.kind;
     ResonanceFit fit;
     if (choice == KindChoice::PARALLEL) fit.form = ModelForm::PARALLEL_SIMULATED;
     if (points.size() < MIN_FIT_POINTS) return fit;
@@ -455,6 +464,13 @@ ResonanceFit fitResonance(std::span<const Measurement> points, KindChoice choice
     if (!best.solved) return fit;
     fit = best.fit;
     fit.verdict = Verdict::MODEL_DOES_NOT_FIT;
+    if (options.frequencyError > 0.0) {
+        // ln f0 and ln B move by the relative error, Q not at all.
+        const double v = options.frequencyError * options.frequencyError;
+        fit.covariance[LN_F0 * PARAMETER_COUNT + LN_F0] += v;
+        fit.f0SigmaHz = std::hypot(fit.f0SigmaHz, options.frequencyError * fit.f0Hz);
+        fit.bandwidthSigmaHz = std::hypot(fit.bandwidthSigmaHz, options.frequencyError * fit.bandwidthHz);
+    }
     if (best.rmsRatio > MAX_RATIO_RMS || best.rmsPhase > MAX_PHASE_RMS) return fit;
     const bool inside = fit.f0Hz >= samples.front().frequencyHz && fit.f0Hz <= samples.back().frequencyHz;
     fit.verdict = inside ? Verdict::OK : Verdict::PEAK_NOT_COVERED;

@@ -41,6 +41,13 @@ const char* formText(ModelForm form);
 // Which kinds a chain may be fitted with: the better of both, or only one.
 enum class KindChoice : uint8_t { AUTOMATIC, SERIES, PARALLEL };
 
+struct FitOptions {
+    KindChoice kind = KindChoice::AUTOMATIC;
+    // Relative σ of an error that every recorded frequency shares (a scale error of the
+    // frequency measurement): invisible in the residuals, it moves f0 and the bandwidth alike.
+    double frequencyError = 0.0;
+};
+
 // Fewer records than this leave the fit without degrees of freedom to speak of.
 constexpr std::size_t MIN_FIT_POINTS = 4;
 // The time between two conversions of the measuring unit; the program's data carry one of them
@@ -91,7 +98,8 @@ double fittedPhaseDeg(const ResonanceFit& fit, double frequencyHz);
 // residuals; σ from the covariance at those weights,
 // widened by Student's t for the degrees of freedom. Fewer than MIN_FIT_POINTS points give no
 // fit; a fitted f0 outside the measured frequencies "peak not covered"; no form within the
-// delay limit and the residual limits "model does not fit".
-ResonanceFit fitResonance(std::span<const Measurement> points, KindChoice choice = KindChoice::AUTOMATIC);
+// delay limit and the residual limits "model does not fit". The shared frequency error of the
+// options is added to the σ of f0 and of the bandwidth.
+ResonanceFit fitResonance(std::span<const Measurement> points, const FitOptions& options = {});
 
 }  // namespace report
