@@ -6,6 +6,7 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_matrix.h>
 #include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_sf_psi.h>
 #include <gsl/gsl_vector.h>
 
 #include <algorithm>
@@ -326,23 +327,24 @@ Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
     c.rmsPhase = std::sqrt(sp / n);
 
     // The noise is taken from the same residuals, so ±1σ of a parameter covers the truth as often
-    // as ±t does for Student's t with the freedom of that noise: per parameter, the components'
-    // freedoms mixed by their shares of its variance (Welch–Satterthwaite).
+    // as ±t does for Student's t with the freedom of that noise: per parameter, that of the
+    // component with the larger share of its variance. (Pooling both freedoms, as
+    // Welch–Satterthwaite would, assumes noise estimates independent of the estimate, which
+    // weights taken from the same fit are not; Monte Carlo then covers too seldom.)
     const double freedomA = std::max(n - spread.leverage.a, MIN_FREEDOM);
     const double freedomP = std::max(n - spread.leverage.p, MIN_FREEDOM);
     std::array<double, PARAMETER_COUNT> t{};
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) {
         const Raw v = spread.share[i];
-        const double mixed = (v.a + v.p) * (v.a + v.p) / (v.a * v.a / freedomA + v.p * v.p / freedomP);
+        const double freedom = v.a >= v.p ? freedomA : freedomP;
         // Weighing with estimated noise loses to weighing with the true noise, to second order
         // in the error of the weights' ratio, the more the more both components inform the
         // parameter: its variance grows by the product of their shares times the variance of
-        // ln(σa²/σp²), 2/freedom for each.
+        // ln(σa²/σp²), for each component that of the log of a χ² variable, ψ′(freedom/2).
         const double shareA = v.a / (v.a + v.p);
-        const double misweighing = 1.0 + shareA * (1.0 - shareA) * (2.0 / freedomA + 2.0 / freedomP);
-        t[i] = std::isfinite(mixed) && std::isfinite(misweighing)
-                   ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, std::max(mixed, MIN_FREEDOM)) * std::sqrt(misweighing)
-                   : 1.0;
+        const double misweighing =
+            1.0 + shareA * (1.0 - shareA) * (gsl_sf_psi_1(freedomA / 2.0) + gsl_sf_psi_1(freedomP / 2.0));
+        t[i] = std::isfinite(misweighing) ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, freedom) * std::sqrt(misweighing) : 1.0;
     }
     ResonanceFit& fit = c.fit;
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
