@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "drawing.h"
 #include "fit_table.h"
@@ -47,6 +48,8 @@ constexpr double AXIS_MARGIN = 0.02;
 constexpr double PHASE_LIMIT_STEP = 45.0;
 constexpr double PHASE_PAD_DEG = 5.0;
 constexpr double BAND_ALPHA = 0.35;
+// Up to this many fitted chains, f0 ± σ is written beside its line.
+constexpr std::size_t MAX_F0_LABELS = 3;
 
 struct Axis {
     double min = 0.0, max = 1.0, step = 1.0;
@@ -277,6 +280,8 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
     cairo_clip(cr);
     // f0 of every fitted chain: a dashed line, a band of ±σ (at least a pixel) and a bar with
     // caps near the top, the bars of neighbouring chains staggered.
+    const auto fitted = static_cast<std::size_t>(std::count_if(chains.begin(), chains.end(), hasCurve));
+    int shown = 0;
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const Chain& c = chains[k];
         if (!hasCurve(c)) continue;
@@ -302,6 +307,15 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
         cairo_move_to(cr, hi, by - 3.0);
         cairo_line_to(cr, hi, by + 3.0);
         cairo_stroke(cr);
+        // With few chains there is room to say it in numbers too.
+        if (fitted <= MAX_F0_LABELS) {
+            const std::string text = "f₀ = " + withSigma(c.fit.f0Hz, c.fit.f0SigmaHz) + " Гц";
+            const bool left = px > l.x + l.width * 0.6;
+            setColour(cr, WHITE_RGB);
+            drawText(cr, left ? px - 5.0 : px + 5.0, by + LEGEND_SIZE * 0.5 + 9.0 * static_cast<double>(shown),
+                     text.c_str(), LEGEND_SIZE, left ? Align::RIGHT : Align::LEFT, true);
+            ++shown;
+        }
     }
     // Curves over each chain's measured range with their ±1σ band; chains without a fit have
     // their points joined in order.
