@@ -390,27 +390,35 @@ TEST_F(ReportRun, AFailedWriteLeavesTheEarlierOutputsAsTheyWere) {
     ASSERT_EQ(run({input, "-o", folder.string()}), 0) << err;
     std::map<std::string, std::string> before;
     for (const std::string& name : names(folder)) before[name] = contents(folder / name);
-    // Other data, so that every output would change, and files that may not grow past 4 KiB:
-    // the CSVs fit, the workbook or the PDF does not.
+    // Other data, so that every output would change, and files that may not grow past a limit:
+    // the CSVs always fit, the first output that does not is the one named.
     std::string changed = KNOWN_FILE;
     changed.replace(changed.find("3.671810"), 8, "3.600000");
     put("known.dat", changed);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int code = run({input, "-o", folder.string()});
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    EXPECT_EQ(code, report::EXIT_WRITE_FAILED);
-    EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
-    EXPECT_NE(err.find("no output was replaced"), std::string::npos) << err;
-    std::map<std::string, std::string> after;
-    for (const std::string& name : names(folder)) after[name] = contents(folder / name);
-    EXPECT_EQ(after.size(), before.size());  // no temporary left behind
-    EXPECT_TRUE(after == before);
+    struct Case {
+        rlim_t limit;
+        const char* failing;
+    };
+    for (const Case& c : {Case{4096, "known.xlsx: cannot write"}, Case{16384, "known.pdf: cannot write"},
+                          Case{60000, "known-amplitude.svg: cannot write"}}) {
+        SCOPED_TRACE(c.failing);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int code = run({input, "-o", folder.string()});
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_EQ(code, report::EXIT_WRITE_FAILED);
+        EXPECT_NE(err.find(c.failing), std::string::npos) << err;
+        EXPECT_NE(err.find("no output was replaced"), std::string::npos) << err;
+        std::map<std::string, std::string> after;
+        for (const std::string& name : names(folder)) after[name] = contents(folder / name);
+        EXPECT_EQ(after.size(), before.size());  // no temporary left behind
+        EXPECT_TRUE(after == before);
+    }
 }
 
 TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
