@@ -54,7 +54,7 @@ double newPage(cairo_t* cr, const char* heading) {
 
 constexpr std::array<const char*, 10> FIT_HEADS = {"Цепочка", "Записей", "Вид", "f₀ (Гц)", "Q",
                                                    "Полоса (Гц)", "K", "τ (мс)", "Невязка", "Итог"};
-constexpr std::array<double, 10> FIT_WIDTHS = {40, 36, 42, 64, 54, 58, 60, 62, 34, 65};
+constexpr std::array<double, 10> FIT_WIDTHS = {38, 34, 42, 64, 54, 58, 58, 58, 34, 75};
 
 double drawFitHeads(cairo_t* cr, double y) {
     double x = MARGIN;
@@ -73,7 +73,7 @@ double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
     drawText(cr, MARGIN, y, "Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀;",
              TABLE_TEXT + 0.5, Align::LEFT, false, true);
     y += TABLE_LINE;
-    drawText(cr, MARGIN, y, "N = 1 у последовательного контура, j·x или j·x/Q − x² у параллельного; σ — стандартное отклонение",
+    drawText(cr, MARGIN, y, "N = 1 (последовательный), j·x или j·x/Q − x² (параллельный); σ — стандартное отклонение",
              TABLE_TEXT + 0.5, Align::LEFT, false, true);
     y = drawFitHeads(cr, y + TABLE_LINE * 1.3);
     char cell[48];

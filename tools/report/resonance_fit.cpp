@@ -53,8 +53,7 @@ struct Sample {
     double phaseRad;
 };
 
-// The noise of one chain: variances of ln ratio and of the phase (rad²), and the weights of the
-// two components that follow from them.
+// The noise of one chain: the variances of ln ratio and of the phase (rad²).
 struct Noise {
     double ratio = 1.0, phase = 1.0;
 };
