@@ -1,21 +1,34 @@
-// The report command on files: the CSVs byte for byte, the PDF and plots, the chain colours in
-// the PNG, and results files the program's reader refuses, which leave nothing written.
+// The report command on files: the CSVs byte for byte, the workbook's numbers, the plots' points
+// where they belong (across ±180° too), a PDF of many chains in readable type, the data checks,
+// and outputs that stay as they were when a run cannot write them all.
 #include "report_run.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "chains.h"
 #include "characteristic_plot.h"
 #include "drawing.h"
+#include "experiment/circuit_model.h"
 #include "results/results_file.h"
 #include "support/file_contents.h"
 #include "support/temporary_directory.h"
@@ -46,12 +59,133 @@ const std::string KNOWN_ROWS =
     "\t12\t3\t190.000000\t2.934894\t-14.300663\r\n";
 const std::string KNOWN_FILE = HEAD + "  12\r\n" + COLUMNS + KNOWN_ROWS;
 
-const std::vector<std::string> OUTPUT_ENDINGS = {".csv",           "-fit.csv",      ".pdf",         "-amplitude.svg",
-                                                 "-amplitude.png", "-phase.svg",    "-phase.png"};
+const std::vector<std::string> OUTPUT_ENDINGS = {".csv",           "-fit.csv",   ".xlsx",     ".pdf", "-amplitude.svg",
+                                                 "-amplitude.png", "-phase.svg", "-phase.png"};
+
+struct Row {
+    int16_t chain;
+    double frequencyHz, ratio, phaseDeg;
+};
+
+// A results file as the program writes it.
+std::string resultsText(const std::vector<Row>& rows) {
+    results::ResultsTable table;
+    for (const Row& r : rows) {
+        const auto i = static_cast<std::size_t>(table.resultCount++);
+        table.chainNumber[i] = r.chain;
+        table.frequency[i] = static_cast<float>(r.frequencyHz);
+        table.amplitudeRatio[i] = static_cast<float>(r.ratio);
+        table.phaseDifference[i] = static_cast<float>(r.phaseDeg);
+    }
+    std::FILE* f = std::tmpfile();
+    results::writeResults(f, table);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
+}
+
+// A series model circuit as the program records it (the phase with its sample-step correction,
+// brought into −180..180).
+Row modelRow(int16_t chain, int16_t circuit, int f) {
+    const experiment::ModelResponse m = experiment::modelResponse(static_cast<int16_t>(f), circuit);
+    double phase = -double(m.outputPhase) * 180.0 / M_PI - f * 360.0 * 0.02065 / 1000.0;
+    if (phase < -180.0) phase += 360.0;
+    return {chain, double(f), double(m.capacitiveReactance) / m.impedance, phase};
+}
+
+// Every file of a zip archive that is stored or deflated, by name.
+std::map<std::string, std::string> unzip(const std::string& zip) {
+    std::map<std::string, std::string> files;
+    auto u16 = [&](std::size_t at) { return uint32_t(uint8_t(zip[at])) | uint32_t(uint8_t(zip[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos) return files;
+    std::size_t at = u32(end + 16);
+    for (uint32_t n = u16(end + 10); n > 0 && at + 46 <= zip.size(); --n) {
+        const uint32_t method = u16(at + 10), packed = u32(at + 20), size = u32(at + 24);
+        const uint32_t nameLength = u16(at + 28), extra = u16(at + 30), comment = u16(at + 32);
+        const uint32_t local = u32(at + 42);
+        const std::string name = zip.substr(at + 46, nameLength);
+        const std::size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+        std::string out(size, '\0');
+        if (method == 0) {
+            out = zip.substr(data, size);
+        } else if (method == 8) {
+            z_stream z{};
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+            z.avail_in = packed;
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = size;
+            inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+        }
+        files[name] = out;
+        at += 46 + nameLength + extra + comment;
+    }
+    return files;
+}
+
+// The smallest text size on any page of a PDF: the font size times the scale of the text
+// matrix, over every piece of text shown (Cairo writes pages as deflated streams).
+double smallestTextSize(const std::string& pdf, int& texts) {
+    double smallest = INFINITY;
+    texts = 0;
+    for (std::size_t at = 0; (at = pdf.find("stream", at)) != std::string::npos;) {
+        std::size_t begin = at + 6;
+        if (pdf.compare(begin, 2, "\r\n") == 0) begin += 2;
+        else if (pdf[begin] == '\n') ++begin;
+        const std::size_t finish = pdf.find("endstream", begin);
+        if (finish == std::string::npos) break;
+        at = finish + 9;
+        std::string page(1 << 22, '\0');
+        uLongf length = page.size();
+        if (uncompress(reinterpret_cast<Bytef*>(page.data()), &length,
+                       reinterpret_cast<const Bytef*>(pdf.data() + begin), finish - begin) != Z_OK)
+            continue;
+        page.resize(length);
+        std::vector<double> numbers;
+        double scale = 1.0, font = 1.0;
+        std::size_t i = 0;
+        while (i < page.size()) {
+            if (page[i] == '(' || page[i] == '<') {
+                const char close = page[i] == '(' ? ')' : '>';
+                while (i < page.size() && page[i] != close) i += page[i] == '\\' ? 2 : 1;
+                ++i;
+                continue;
+            }
+            if (std::isspace(static_cast<unsigned char>(page[i])) != 0) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < page.size() && std::isspace(static_cast<unsigned char>(page[j])) == 0 && page[j] != '(' &&
+                   page[j] != '<')
+                ++j;
+            const std::string token = page.substr(i, j - i);
+            i = j;
+            char* end = nullptr;
+            const double v = std::strtod(token.c_str(), &end);
+            if (!token.empty() && *end == '\0') {
+                numbers.push_back(v);
+                continue;
+            }
+            if (token == "Tm" && numbers.size() >= 6) scale = std::hypot(numbers[numbers.size() - 4], numbers[numbers.size() - 3]);
+            if (token == "Tf" && !numbers.empty()) font = numbers.back();
+            if (token == "Tj" || token == "TJ") {
+                smallest = std::min(smallest, std::fabs(font * scale));
+                ++texts;
+            }
+            numbers.clear();
+        }
+    }
+    return smallest;
+}
 
 class ReportRun : public ::testing::Test {
 protected:
-
     std::string put(const std::string& name, const std::string& text) const {
         const std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << text;
@@ -75,6 +209,12 @@ protected:
         for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
         std::fclose(f);
         return text;
+    }
+    std::vector<std::string> names(const fs::path& folder) const {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        return left;
     }
 
     tests::TemporaryDirectory temporary{"report_run_test", tests::TemporaryDirectory::Enter::NO};
@@ -107,40 +247,83 @@ TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
               "11,3,160.000000,1.887654,-7.688439\n"
               "12,3,190.000000,2.934894,-14.300663\n");
     EXPECT_EQ(tests::contentOf(dir / "known-fit.csv"),
-              "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,"
-              "verdict\n"
-              "1,6,232.201,0.0842699,9.78535,0.0684181,23.7294,0.166567,9.79743,0.00696418,ok\n"
-              "2,2,,,,,,,,,too few points\n"
-              "3,4,,,,,,,,,peak not covered\n");
+              "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,verdict,"
+              "kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n"
+              "1,6,232.149,0.105224,9.77137,0.075271,23.7581,0.183549,9.79029,0.00714764,ok,series,1.00062,0.00660134,-0.00264266,0.00389232,0.010293,0.364008\n"
+              "2,2,,,,,,,,,too few points,,,,,,,\n"
+              "3,4,,,,,,,,,peak not covered,,,,,,,\n");
     EXPECT_NE(out.find("known.dat"), std::string::npos);
     EXPECT_NE(out.find("peak not covered"), std::string::npos);
+    EXPECT_EQ(err, "");
 }
 
-TEST_F(ReportRun, WritesThePdfAndPlotsIntoTheDirectory) {
+TEST_F(ReportRun, WritesEveryOutputIntoTheDirectoryAndNoTemporary) {
     const std::string input = put("known.dat", KNOWN_FILE);
     ASSERT_EQ(run({input, "-o", (dir / "out").string()}), 0) << err;
-    for (const std::string& ending : OUTPUT_ENDINGS) {
-        SCOPED_TRACE(ending);
-        EXPECT_GT(fs::file_size(dir / "out" / ("known" + ending)), 0u);
-    }
+    std::vector<std::string> expected;
+    for (const std::string& ending : OUTPUT_ENDINGS) expected.push_back("known" + ending);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(dir / "out"), expected);
     EXPECT_EQ(tests::contentOf(dir / "out" / "known.pdf").substr(0, 5), "%PDF-");
     EXPECT_NE(tests::contentOf(dir / "out" / "known-phase.svg").find("<svg"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "known.csv"));
 }
 
-TEST_F(ReportRun, PlotsShowEveryChainInItsColourAtItsPoints) {
+TEST_F(ReportRun, TheWorkbookHoldsNumbers) {
     const std::string input = put("known.dat", KNOWN_FILE);
+    ASSERT_EQ(run({input}), 0) << err;
+    const std::map<std::string, std::string> files = unzip(tests::contentOf(dir / "known.xlsx"));
+    ASSERT_EQ(files.count("xl/worksheets/sheet1.xml"), 1u);
+    ASSERT_EQ(files.count("xl/worksheets/sheet2.xml"), 1u);
+    // A cell without a type attribute holds a number, whatever the reader's locale.
+    const std::regex cell(R"re(<c r="([A-Z]+)([0-9]+)"([^>]*)>(?:<v>([^<]*)</v>)?</c>)re");
+    std::map<std::string, std::pair<std::string, std::string>> records, fits;  // "C2" → attributes, value
+    for (auto [sheet, into] : {std::pair{"xl/worksheets/sheet1.xml", &records}, std::pair{"xl/worksheets/sheet2.xml", &fits}})
+        for (std::sregex_iterator i(files.at(sheet).begin(), files.at(sheet).end(), cell), end; i != end; ++i)
+            (*into)[(*i)[1].str() + (*i)[2].str()] = {(*i)[3].str(), (*i)[4].str()};
+    const std::vector<std::pair<std::string, double>> numbers = {
+        {"A2", 1}, {"B2", 1}, {"C2", 200.0}, {"D2", 3.67181}, {"E2", -18.339867}, {"C13", 190.0}, {"E13", -14.300663}};
+    for (const auto& [at, value] : numbers) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(records.count(at), 1u);
+        EXPECT_EQ(records[at].first.find("t=\"s\""), std::string::npos);
+        EXPECT_NEAR(std::stod(records[at].second), value, 1e-5);
+    }
+    EXPECT_NE(records["C1"].first.find("t=\"s\""), std::string::npos);  // the header is text
+    // Chain 1's f0, its σ and Q are numbers; chain 2, too few points, has none.
+    for (const char* at : {"D2", "E2", "F2"}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(fits[at].first.find("t=\"s\""), std::string::npos);
+    }
+    EXPECT_NEAR(std::stod(fits["D2"].second), 232.2, 0.3);
+    EXPECT_EQ(fits.count("D3"), 0u);
+}
+
+TEST_F(ReportRun, PlotsShowEveryPointInItsChainsColourAlsoAcrossHalfATurn) {
+    // Chain 4: model circuit 2 up to 450 Hz, where the phase passes −180° and is stored as +178°.
+    std::vector<Row> rows;
+    const results::ReadResult known = results::readResultsFile(put("known.dat", KNOWN_FILE).c_str());
+    for (int i = 0; i < known.table.resultCount; ++i)
+        rows.push_back({known.table.chainNumber[i], known.table.frequency[i], known.table.amplitudeRatio[i],
+                        known.table.phaseDifference[i]});
+    for (int f : {204, 220, 228, 232, 236, 244, 280, 360, 450}) rows.push_back(modelRow(4, 2, f));
+    ASSERT_GT(rows.back().phaseDeg, 170.0);
+    const std::string input = put("wrapped.dat", resultsText(rows));
     ASSERT_EQ(run({input}), 0) << err;
     const results::ReadResult read = results::readResultsFile(input.c_str());
     const std::vector<report::Chain> chains = report::chainsOf(read.table);
-    ASSERT_EQ(chains.size(), 3u);
-    // One record of each chain that no other chain's marker covers: 200, 230 and 100 Hz.
-    const std::vector<std::pair<std::size_t, int16_t>> probes = {{0, 0}, {1, 6}, {2, 8}};
+    ASSERT_EQ(chains.size(), 4u);
+    ASSERT_EQ(chains[3].fit.verdict, report::Verdict::OK);
+    EXPECT_NEAR(report::plottedValues(chains[3], report::Characteristic::PHASE).back(), rows.back().phaseDeg - 360.0, 1e-3);
+
+    // Points no other chain's marker or the legend covers: chain 1 at 200, 2 at 230, 3 at 100,
+    // 4 at 450 Hz (its last point, the wrapped one).
+    const std::vector<std::pair<std::size_t, std::size_t>> probes = {{0, 0}, {1, 0}, {2, 0}, {3, 8}};
     for (report::Characteristic view : {report::Characteristic::AMPLITUDE, report::Characteristic::PHASE}) {
         const bool amplitude = view == report::Characteristic::AMPLITUDE;
         SCOPED_TRACE(amplitude ? "amplitude" : "phase");
         cairo_surface_t* png =
-            cairo_image_surface_create_from_png((dir / (amplitude ? "known-amplitude.png" : "known-phase.png")).c_str());
+            cairo_image_surface_create_from_png((dir / (amplitude ? "wrapped-amplitude.png" : "wrapped-phase.png")).c_str());
         ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_image_surface_get_width(png), report::PLOT_WIDTH);
         EXPECT_EQ(cairo_image_surface_get_height(png), report::PLOT_HEIGHT);
@@ -155,16 +338,83 @@ TEST_F(ReportRun, PlotsShowEveryChainInItsColourAtItsPoints) {
                    uint32_t(std::lround(c.b * 255));
         };
         const report::PlotLayout l = report::plotLayout(chains, view, report::PLOT_WIDTH, report::PLOT_HEIGHT);
-        for (const auto& [k, record] : probes) {
-            SCOPED_TRACE(record + 1);
-            const double value = amplitude ? read.table.amplitudeRatio[record] : read.table.phaseDifference[record];
-            const double x = report::markerX(l, read.table.frequency[record]), y = report::markerY(l, value);
+        for (const auto& [k, point] : probes) {
+            SCOPED_TRACE(testing::Message() << "chain " << chains[k].number << ", point " << point);
+            const double value = report::plottedValues(chains[k], view)[point];
+            const double x = report::markerX(l, chains[k].points[point].frequencyHz), y = report::markerY(l, value);
+            ASSERT_GT(y, l.y);
+            ASSERT_LT(y, l.y + l.height);
             EXPECT_EQ(pixel(x, y), rgb(report::chainColour(k)));
-            EXPECT_EQ(pixel(x + 3, y - 3), rgb(report::chainColour(k)));
         }
-        EXPECT_EQ(pixel(l.x + 2, l.y + 3), 0x555555u);  // the area, DARKGRAY
-        EXPECT_EQ(pixel(2, 2), 0xAAAAAAu);              // the frame, LIGHTGRAY
+        EXPECT_EQ(pixel(l.x + 2, l.y + l.height - 3), 0x555555u);  // the area, DARKGRAY
+        EXPECT_EQ(pixel(2, 2), 0xAAAAAAu);                         // the frame, LIGHTGRAY
         cairo_surface_destroy(png);
+    }
+}
+
+TEST_F(ReportRun, FortyChainsStayReadable) {
+    std::vector<Row> rows;
+    for (int16_t chain = 1; chain <= 40; ++chain)
+        for (int f : {200, 225, 232, 240, 265}) rows.push_back(modelRow(chain, static_cast<int16_t>((chain - 1) % 7), f));
+    const std::string input = put("many.dat", resultsText(rows));
+    ASSERT_EQ(run({input}), 0) << err;
+    int texts = 0;
+    const double smallest = smallestTextSize(tests::contentOf(dir / "many.pdf"), texts);
+    // Every chain has its row in the fit table and its block in the records: hundreds of texts,
+    // on pages beyond the two a short report has.
+    EXPECT_GT(texts, 300);
+    const std::string pdf = tests::contentOf(dir / "many.pdf");
+    EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+    EXPECT_GE(smallest, 8.0);
+    // Every chain has its place in the legend, with a shape and colour pair of its own.
+    const results::ReadResult read = results::readResultsFile(input.c_str());
+    const std::vector<report::Chain> chains = report::chainsOf(read.table);
+    const report::PlotLayout l = report::plotLayout(chains, report::Characteristic::AMPLITUDE, report::PLOT_WIDTH,
+                                                    report::PLOT_HEIGHT);
+    EXPECT_GE(l.legendColumns, 2);
+    EXPECT_GT(l.width, report::PLOT_WIDTH / 2.0);
+    std::set<std::pair<int, uint32_t>> looks;
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        const report::Rgb c = report::chainColour(k);
+        looks.insert({static_cast<int>(report::chainShape(k)), uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 | uint32_t(c.b * 255)});
+    }
+    EXPECT_EQ(looks.size(), chains.size());
+}
+
+TEST_F(ReportRun, AFailedWriteLeavesTheEarlierOutputsAsTheyWere) {
+    const std::string input = put("known.dat", KNOWN_FILE);
+    const fs::path folder = dir / "out";
+    ASSERT_EQ(run({input, "-o", folder.string()}), 0) << err;
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names(folder)) before[name] = tests::contentOf(folder / name);
+    // Other data, so that every output would change, and files that may not grow past a limit:
+    // the CSVs always fit, the first output that does not is the one named.
+    std::string changed = KNOWN_FILE;
+    changed.replace(changed.find("3.671810"), 8, "3.600000");
+    put("known.dat", changed);
+    struct Case {
+        rlim_t limit;
+        const char* failing;
+    };
+    for (const Case& c : {Case{4096, "known.xlsx: cannot write"}, Case{16384, "known.pdf: cannot write"},
+                          Case{60000, "known-amplitude.svg: cannot write"}}) {
+        SCOPED_TRACE(c.failing);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int code = run({input, "-o", folder.string()});
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_EQ(code, report::EXIT_WRITE_FAILED);
+        EXPECT_NE(err.find(c.failing), std::string::npos) << err;
+        EXPECT_NE(err.find("no output was replaced"), std::string::npos) << err;
+        std::map<std::string, std::string> after;
+        for (const std::string& name : names(folder)) after[name] = tests::contentOf(folder / name);
+        EXPECT_EQ(after.size(), before.size());  // no temporary left behind
+        EXPECT_TRUE(after == before);
     }
 }
 
@@ -180,6 +430,11 @@ TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
         {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n", "bad.dat:3: file ends before the last row"},
         {"  1\r\n\t1\t1\tabc\t1.000000\t-10.000000\r\n", "bad.dat:2: not a number"},
         {"  1\r\n\t1\t1000\t200.000000\t1.000000\t-10.000000\r\n", "bad.dat:2: chain number out of range"},
+        {"// a comment\r\n  3\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1\t210.000000\t0.000000\t-10.000000\r\n"
+         "\t3\t1\t220.000000\t1.000000\t-10.000000\r\n",
+         "bad.dat:4: amplitude ratio 0 is not positive (record 2, chain 1)"},
+        {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1\t210.000000\t-1.500000\t-10.000000\r\n",
+         "bad.dat:3: amplitude ratio -1.5 is not positive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -189,13 +444,33 @@ TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
         EXPECT_EQ(run({good, bad}), report::EXIT_REJECTED);
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(dir / "out"));
-        std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (c.text != nullptr ? std::vector<std::string>{"bad.dat", "good.dat"}
-                                           : std::vector<std::string>{"good.dat"}));
+        EXPECT_EQ(names(dir), (c.text != nullptr ? std::vector<std::string>{"bad.dat", "good.dat"}
+                                                 : std::vector<std::string>{"good.dat"}));
         fs::remove(dir / "bad.dat");
     }
+}
+
+TEST_F(ReportRun, RowsBeyondTheCountAreNamedAndLeftOut) {
+    // The count says 6 of the 12 rows: the program reads six, the report says where the rest begin.
+    std::string text = KNOWN_FILE;
+    text.replace(text.find("  12\r\n"), 6, "  6\r\n");
+    const std::string input = put("short.dat", text);
+    ASSERT_EQ(run({input}), 0) << err;
+    EXPECT_NE(err.find("short.dat:11: warning: more rows than the count of 6"), std::string::npos) << err;
+    const std::string csv = tests::contentOf(dir / "short.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
+}
+
+TEST_F(ReportRun, TheKindCanBeChosenForAllChainsOrOne) {
+    // Chain 1 of the known file is a series circuit: taken as parallel, no form describes it.
+    const std::string input = put("known.dat", KNOWN_FILE);
+    for (const char* kind : {"parallel", "1=parallel"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(run({input, "--kind", kind}), 0) << err;
+        EXPECT_NE(tests::contentOf(dir / "known-fit.csv").find("\n1,6,,,,,,,,,model does not fit,"), std::string::npos);
+    }
+    ASSERT_EQ(run({input, "--kind", "2=parallel", "--kind", "series"}), 0) << err;
+    EXPECT_NE(tests::contentOf(dir / "known-fit.csv").find(",ok,series,"), std::string::npos);
 }
 
 TEST_F(ReportRun, BadArgumentsWriteNothing) {
@@ -203,7 +478,10 @@ TEST_F(ReportRun, BadArgumentsWriteNothing) {
     fs::create_directory(dir / "sub");
     const std::string b = put("sub/a.dat", KNOWN_FILE);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {a, "-o"}, {a, b, "-o", (dir / "out").string()}}) {
+         {std::vector<std::string>{}, {a, "-o"}, {a, b, "-o", (dir / "out").string()}, {a, "--kind"},
+          {a, "--kind", "both"}, {a, "--kind", "0=series"}, {a, "--kind", "1=tank"}, {a, "--kind", "x=series"},
+          {a, "--frequency-error", "-1"}, {a, "--frequency-error", "0.03%"}}) {
+        SCOPED_TRACE(args.empty() ? "" : args.back());
         EXPECT_EQ(run(args), report::EXIT_REJECTED);
         EXPECT_FALSE(fs::exists(dir / "a.csv"));
         EXPECT_FALSE(fs::exists(dir / "out"));

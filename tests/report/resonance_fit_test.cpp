@@ -1,33 +1,80 @@
-// The resonance fit: exact recovery on the program's own model circuits, honest σ on noisy data,
-// and the verdicts of chains that cannot be fitted.
+// The resonance fit: exact recovery on the program's own model circuits for both kinds, honest
+// σ on noisy data in three noise mixes, and the verdicts of chains no form describes.
 #include "resonance_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "experiment/circuit_model.h"
+#include "processing/sine_fit.h"
 
 namespace {
 
+using report::KindChoice;
 using report::Measurement;
+using report::ModelForm;
 using report::ResonanceFit;
 using report::Verdict;
-
-using Truth = experiment::ModelResonance;
 using experiment::modelResonance;
+using Complex = std::complex<double>;
 
-// What the program's model gives across the capacitor: the voltage ratio and the phase of the
-// output against the input, which lags (negative degrees).
-std::vector<Measurement> modelPoints(int16_t circuit, int first, int last, int step) {
-    std::vector<Measurement> points;
-    for (int f = first; f <= last; f += step) {
+constexpr double SAMPLE_STEP_MS = 0.02065;
+
+enum class Source { SERIES, PARALLEL_SIMULATED, PARALLEL_BENCH };
+
+// What the program records for a model circuit at f, without noise. Series and Simulation's
+// parallel from the program's own model and its processing rules: the capacitor's voltage over
+// the generator's, the phase corrected for a conversion delay the model does not have, and for
+// a parallel circuit the ratio times 2π·f·C·R of the known elements and 90° more. The bench's
+// parallel circuit from its elements: the current through C over the supply current into C in
+// parallel with L and the coil's resistance.
+Measurement recorded(Source source, int16_t circuit, int f) {
+    double ratio = 0.0, phase = 0.0;
+    if (source == Source::PARALLEL_BENCH) {
+        const experiment::ModelCircuit& c = experiment::modelCircuitTable[static_cast<std::size_t>(circuit)];
+        const double w = 2.0 * M_PI * f;
+        const Complex coil{double(c.resistanceKOhm) * 1000.0 + 50.0, w * 1.0};
+        const Complex capacitor = 1.0 / Complex(0.0, w * double(c.capacitanceMicroF) * 1e-6);
+        const Complex h = coil / (coil + capacitor);
+        ratio = std::abs(h);
+        phase = std::arg(h) * 180.0 / M_PI;
+    } else {
         const experiment::ModelResponse m = experiment::modelResponse(static_cast<int16_t>(f), circuit);
-        points.push_back({double(f), double(m.capacitiveReactance) / m.impedance, -double(m.outputPhase) * 180.0 / M_PI});
+        ratio = double(m.capacitiveReactance) / m.impedance;
+        phase = -double(m.outputPhase) * 180.0 / M_PI;
+        if (source == Source::PARALLEL_SIMULATED) {
+            ratio *= f * 2.0 * M_PI * double(processing::knownCapacitance) * double(processing::knownResistance);
+            phase += 90.0;
+        }
     }
+    phase -= f * 360.0 * SAMPLE_STEP_MS / 1000.0;
+    if (phase > 180.0) phase -= 360.0;
+    if (phase < -180.0) phase += 360.0;
+    return {double(f), ratio, phase};
+}
+
+// A student's frequencies: eleven steps over two and a half bandwidths either side of f0, in
+// the generator's 2 Hz steps within 50..450 Hz.
+std::vector<int> sessionFrequencies(int16_t circuit) {
+    const experiment::ModelResonance m = modelResonance(circuit);
+    const double lo = std::max(50.0, m.f0Hz - 2.5 * m.f0Hz / m.q), hi = std::min(450.0, m.f0Hz + 2.5 * m.f0Hz / m.q);
+    std::vector<int> f;
+    for (int k = 0; k < 11; ++k) {
+        const int v = static_cast<int>(std::lround((lo + (hi - lo) * k / 10) / 2.0)) * 2;
+        if (f.empty() || f.back() != v) f.push_back(v);
+    }
+    return f;
+}
+
+std::vector<Measurement> chain(Source source, int16_t circuit, const std::vector<int>& frequencies) {
+    std::vector<Measurement> points;
+    for (int f : frequencies) points.push_back(recorded(source, circuit, f));
     return points;
 }
 
@@ -38,75 +85,119 @@ double gaussian(std::mt19937& engine) {
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
 }
 
-TEST(ResonanceFit, RecoversTheModelCircuitsFromExactData) {
-    struct Case {
-        int16_t circuit;
-        int first, last, step;
-    };
-    for (const Case& c : {Case{0, 180, 290, 10}, Case{2, 214, 250, 4}}) {
-        SCOPED_TRACE(c.circuit);
-        const Truth truth = modelResonance(c.circuit);
-        const ResonanceFit fit = report::fitResonance(modelPoints(c.circuit, c.first, c.last, c.step));
-        ASSERT_EQ(fit.verdict, Verdict::OK);
-        EXPECT_NEAR(fit.f0Hz / truth.f0Hz, 1.0, 1e-4);
-        EXPECT_NEAR(fit.q / truth.q, 1.0, 1e-4);
-        EXPECT_NEAR(fit.gain, 1.0, 1e-4);
-        EXPECT_NEAR(fit.bandwidthHz / (truth.f0Hz / truth.q), 1.0, 1e-4);
-        EXPECT_NEAR(fit.delayS, 0.0, 1e-7);
-    }
+const char* sourceName(Source s) {
+    return s == Source::SERIES ? "series" : s == Source::PARALLEL_SIMULATED ? "parallel (Simulation)" : "parallel (bench)";
 }
 
-TEST(ResonanceFit, SigmaCoversTheTrueValueAboutTwoTimesInThree) {
-    // 1 % noise: relative on the ratio, 0.01 rad on the phase.
-    const Truth truth = modelResonance(0);
-    const std::vector<Measurement> exact = modelPoints(0, 180, 290, 10);
-    int f0Covered = 0, qCovered = 0;
-    constexpr int SEEDS = 200;
-    for (int seed = 0; seed < SEEDS; ++seed) {
-        std::mt19937 engine(static_cast<uint32_t>(seed));
-        std::vector<Measurement> noisy = exact;
-        for (Measurement& m : noisy) {
-            m.amplitudeRatio *= 1.0 + 0.01 * gaussian(engine);
-            m.phaseDeg += 0.01 * gaussian(engine) * 180.0 / M_PI;
+TEST(ResonanceFit, RecoversEveryModelCircuitOfEitherKindFromExactData) {
+    double worst = 0.0;
+    for (Source source : {Source::SERIES, Source::PARALLEL_SIMULATED, Source::PARALLEL_BENCH}) {
+        for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
+            SCOPED_TRACE(testing::Message() << sourceName(source) << ", circuit " << circuit);
+            const experiment::ModelResonance truth = modelResonance(circuit);
+            const ResonanceFit fit = report::fitResonance(chain(source, circuit, sessionFrequencies(circuit)));
+            ASSERT_EQ(fit.verdict, Verdict::OK);
+            EXPECT_EQ(report::kindOf(fit.form),
+                      source == Source::SERIES ? report::CircuitKind::SERIES : report::CircuitKind::PARALLEL);
+            for (const auto& [found, exact] : {std::pair{fit.f0Hz, truth.f0Hz}, std::pair{fit.q, truth.q},
+                                               std::pair{fit.bandwidthHz, truth.f0Hz / truth.q}}) {
+                EXPECT_NEAR(found / exact, 1.0, 1e-3);
+                worst = std::max(worst, std::fabs(found / exact - 1.0));
+            }
+            // The one sample step the processing takes off data that never had it.
+            EXPECT_NEAR(fit.delayS * 1e3, SAMPLE_STEP_MS, 1e-3);
         }
-        const ResonanceFit fit = report::fitResonance(noisy);
-        ASSERT_EQ(fit.verdict, Verdict::OK) << "seed " << seed;
-        if (std::fabs(fit.f0Hz - truth.f0Hz) <= fit.f0SigmaHz) ++f0Covered;
-        if (std::fabs(fit.q - truth.q) <= fit.qSigma) ++qCovered;
     }
-    const double f0Coverage = double(f0Covered) / SEEDS, qCoverage = double(qCovered) / SEEDS;
-    RecordProperty("f0_coverage", std::to_string(f0Coverage));
-    RecordProperty("q_coverage", std::to_string(qCoverage));
-    std::printf("coverage of 1 sigma over %d seeds: f0 %.3f, Q %.3f\n", SEEDS, f0Coverage, qCoverage);
-    EXPECT_GE(f0Coverage, 0.55);
-    EXPECT_LE(f0Coverage, 0.80);
-    EXPECT_GE(qCoverage, 0.55);
-    EXPECT_LE(qCoverage, 0.80);
+    RecordProperty("worst_relative_error", std::to_string(worst));
+    std::printf("exact data, worst relative error of f0, Q, bandwidth: %.2g\n", worst);
 }
 
-TEST(ResonanceFit, ChainsThatCannotBeFittedSayWhy) {
-    const std::vector<Measurement> all = modelPoints(0, 180, 290, 10);
-    std::vector<Measurement> scrambled = all;
+TEST(ResonanceFit, SigmaCoversTheTruthTwoTimesInThreeForEveryNoiseMix) {
+    struct Mix {
+        const char* name;
+        double ratio, phaseDeg;  // σ of ln(ratio) and of the phase
+    };
+    const Mix mixes[] = {{"1 % and 0.57°", 0.01, 0.573}, {"1 % and 2°", 0.01, 2.0}, {"5 % and 0.2°", 0.05, 0.2}};
+    constexpr int RUNS = 40;  // per circuit: 280 chains per kind and mix
+    for (Source source : {Source::SERIES, Source::PARALLEL_SIMULATED}) {
+        for (const Mix& mix : mixes) {
+            SCOPED_TRACE(testing::Message() << sourceName(source) << ", noise " << mix.name);
+            int runs = 0, f0Covered = 0, qCovered = 0;
+            for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
+                const experiment::ModelResonance truth = modelResonance(circuit);
+                const std::vector<Measurement> exact = chain(source, circuit, sessionFrequencies(circuit));
+                for (int run = 0; run < RUNS; ++run) {
+                    std::mt19937 engine(static_cast<uint32_t>(run * 7919 + circuit));
+                    std::vector<Measurement> noisy = exact;
+                    for (Measurement& m : noisy) {
+                        m.amplitudeRatio *= std::exp(mix.ratio * gaussian(engine));
+                        m.phaseDeg += mix.phaseDeg * gaussian(engine);
+                    }
+                    const ResonanceFit fit = report::fitResonance(noisy);
+                    ASSERT_EQ(fit.verdict, Verdict::OK) << "circuit " << circuit << ", run " << run;
+                    ++runs;
+                    if (std::fabs(fit.f0Hz - truth.f0Hz) <= fit.f0SigmaHz) ++f0Covered;
+                    if (std::fabs(fit.q - truth.q) <= fit.qSigma) ++qCovered;
+                }
+            }
+            const double f0 = double(f0Covered) / runs, q = double(qCovered) / runs;
+            std::printf("%s, noise %s: ±1σ covers f0 in %.1f %%, Q in %.1f %% of %d chains\n", sourceName(source),
+                        mix.name, 100.0 * f0, 100.0 * q, runs);
+            EXPECT_GE(f0, 0.63);
+            EXPECT_LE(f0, 0.73);
+            EXPECT_GE(q, 0.63);
+            EXPECT_LE(q, 0.73);
+        }
+    }
+}
+
+TEST(ResonanceFit, AnOverdampedChainIsFittedWhenItSpansF0) {
+    // Circuit 0's L and C with so much resistance that Q is 0.6: no peak in the ratio at all.
+    const double l = 1.0, c = 0.47e-6, q = 0.6, r = std::sqrt(l / c) / q;
+    std::vector<Measurement> points;
+    for (int f = 60; f <= 440; f += 40) {
+        const double w = 2.0 * M_PI * f;
+        const Complex h = 1.0 / (Complex(1.0, 0.0) + Complex(0.0, w * r * c) - w * w * l * c);
+        points.push_back({double(f), std::abs(h), std::arg(h) * 180.0 / M_PI});
+    }
+    const ResonanceFit fit = report::fitResonance(points);
+    ASSERT_EQ(fit.verdict, Verdict::OK);
+    EXPECT_EQ(fit.form, ModelForm::SERIES);
+    EXPECT_NEAR(fit.q, q, 1e-3 * q);
+    EXPECT_NEAR(fit.f0Hz, 1.0 / (2.0 * M_PI * std::sqrt(l * c)), 0.1);
+}
+
+TEST(ResonanceFit, ChainsThatNoFormDescribesSayWhy) {
+    const std::vector<int> around = sessionFrequencies(0);
+    const std::vector<Measurement> series = chain(Source::SERIES, 0, around);
+    const std::vector<Measurement> parallel = chain(Source::PARALLEL_SIMULATED, 0, around);
+    std::vector<Measurement> scrambled = series;
     // A peak in the ratio, but phases that no resonance has.
     for (std::size_t i = 0; i < scrambled.size(); ++i) scrambled[i].phaseDeg = i % 2 == 0 ? 10.0 : -170.0;
     struct Case {
         const char* name;
         std::vector<Measurement> points;
+        KindChoice kind;
         Verdict verdict;
     };
     const std::vector<Case> cases = {
-        {"three records", {all[4], all[5], all[6]}, Verdict::TOO_FEW_POINTS},
-        {"no records", {}, Verdict::TOO_FEW_POINTS},
-        {"all below the peak", modelPoints(0, 100, 220, 20), Verdict::PEAK_NOT_COVERED},
-        {"all above the peak", modelPoints(0, 250, 400, 30), Verdict::PEAK_NOT_COVERED},
-        {"largest ratio twice at the top frequency", {all[0], all[1], all[2], all[5], {all[5].frequencyHz, 20.0, -90.0}},
+        {"three records", {series[4], series[5], series[6]}, KindChoice::AUTOMATIC, Verdict::TOO_FEW_POINTS},
+        {"no records", {}, KindChoice::AUTOMATIC, Verdict::TOO_FEW_POINTS},
+        {"all below the peak", chain(Source::SERIES, 0, {100, 130, 160, 190}), KindChoice::AUTOMATIC,
          Verdict::PEAK_NOT_COVERED},
-        {"phases of no resonance", scrambled, Verdict::MODEL_DOES_NOT_FIT},
-        {"a ratio of zero", {all[3], all[4], {all[5].frequencyHz, 0.0, -90.0}, all[6], all[7]}, Verdict::MODEL_DOES_NOT_FIT},
+        {"all above the peak", chain(Source::SERIES, 0, {300, 340, 380, 420}), KindChoice::AUTOMATIC,
+         Verdict::PEAK_NOT_COVERED},
+        {"phases of no resonance", scrambled, KindChoice::AUTOMATIC, Verdict::MODEL_DOES_NOT_FIT},
+        {"a series chain taken as parallel", series, KindChoice::PARALLEL, Verdict::MODEL_DOES_NOT_FIT},
+        {"a parallel chain taken as series", parallel, KindChoice::SERIES, Verdict::MODEL_DOES_NOT_FIT},
+        {"a ratio of zero", {series[3], series[4], {series[5].frequencyHz, 0.0, -90.0}, series[6], series[7]},
+         KindChoice::AUTOMATIC, Verdict::MODEL_DOES_NOT_FIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(report::fitResonance(c.points).verdict, c.verdict);
+        report::FitOptions options;
+        options.kind = c.kind;
+        EXPECT_EQ(report::fitResonance(c.points, options).verdict, c.verdict);
     }
 }
 

@@ -5,7 +5,7 @@
 
 namespace report {
 
-std::vector<Chain> chainsOf(const results::ResultsTable& table) {
+std::vector<Chain> chainsOf(const results::ResultsTable& table, const ChainOptions& options) {
     std::vector<int16_t> order(static_cast<std::size_t>(std::max<int16_t>(table.resultCount, 0)));
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int16_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](int16_t a, int16_t b) {
@@ -23,7 +23,13 @@ std::vector<Chain> chainsOf(const results::ResultsTable& table) {
         c.records.push_back(i);
         c.points.push_back({table.frequency[i], table.amplitudeRatio[i], table.phaseDifference[i]});
     }
-    for (Chain& c : chains) c.fit = fitResonance(c.points);
+    for (Chain& c : chains) {
+        FitOptions fit;
+        const auto own = options.chainKinds.find(c.number);
+        fit.kind = own != options.chainKinds.end() ? own->second : options.kind;
+        fit.frequencyError = options.frequencyError;
+        c.fit = fitResonance(c.points, fit);
+    }
     return chains;
 }
 

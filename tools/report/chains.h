@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "resonance_fit.h"
@@ -11,13 +12,21 @@ namespace report {
 
 struct Chain {
     int16_t number = 0;
-    std::vector<int16_t> records;        // 0-based record indices, ascending frequency
-    std::vector<Measurement> points;     // the same records, in the same order
+    std::vector<int16_t> records;     // 0-based record indices, ascending frequency
+    std::vector<Measurement> points;  // the same records, in the same order
     ResonanceFit fit{};
+};
+
+// How the chains are fitted: the kind for every chain, the kinds of single chains, which
+// override it, and the shared frequency error.
+struct ChainOptions {
+    KindChoice kind = KindChoice::AUTOMATIC;
+    std::map<int16_t, KindChoice> chainKinds;
+    double frequencyError = 0.0;
 };
 
 // The chains in ascending chain number, their records in ascending frequency (of equal
 // frequencies the later record first, as the program's graphs take them), each one fitted.
-std::vector<Chain> chainsOf(const results::ResultsTable& table);
+std::vector<Chain> chainsOf(const results::ResultsTable& table, const ChainOptions& options = {});
 
 }  // namespace report

@@ -1,10 +1,12 @@
 // The amplitude- and phase-frequency characteristics of all chains in one picture each: the
-// measured points, the fitted curves, the program's axis titles and curve colours.
+// measured points in each chain's colour and shape, the fitted curves with their ±1σ band over
+// the measured range, f0 with its σ, a key and a legend of every chain.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "chains.h"
@@ -21,18 +23,26 @@ constexpr int PLOT_HEIGHT = 500;
 struct PlotLayout {
     double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
     double xMin = 0.0, xMax = 1.0, yMin = 0.0, yMax = 1.0;
+    int legendColumns = 1;
 };
 PlotLayout plotLayout(const std::vector<Chain>& chains, Characteristic view, double width, double height);
 // The centre of the marker of a value in the layout (whole units, so that markers sit on pixels).
 double markerX(const PlotLayout& layout, double frequencyHz);
 double markerY(const PlotLayout& layout, double value);
 
+// The values drawn for a chain's points: the ratios, or the phases unwrapped by whole turns to
+// lie within half a turn of the fitted curve (without a fit, of the point before).
+std::vector<double> plottedValues(const Chain& chain, Characteristic view);
+
+// The frequencies over which a chain's curve is drawn: its measured range and a small margin.
+void curveRange(const Chain& chain, double& fromHz, double& toHz);
+
 // Draws the characteristic into the rectangle 0, 0, width, height of the context.
 void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Characteristic view, double width,
                         double height);
 
-// The plot files; false when Cairo could not write them.
-bool writePlotPng(const char* path, const std::vector<Chain>& chains, Characteristic view);
-bool writePlotSvg(const char* path, const std::vector<Chain>& chains, Characteristic view);
+// The plot files into a stream; false when Cairo or the stream reported an error.
+bool writePlotPng(std::FILE* stream, const std::vector<Chain>& chains, Characteristic view);
+bool writePlotSvg(std::FILE* stream, const std::vector<Chain>& chains, Characteristic view);
 
 }  // namespace report

@@ -13,7 +13,9 @@ namespace report {
 // False when the stream reported an error.
 bool writeRecordsCsv(std::FILE* stream, const results::ResultsTable& table);
 
-// One row per chain; a chain without a fit has its verdict and no numbers.
+// One row per chain: chain, records, f0_hz, f0_sigma_hz, q, q_sigma, bandwidth_hz,
+// bandwidth_sigma_hz, peak_ratio, residual_rms, verdict, kind, gain, gain_sigma, delay_ms,
+// delay_sigma_ms, ratio_noise, phase_noise_deg; a chain without a fit has its verdict and no numbers.
 bool writeFitCsv(std::FILE* stream, const std::vector<Chain>& chains);
 
 }  // namespace report

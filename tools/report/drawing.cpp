@@ -3,7 +3,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 namespace report {
 
@@ -31,6 +34,69 @@ void useFont(cairo_t* cr, double size, bool bold) {
 
 Rgb chainColour(std::size_t k) { return CURVE_COLOURS[k % CURVE_COLOURS.size()]; }
 
+Shape chainShape(std::size_t k) { return static_cast<Shape>(k % SHAPE_COUNT); }
+
+void drawMarker(cairo_t* cr, double x, double y, Shape shape, double size, Rgb colour) {
+    const double h = size / 2.0;
+    cairo_new_path(cr);
+    switch (shape) {
+        case Shape::SQUARE: cairo_rectangle(cr, x - h * 0.9, y - h * 0.9, h * 1.8, h * 1.8); break;
+        case Shape::CIRCLE: cairo_arc(cr, x, y, h, 0.0, 2.0 * M_PI); break;
+        case Shape::TRIANGLE_UP:
+        case Shape::TRIANGLE_DOWN: {
+            const double s = shape == Shape::TRIANGLE_UP ? 1.0 : -1.0;
+            cairo_move_to(cr, x, y - s * h * 1.15);
+            cairo_line_to(cr, x + h * 1.1, y + s * h * 0.85);
+            cairo_line_to(cr, x - h * 1.1, y + s * h * 0.85);
+            cairo_close_path(cr);
+            break;
+        }
+        case Shape::DIAMOND:
+            cairo_move_to(cr, x, y - h * 1.2);
+            cairo_line_to(cr, x + h * 1.2, y);
+            cairo_line_to(cr, x, y + h * 1.2);
+            cairo_line_to(cr, x - h * 1.2, y);
+            cairo_close_path(cr);
+            break;
+        case Shape::PLUS:
+        case Shape::CROSS: {
+            // A thick plus, turned by 45° for the cross.
+            const double w = h * 0.42, l = h * 1.15;
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            if (shape == Shape::CROSS) cairo_rotate(cr, M_PI / 4.0);
+            cairo_move_to(cr, -w, -l);
+            cairo_line_to(cr, w, -l);
+            cairo_line_to(cr, w, -w);
+            cairo_line_to(cr, l, -w);
+            cairo_line_to(cr, l, w);
+            cairo_line_to(cr, w, w);
+            cairo_line_to(cr, w, l);
+            cairo_line_to(cr, -w, l);
+            cairo_line_to(cr, -w, w);
+            cairo_line_to(cr, -l, w);
+            cairo_line_to(cr, -l, -w);
+            cairo_line_to(cr, -w, -w);
+            cairo_close_path(cr);
+            cairo_restore(cr);
+            break;
+        }
+        case Shape::STAR:
+            for (int i = 0; i < 10; ++i) {
+                const double r = i % 2 == 0 ? h * 1.25 : h * 0.55;
+                const double a = -M_PI / 2.0 + i * M_PI / 5.0;
+                cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+            }
+            cairo_close_path(cr);
+            break;
+    }
+    setColour(cr, colour);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_line_width(cr, std::max(0.5, size / 12.0));
+    cairo_stroke(cr);
+}
+
 void setColour(cairo_t* cr, Rgb colour) { cairo_set_source_rgb(cr, colour.r, colour.g, colour.b); }
 
 void drawText(cairo_t* cr, double x, double y, const char* text, double size, Align align, bool middle, bool bold) {
@@ -52,12 +118,18 @@ double textWidth(cairo_t* cr, const char* text, double size) {
     return e.x_advance;
 }
 
+cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length) {
+    return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
+                                                                                       : CAIRO_STATUS_WRITE_ERROR;
+}
+
 bool finishFileSurface(cairo_t* cr, cairo_surface_t* surface) {
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return written;
+    return drawn && written;
 }
 
 void releaseDrawingCaches() {

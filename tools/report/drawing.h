@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace report {
 
@@ -21,6 +22,14 @@ constexpr Rgb WHITE_RGB{1.0, 1.0, 1.0};
 // LIGHTMAGENTA, LIGHTCYAN, then again from GREEN.
 Rgb chainColour(std::size_t k);
 
+// The marker shape of the k-th chain, so that chains stay apart in grey print and where colours
+// repeat: colour and shape together repeat only after 56 chains.
+enum class Shape : uint8_t { SQUARE, CIRCLE, TRIANGLE_UP, DIAMOND, TRIANGLE_DOWN, PLUS, CROSS, STAR };
+constexpr std::size_t SHAPE_COUNT = 8;
+Shape chainShape(std::size_t k);
+// A filled marker of the shape centred on x, y, half as wide as size, with a thin dark edge.
+void drawMarker(cairo_t* cr, double x, double y, Shape shape, double size, Rgb colour);
+
 void setColour(cairo_t* cr, Rgb colour);
 
 enum class Align { LEFT, CENTRE, RIGHT };
@@ -32,8 +41,11 @@ void drawText(cairo_t* cr, double x, double y, const char* text, double size, Al
 // Width of the text in that font and size.
 double textWidth(cairo_t* cr, const char* text, double size);
 
-// Ends the drawing on a surface that writes a file as it goes (SVG, PDF) and closes the file;
-// true when the whole file was written. Both are destroyed.
+// Cairo's write callback for a stdio stream (the closure).
+cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length);
+
+// Ends the drawing on a surface that writes as it goes (SVG, PDF); true when the drawing and
+// the whole file went without error. Both are destroyed.
 bool finishFileSurface(cairo_t* cr, cairo_surface_t* surface);
 
 // Frees what Cairo and fontconfig keep for the whole run (fonts, caches), so that a leak

@@ -12,6 +12,16 @@ constexpr int MAX_DECIMALS = 6;
 
 }  // namespace
 
+const char* verdictWords(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::OK: return "годится";
+        case Verdict::TOO_FEW_POINTS: return "мало точек";
+        case Verdict::PEAK_NOT_COVERED: return "пик не охвачен";
+        case Verdict::MODEL_DOES_NOT_FIT: return "модель не подходит";
+    }
+    return "";
+}
+
 std::string withSigma(double value, double sigma) {
     int decimals = MAX_DECIMALS;
     if (sigma > 0.0 && std::isfinite(sigma))
@@ -25,11 +35,12 @@ void printFitTable(std::FILE* stream, const char* fileName, const std::vector<Ch
     std::size_t records = 0;
     for (const Chain& c : chains) records += c.points.size();
     std::fprintf(stream, "%s: %zu records in %zu chains\n", fileName, records, chains.size());
-    std::fprintf(stream, "%5s %7s  %-20s %-18s %-18s %s\n", "chain", "records", "f0 (Hz)", "Q", "bandwidth (Hz)",
-                 "fit");
+    std::fprintf(stream, "%5s %7s  %-8s %-20s %-18s %-18s %s\n", "chain", "records", "kind", "f0 (Hz)", "Q",
+                 "bandwidth (Hz)", "fit");
     for (const Chain& c : chains) {
         const ResonanceFit& f = c.fit;
-        std::fprintf(stream, "%5d %7zu  ", c.number, c.points.size());
+        std::fprintf(stream, "%5d %7zu  %-8s ", c.number, c.points.size(),
+                     f.verdict == Verdict::OK ? kindText(kindOf(f.form)) : "-");
         // The ± sign is two bytes in UTF-8: the fields are padded by hand.
         if (f.verdict == Verdict::OK) {
             for (const auto& [text, width] : {std::pair{withSigma(f.f0Hz, f.f0SigmaHz), 20},

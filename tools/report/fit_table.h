@@ -9,6 +9,10 @@
 
 namespace report {
 
+// The verdict as the report's Russian pages say it: "годится", "мало точек", "пик не охвачен",
+// "модель не подходит".
+const char* verdictWords(Verdict verdict);
+
 // "232.21 ± 0.05": the value to the decimal of the second significant digit of σ.
 std::string withSigma(double value, double sigma);
 

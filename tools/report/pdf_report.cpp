@@ -21,28 +21,19 @@ constexpr double PAGE_WIDTH = 595.276;  // A4 in points
 constexpr double PAGE_HEIGHT = 841.89;
 constexpr double MARGIN = 40.0;
 constexpr double CONTENT_WIDTH = PAGE_WIDTH - 2 * MARGIN;
+constexpr double PAGE_BOTTOM = PAGE_HEIGHT - MARGIN;
 constexpr double PLOT_BOX_HEIGHT = 282.0;
+// Tables keep this size however many chains there are: they run on over further pages.
 constexpr double TABLE_LINE = 12.0;
 constexpr double TABLE_TEXT = 8.5;
-constexpr double CHIP = 7.0;
+constexpr double HEADING_TEXT = 15.0;
+constexpr int RECORD_GROUPS = 4;
 
-const char* verdictWords(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::OK: return "годится";
-        case Verdict::TOO_FEW_POINTS: return "мало точек";
-        case Verdict::PEAK_NOT_COVERED: return "пик не охвачен";
-        case Verdict::MODEL_DOES_NOT_FIT: return "модель не подходит";
-    }
-    return "";
-}
+
+const char* kindWords(CircuitKind kind) { return kind == CircuitKind::SERIES ? "последов." : "паралл."; }
 
 void drawChip(cairo_t* cr, double x, double baseline, std::size_t k, double size) {
-    setColour(cr, DARKGRAY_RGB);
-    cairo_rectangle(cr, x - 1, baseline - size - 0.5, size + 2, size + 2);
-    cairo_fill(cr);
-    setColour(cr, chainColour(k));
-    cairo_rectangle(cr, x, baseline - size + 0.5, size, size);
-    cairo_fill(cr);
+    drawMarker(cr, x + size / 2.0, baseline - size * 0.4, chainShape(k), size, chainColour(k));
     setColour(cr, BLACK_RGB);
 }
 
@@ -53,94 +44,118 @@ void drawRule(cairo_t* cr, double x, double y, double width) {
     cairo_stroke(cr);
 }
 
-// The fit table from top down to bottom; the lines shrink when there are many chains.
-void drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top, double bottom) {
-    constexpr std::array<const char*, 8> HEADS = {"Цепочка", "Записей",  "f₀ (Гц)", "Q",
-                                                  "Полоса f₀/Q (Гц)", "Пик", "Невязка", "Аппроксимация"};
-    constexpr std::array<double, 8> WIDTHS = {46, 42, 88, 84, 86, 34, 44, 91};
-    const double line = std::min(TABLE_LINE, (bottom - top) / double(chains.size() + 2));
-    const double text = std::min(TABLE_TEXT, line * 0.75);
+// A page after the first: its heading, and where its content begins.
+double newPage(cairo_t* cr, const char* heading) {
+    cairo_show_page(cr);
     setColour(cr, BLACK_RGB);
-    drawText(cr, MARGIN, top + line, "Резонанс по цепочкам: K / (1 − (f/f₀)² + j·f/(f₀·Q)), σ — стандартное отклонение",
-             text + 1, Align::LEFT, false, true);
-    double y = top + 2 * line;
+    drawText(cr, MARGIN, MARGIN + 6, heading, HEADING_TEXT, Align::LEFT, false, true);
+    return MARGIN + 14;
+}
+
+constexpr std::array<const char*, 10> FIT_HEADS = {"Цепочка", "Записей", "Вид", "f₀ (Гц)", "Q",
+                                                   "Полоса (Гц)", "K", "τ (мс)", "Невязка", "Итог"};
+constexpr std::array<double, 10> FIT_WIDTHS = {38, 34, 42, 64, 54, 58, 58, 58, 34, 75};
+
+double drawFitHeads(cairo_t* cr, double y) {
     double x = MARGIN;
-    for (std::size_t i = 0; i < HEADS.size(); ++i) {
-        drawText(cr, x, y, HEADS[i], text, Align::LEFT, false, true);
-        x += WIDTHS[i];
+    for (std::size_t i = 0; i < FIT_HEADS.size(); ++i) {
+        drawText(cr, x, y, FIT_HEADS[i], TABLE_TEXT, Align::LEFT, false, true);
+        x += FIT_WIDTHS[i];
     }
-    drawRule(cr, MARGIN, y + line * 0.3, CONTENT_WIDTH);
+    drawRule(cr, MARGIN, y + TABLE_LINE * 0.3, CONTENT_WIDTH);
+    return y;
+}
+
+// The fit table from top on, onto further pages as needed; returns where it ended.
+double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
+    setColour(cr, BLACK_RGB);
+    double y = top + TABLE_LINE;
+    drawText(cr, MARGIN, y, "Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀;",
+             TABLE_TEXT + 0.5, Align::LEFT, false, true);
+    y += TABLE_LINE;
+    drawText(cr, MARGIN, y, "N = 1 (последовательный), j·x или j·x/Q − x² (параллельный); σ — стандартное отклонение",
+             TABLE_TEXT + 0.5, Align::LEFT, false, true);
+    y = drawFitHeads(cr, y + TABLE_LINE * 1.3);
     char cell[48];
     for (std::size_t k = 0; k < chains.size(); ++k) {
+        if (y + TABLE_LINE > PAGE_BOTTOM) {
+            y = newPage(cr, "Резонанс по цепочкам (продолжение)");
+            y = drawFitHeads(cr, y + TABLE_LINE);
+        }
         const Chain& c = chains[k];
         const ResonanceFit& f = c.fit;
-        y += line;
-        std::array<std::string, 8> cells;
+        y += TABLE_LINE;
+        std::array<std::string, FIT_HEADS.size()> cells;
         std::snprintf(cell, sizeof cell, "%d", c.number);
         cells[0] = cell;
         std::snprintf(cell, sizeof cell, "%zu", c.points.size());
         cells[1] = cell;
         if (f.verdict == Verdict::OK) {
-            cells[2] = withSigma(f.f0Hz, f.f0SigmaHz);
-            cells[3] = withSigma(f.q, f.qSigma);
-            cells[4] = withSigma(f.bandwidthHz, f.bandwidthSigmaHz);
-            std::snprintf(cell, sizeof cell, "%.3g", f.peakRatio);
-            cells[5] = cell;
+            cells[2] = kindWords(kindOf(f.form));
+            cells[3] = withSigma(f.f0Hz, f.f0SigmaHz);
+            cells[4] = withSigma(f.q, f.qSigma);
+            cells[5] = withSigma(f.bandwidthHz, f.bandwidthSigmaHz);
+            cells[6] = withSigma(f.gain, f.gainSigma);
+            cells[7] = withSigma(f.delayS * 1e3, f.delaySigmaS * 1e3);
             std::snprintf(cell, sizeof cell, "%.3g", f.residualRms);
-            cells[6] = cell;
+            cells[8] = cell;
         }
-        cells[7] = verdictWords(f.verdict);
-        x = MARGIN;
-        drawChip(cr, x, y, k, text * 0.8);
+        cells[9] = verdictWords(f.verdict);
+        double x = MARGIN;
+        drawChip(cr, x, y, k, TABLE_TEXT);
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            drawText(cr, i == 0 ? x + text + 2 : x, y, cells[i].c_str(), text, Align::LEFT);
-            x += WIDTHS[i];
+            drawText(cr, i == 0 ? x + TABLE_TEXT + 3 : x, y, cells[i].c_str(), TABLE_TEXT, Align::LEFT);
+            x += FIT_WIDTHS[i];
         }
     }
+    return y;
 }
 
-// The records of every chain, in columns that fill the page from top down to bottom.
-void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const results::ResultsTable& table, double top,
-                     double bottom) {
-    std::size_t rows = 0;
-    for (const Chain& c : chains) rows += c.points.size() + 1;
-    const int groups = std::clamp(static_cast<int>((rows + 59) / 60), 2, 4);
-    const std::size_t perGroup = (rows + groups - 1) / groups;
-    const double line = std::min(TABLE_LINE, (bottom - top) / double(perGroup + 1));
-    const double text = std::min(TABLE_TEXT, line * 0.78);
-    const double groupWidth = CONTENT_WIDTH / groups;
+// The records of every chain in four columns a page, onto further pages as needed.
+void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const results::ResultsTable& table, double top) {
+    const double groupWidth = CONTENT_WIDTH / RECORD_GROUPS;
     const std::array<double, 4> right = {0.12, 0.35, 0.68, 0.97};  // column ends in a group
     constexpr std::array<const char*, 4> HEADS = {"№", "f, Гц", "Aвых/Aвх", "φ, °"};
-    setColour(cr, BLACK_RGB);
-    for (int g = 0; g < groups; ++g) {
-        const double x = MARGIN + g * groupWidth;
-        for (std::size_t i = 0; i < HEADS.size(); ++i)
-            drawText(cr, x + right[i] * groupWidth, top + line, HEADS[i], text, Align::RIGHT);
-        drawRule(cr, x, top + line * 1.3, groupWidth * 0.97);
-    }
-    std::size_t row = 0;
+    const int perGroup = static_cast<int>((PAGE_BOTTOM - top) / TABLE_LINE) - 2;
+    auto heads = [&](double pageTop) {
+        setColour(cr, BLACK_RGB);
+        for (int g = 0; g < RECORD_GROUPS; ++g) {
+            const double x = MARGIN + g * groupWidth;
+            for (std::size_t i = 0; i < HEADS.size(); ++i)
+                drawText(cr, x + right[i] * groupWidth, pageTop + TABLE_LINE, HEADS[i], TABLE_TEXT, Align::RIGHT);
+            drawRule(cr, x, pageTop + TABLE_LINE * 1.3, groupWidth * 0.97);
+        }
+    };
+    heads(top);
+    int row = 0;
+    double pageTop = top;
     char cell[32];
     auto position = [&](double& x, double& y) {
+        if (row == perGroup * RECORD_GROUPS) {
+            pageTop = newPage(cr, "Результаты по цепочкам (продолжение)");
+            heads(pageTop);
+            row = 0;
+        }
         x = MARGIN + static_cast<double>(row / perGroup) * groupWidth;
-        y = top + line * static_cast<double>(row % perGroup + 2);
+        y = pageTop + TABLE_LINE * static_cast<double>(row % perGroup + 2);
         ++row;
     };
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const Chain& c = chains[k];
         double x = 0, y = 0;
         position(x, y);
-        drawChip(cr, x, y, k, text * 0.8);
+        drawChip(cr, x, y, k, TABLE_TEXT);
         std::snprintf(cell, sizeof cell, "цепочка %d", c.number);
-        drawText(cr, x + text + 2, y, cell, text, Align::LEFT, false, true);
+        drawText(cr, x + TABLE_TEXT + 3, y, cell, TABLE_TEXT, Align::LEFT, false, true);
         for (int16_t i : c.records) {
             position(x, y);
             const std::array<double, 3> values = {table.frequency[i], table.amplitudeRatio[i], table.phaseDifference[i]};
             const std::array<const char*, 3> formats = {"%.1f", "%.4f", "%.2f"};
             std::snprintf(cell, sizeof cell, "%d", i + 1);
-            drawText(cr, x + right[0] * groupWidth, y, cell, text, Align::RIGHT);
+            drawText(cr, x + right[0] * groupWidth, y, cell, TABLE_TEXT, Align::RIGHT);
             for (std::size_t v = 0; v < values.size(); ++v) {
                 std::snprintf(cell, sizeof cell, formats[v], values[v]);
-                drawText(cr, x + right[v + 1] * groupWidth, y, cell, text, Align::RIGHT);
+                drawText(cr, x + right[v + 1] * groupWidth, y, cell, TABLE_TEXT, Align::RIGHT);
             }
         }
     }
@@ -148,14 +163,14 @@ void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const result
 
 }  // namespace
 
-bool writePdfReport(const char* path, const char* fileName, const results::ResultsTable& table,
+bool writePdfReport(std::FILE* stream, const char* fileName, const results::ResultsTable& table,
                     const std::vector<Chain>& chains) {
-    cairo_surface_t* surface = cairo_pdf_surface_create(path, PAGE_WIDTH, PAGE_HEIGHT);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(writeToStream, stream, PAGE_WIDTH, PAGE_HEIGHT);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, fileName);
     cairo_t* cr = cairo_create(surface);
 
     setColour(cr, BLACK_RGB);
-    drawText(cr, MARGIN, MARGIN + 6, fileName, 15.0, Align::LEFT, false, true);
+    drawText(cr, MARGIN, MARGIN + 6, fileName, HEADING_TEXT, Align::LEFT, false, true);
     char line[96];
     std::snprintf(line, sizeof line, "записей: %d, цепочек: %zu", table.resultCount, chains.size());
     drawText(cr, PAGE_WIDTH - MARGIN, MARGIN + 6, line, 10.0, Align::RIGHT);
@@ -167,12 +182,8 @@ bool writePdfReport(const char* path, const char* fileName, const results::Resul
         cairo_restore(cr);
         y += PLOT_BOX_HEIGHT + 8;
     }
-    drawFitTable(cr, chains, y, PAGE_HEIGHT - MARGIN + 10);
-    cairo_show_page(cr);
-
-    setColour(cr, BLACK_RGB);
-    drawText(cr, MARGIN, MARGIN + 6, "Результаты по цепочкам", 15.0, Align::LEFT, false, true);
-    drawRecordTable(cr, chains, table, MARGIN + 14, PAGE_HEIGHT - MARGIN);
+    drawFitTable(cr, chains, y);
+    drawRecordTable(cr, chains, table, newPage(cr, "Результаты по цепочкам"));
     cairo_show_page(cr);
 
     return finishFileSurface(cr, surface);

@@ -1,7 +1,8 @@
-// The report of one results file as a PDF of two A4 pages: the two characteristics and the fit
-// table, then the records by chain.
+// The report of one results file as a PDF of A4 pages: the two characteristics and the fit
+// table, then the records by chain; the tables run on over as many pages as they need.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 #include "chains.h"
@@ -9,8 +10,8 @@
 
 namespace report {
 
-// False when Cairo could not write the file.
-bool writePdfReport(const char* path, const char* fileName, const results::ResultsTable& table,
+// Into a stream; false when Cairo or the stream reported an error.
+bool writePdfReport(std::FILE* stream, const char* fileName, const results::ResultsTable& table,
                     const std::vector<Chain>& chains);
 
 }  // namespace report

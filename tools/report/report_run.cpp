@@ -1,8 +1,12 @@
-// The report command: arguments, reading all files, then writing every output.
+// The report command: arguments, reading and checking all files, then writing every output.
 #include "report_run.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,8 +15,11 @@
 #include "characteristic_plot.h"
 #include "csv_files.h"
 #include "fit_table.h"
+#include "output_files.h"
 #include "pdf_report.h"
 #include "results/results_file.h"
+#include "row_lines.h"
+#include "workbook.h"
 
 namespace report {
 
@@ -20,7 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto USAGE = "usage: resonance-report FILE.dat [FILE.dat ...] [-o DIR]\n";
+constexpr auto USAGE =
+    "usage: resonance-report FILE.dat [FILE.dat ...] [-o DIR] [--kind series|parallel] [--kind CHAIN=series|parallel]"
+    " [--frequency-error PERCENT]\n";
+// A shared frequency error beyond this is no measurement.
+constexpr double MAX_FREQUENCY_ERROR_PERCENT = 10.0;
 
 struct Input {
     std::string path;
@@ -28,31 +39,81 @@ struct Input {
     results::ResultsTable table{};
 };
 
-bool writeCsv(const fs::path& path, const results::ResultsTable& table, const std::vector<Chain>& chains,
-              bool fit) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = fit ? writeFitCsv(f, chains) : writeRecordsCsv(f, table);
-    return std::fclose(f) == 0 && written;
+bool kindNamed(const char* text, KindChoice& kind) {
+    if (std::strcmp(text, "series") == 0) kind = KindChoice::SERIES;
+    else if (std::strcmp(text, "parallel") == 0) kind = KindChoice::PARALLEL;
+    else return false;
+    return true;
 }
 
-// Writes every output of one file; the name of the first that failed goes to failed.
-bool writeOutputs(const Input& in, const std::vector<Chain>& chains, std::string& failed) {
+// "series", "parallel" or "CHAIN=series", "CHAIN=parallel".
+bool readKind(const char* text, ChainOptions& options) {
+    const char* equals = std::strchr(text, '=');
+    if (equals == nullptr) return kindNamed(text, options.kind);
+    char* end = nullptr;
+    errno = 0;
+    const long chain = std::strtol(text, &end, 10);
+    KindChoice kind = KindChoice::AUTOMATIC;
+    if (end != equals || end == text || errno != 0 || chain < 1 || chain > results::MAX_CHAIN_NUMBER ||
+        !kindNamed(equals + 1, kind))
+        return false;
+    options.chainKinds[static_cast<int16_t>(chain)] = kind;
+    return true;
+}
+
+bool readPercent(const char* text, double& fraction) {
+    char* end = nullptr;
+    errno = 0;
+    const double percent = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !(percent >= 0.0 && percent <= MAX_FREQUENCY_ERROR_PERCENT))
+        return false;
+    fraction = percent / 100.0;
+    return true;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The report's own checks on a file the program's reader accepted: a ratio that is not
+// positive is bad data (exit), rows beyond the count are a warning. False when rejected.
+bool checkData(const std::string& path, const results::ResultsTable& table, std::FILE* err) {
+    const RowLines rows = rowLinesOf(contents(path), table.resultCount);
+    auto lineOf = [&](int i) { return i < static_cast<int>(rows.line.size()) ? rows.line[i] : 0; };
+    for (int i = 0; i < table.resultCount; ++i) {
+        if (!(table.amplitudeRatio[i] > 0.0f)) {
+            std::fprintf(err, "%s:%d: amplitude ratio %g is not positive (record %d, chain %d)\n", path.c_str(),
+                         lineOf(i), double(table.amplitudeRatio[i]), i + 1, table.chainNumber[i]);
+            return false;
+        }
+        if (!(table.frequency[i] > 0.0f)) {
+            std::fprintf(err, "%s:%d: frequency %g is not positive (record %d, chain %d)\n", path.c_str(), lineOf(i),
+                         double(table.frequency[i]), i + 1, table.chainNumber[i]);
+            return false;
+        }
+    }
+    if (rows.extraRowLine > 0)
+        std::fprintf(err, "%s:%d: warning: more rows than the count of %d; this row and those after it are ignored\n",
+                     path.c_str(), rows.extraRowLine, table.resultCount);
+    return true;
+}
+
+// Writes every output of one file into the batch; false at the first failure.
+bool writeOutputs(OutputBatch& batch, const Input& in, const std::vector<Chain>& chains) {
     const std::string base = in.base.string();
     const std::string fileName = fs::path(in.path).filename().string();
-    auto check = [&](bool ok, const std::string& path) {
-        if (!ok) failed = path;
-        return ok;
-    };
-    const std::string csv = base + ".csv", fitCsv = base + "-fit.csv", pdf = base + ".pdf";
-    const std::string ampSvg = base + "-amplitude.svg", ampPng = base + "-amplitude.png";
-    const std::string phaseSvg = base + "-phase.svg", phasePng = base + "-phase.png";
-    return check(writeCsv(csv, in.table, chains, false), csv) && check(writeCsv(fitCsv, in.table, chains, true), fitCsv) &&
-           check(writePdfReport(pdf.c_str(), fileName.c_str(), in.table, chains), pdf) &&
-           check(writePlotSvg(ampSvg.c_str(), chains, Characteristic::AMPLITUDE), ampSvg) &&
-           check(writePlotPng(ampPng.c_str(), chains, Characteristic::AMPLITUDE), ampPng) &&
-           check(writePlotSvg(phaseSvg.c_str(), chains, Characteristic::PHASE), phaseSvg) &&
-           check(writePlotPng(phasePng.c_str(), chains, Characteristic::PHASE), phasePng);
+    const results::ResultsTable& table = in.table;
+    using View = Characteristic;
+    return writeOutput(batch, base + ".csv", [&](std::FILE* f) { return writeRecordsCsv(f, table); }) &&
+           writeOutput(batch, base + "-fit.csv", [&](std::FILE* f) { return writeFitCsv(f, chains); }) &&
+           writeOutputByName(batch, base + ".xlsx", [&](const char* p) { return writeWorkbook(p, table, chains); }) &&
+           writeOutput(batch, base + ".pdf",
+                       [&](std::FILE* f) { return writePdfReport(f, fileName.c_str(), table, chains); }) &&
+           writeOutput(batch, base + "-amplitude.svg", [&](std::FILE* f) { return writePlotSvg(f, chains, View::AMPLITUDE); }) &&
+           writeOutput(batch, base + "-amplitude.png", [&](std::FILE* f) { return writePlotPng(f, chains, View::AMPLITUDE); }) &&
+           writeOutput(batch, base + "-phase.svg", [&](std::FILE* f) { return writePlotSvg(f, chains, View::PHASE); }) &&
+           writeOutput(batch, base + "-phase.png", [&](std::FILE* f) { return writePlotPng(f, chains, View::PHASE); });
 }
 
 }  // namespace
@@ -60,13 +121,28 @@ bool writeOutputs(const Input& in, const std::vector<Chain>& chains, std::string
 int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     std::vector<std::string> paths;
     const char* directory = nullptr;
+    ChainOptions options;
     for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "-o") == 0) {
-            if (i + 1 >= argc || directory != nullptr) {
+            if (!hasValue || directory != nullptr) {
                 std::fputs(USAGE, err);
                 return EXIT_REJECTED;
             }
             directory = argv[++i];
+        } else if (std::strcmp(argv[i], "--kind") == 0) {
+            if (!hasValue || !readKind(argv[i + 1], options)) {
+                std::fprintf(err, "resonance-report: --kind wants series, parallel or CHAIN=series|parallel\n%s", USAGE);
+                return EXIT_REJECTED;
+            }
+            ++i;
+        } else if (std::strcmp(argv[i], "--frequency-error") == 0) {
+            if (!hasValue || !readPercent(argv[i + 1], options.frequencyError)) {
+                std::fprintf(err, "resonance-report: --frequency-error wants a percentage from 0 to %g\n%s",
+                             MAX_FREQUENCY_ERROR_PERCENT, USAGE);
+                return EXIT_REJECTED;
+            }
+            ++i;
         } else {
             paths.emplace_back(argv[i]);
         }
@@ -88,6 +164,7 @@ int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
                 std::fprintf(err, "%s: %s\n", path.c_str(), results::faultText(r.fault));
             return EXIT_REJECTED;
         }
+        if (!checkData(path, r.table, err)) return EXIT_REJECTED;
         const fs::path p(path);
         const fs::path base = (directory != nullptr ? fs::path(directory) : p.parent_path()) / p.stem();
         if (!bases.insert(base.lexically_normal()).second) {
@@ -105,15 +182,19 @@ int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
             return EXIT_WRITE_FAILED;
         }
     }
+    std::vector<std::vector<Chain>> fitted;
+    OutputBatch batch;
+    for (const Input& in : inputs) {
+        fitted.push_back(chainsOf(in.table, options));
+        if (!writeOutputs(batch, in, fitted.back())) break;
+    }
+    if (!batch.failure.empty() || !commitOutputs(batch)) {
+        std::fprintf(err, "%s; no output was replaced\n", batch.failure.c_str());
+        return EXIT_WRITE_FAILED;
+    }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::vector<Chain> chains = chainsOf(inputs[i].table);
-        std::string failed;
-        if (!writeOutputs(inputs[i], chains, failed)) {
-            std::fprintf(err, "%s: cannot write\n", failed.c_str());
-            return EXIT_WRITE_FAILED;
-        }
         if (i > 0) std::fputc('\n', out);
-        printFitTable(out, inputs[i].path.c_str(), chains);
+        printFitTable(out, inputs[i].path.c_str(), fitted[i]);
     }
     return 0;
 }

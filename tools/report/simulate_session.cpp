@@ -1,11 +1,12 @@
-// simulate-session CHAINS FREQUENCIES OUT.dat [MAX_RECORDS]: a Simulation session without the
-// screens. For every chain and frequency it simulates the signals with the program's own model,
+// simulate-session CHAINS FREQUENCIES OUT.dat [MAX_RECORDS [series|parallel]]: a Simulation
+// session without the screens, for a series (the default) or a parallel circuit kind. For every chain and frequency it simulates the signals with the program's own model,
 // centres them as the measurement run does, fits them with the program's sine fit and records
 // the result under the chain whose model circuit produced it; then saves the results file and
 // prints each chain's exact f0 and Q.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "experiment/centring.h"
@@ -25,13 +26,21 @@ constexpr double SPAN_BANDWIDTHS = 2.5;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fputs("usage: simulate-session CHAINS FREQUENCIES OUT.dat [MAX_RECORDS]\n", stderr);
+    if (argc < 4 || argc > 6) {
+        std::fputs("usage: simulate-session CHAINS FREQUENCIES OUT.dat [MAX_RECORDS [series|parallel]]\n", stderr);
         return 2;
+    }
+    int16_t kind = experiment::SERIES;
+    if (argc == 6) {
+        if (std::strcmp(argv[5], "parallel") == 0) kind = experiment::PARALLEL;
+        else if (std::strcmp(argv[5], "series") != 0) {
+            std::fputs("simulate-session: the circuit kind is series or parallel\n", stderr);
+            return 2;
+        }
     }
     const int chains = std::atoi(argv[1]);
     const int frequencies = std::atoi(argv[2]);
-    const int maxRecords = argc == 5 ? std::atoi(argv[4]) : results::MAX_RESULTS;
+    const int maxRecords = argc >= 5 ? std::atoi(argv[4]) : results::MAX_RESULTS;
     if (chains < 1 || chains > results::MAX_CHAIN_NUMBER || frequencies < 1 || maxRecords < 1) {
         std::fputs("simulate-session: CHAINS 1..999, FREQUENCIES and MAX_RECORDS at least 1\n", stderr);
         return 2;
@@ -58,7 +67,7 @@ int main(int argc, char** argv) {
             experiment::centre(s.input);
             experiment::centre(s.output);
             processing::ProcessingResult r;
-            if (processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES, r) != 0) {
+            if (processing::fitSignalPair(s.time, s.input, s.output, kind, r) != 0) {
                 ++failed;
                 continue;
             }
