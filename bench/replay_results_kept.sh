@@ -63,7 +63,15 @@ record() { # [Home|End]
     key space 1                         # the recorded message
     key Up
 }
-quit() { key Escape 1; key Escape 1; key Escape 2; wait "$pid" 2>/dev/null; }
+# ESC until the program has ended: the main menu, the exit dialog, the closing title screen.
+quit() {
+    for _ in 1 2 3 4 5 6 7 8; do
+        kill -0 "$pid" 2>/dev/null || break
+        key Escape 2
+    done
+    kill -0 "$pid" 2>/dev/null && { echo "the program did not end; killed" >&2; kill -KILL "$pid"; }
+    wait "$pid" 2>/dev/null
+}
 # Which results files of the folder hold a record at the frequency, as "name(count)".
 holding() { # folder
     local found=""

@@ -223,6 +223,7 @@ void pruneHistory() {
 // A byte-for-byte copy, replacing the target only once it is complete.
 bool copyWhole(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
+    if (!in.is_open()) return false;
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return false;
     std::string partial = (autosave.directory / temporaryNameTemplate()).string();
