@@ -69,7 +69,7 @@ std::string withName(const char* line, const std::string& utf8Name) {
 void showNotice(const std::vector<std::string>& lines) {
     const ui::ScreenMetrics& s = ui::screen;
     const auto count = static_cast<int16_t>(lines.size());
-    const int height = (count + 1) * s.charHeight * 3 / 2;
+    const int height = (count + 1) * s.charHeight * 2;
     const ui::Panel panel = ui::rolePanel(s.width / 12, s.width * 5 / 6, (s.height - height) / 2, height,
                                           bgi::LIGHTGRAY, bgi::LIGHTRED, bgi::YELLOW, " ");
     std::vector<const char*> texts;

@@ -382,8 +382,10 @@ bool Sdl2Backend::handleText(const SDL_TextInputEvent& text) {
 }
 
 void Sdl2Backend::titleNote(const char* note) {
+    // A plain hyphen: SDL's X11 title update drops characters outside the locale's charset,
+    // and with them the whole new title, for a dash.
     title_ = WINDOW_TITLE;
-    if (*note != '\0') title_ = title_ + " — " + note;
+    if (*note != '\0') title_ = title_ + " - " + note;
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
