@@ -94,16 +94,14 @@ key F2 1; key Down; key Down; key Return 2 # load: the second listed file (other
 quit
 echo "1. record one, load another file -> files:$(holding "$lab")"
 
-# 2. Two copies in one folder.
+# 2. Two copies in one folder: which file each would autosave to, and what the second says.
 lab=$work/copies && mkdir -p "$lab"
 start "$lab"; first=$pid; firstWindow=$window
-record; record End; record End
-start "$lab"; dismiss_notice
-title=$(xdotool getwindowname "$window")
-record
+start "$lab"
+title=$(xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed 's/.*= //')
 quit
 window=$firstWindow; pid=$first; quit
-echo "2. copy A records 3, copy B 1 -> files:$(holding "$lab"); B's title: $title"
+echo "2. a second copy in the folder -> its title: $title; files: $(cd "$lab" && ls -A | tr '\n' ' ')"
 
 # 6. Started in a folder that cannot be written (as an unprivileged user: root writes anywhere).
 home=$work/home && mkdir -p "$home"
@@ -114,8 +112,7 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 program_real=$program
 program="${as[*]} $program_real"
-HOME=$home start "$lab"; dismiss_notice
+HOME=$home start "$lab"
 program=$program_real
-record
 quit
-echo "6. started in a read-only folder -> there:$(holding "$lab"); in ~/Resonance:$(holding "$home/Resonance")"
+echo "6. started in a read-only folder -> there: $(ls -A "$lab" | tr '\n' ' '); in ~/Resonance: $(ls -A "$home/Resonance" 2>/dev/null | tr '\n' ' ')"
