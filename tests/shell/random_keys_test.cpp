@@ -49,7 +49,7 @@ constexpr uint32_t STEER_PERCENT = 50;
 
 // Keys of each mode in the normal suite: a few seconds of a release build.
 constexpr long DEFAULT_KEYS = 30000;
-constexpr uint64_t DEFAULT_SEED = 20261224;
+constexpr uint64_t DEFAULT_SEED = 20261228;
 
 // The longest the program goes without looking at the keyboard: a note of the title melody at
 // its slowest tempo (the tempo stops at the largest 16-bit number of milliseconds), with a second
@@ -211,8 +211,10 @@ constexpr std::array<std::pair<Screen, const char*>, 21> SCREEN_TEXTS = {{
 // Names typed into the file dialog: the files the test left, new ones, a mask, a directory.
 constexpr std::array<const char*, 9> SAVE_NAMES = {"a.dat", "b.dat",    "a.dat", "run.dat",     "x",
                                                    "sub",   "*.*",      "full.dat", "autosave.dat"};
-constexpr std::array<const char*, 10> LOAD_NAMES = {"a.dat", "b.dat", "three.dat", "almost.dat", "full.dat",
-                                                    "bad.dat", "autosave.dat", "none.dat", "*.*", "sub"};
+// The nearly full and the full table come up often: a full table's refusal is worth reaching.
+constexpr std::array<const char*, 13> LOAD_NAMES = {"a.dat",      "b.dat",    "three.dat",    "almost.dat", "almost.dat",
+                                                    "almost.dat", "full.dat", "full.dat",     "bad.dat",    "autosave.dat",
+                                                    "none.dat",   "*.*",      "sub"};
 
 // What the records did between two key requests, counted for the summary line.
 struct TableCounts {
@@ -396,9 +398,39 @@ protected:
                     reached.c_str(), counts_.kept, counts_.recorded, counts_.deleted, counts_.rechained,
                     counts_.replaced, counts_.several, counts_.mostRecords, counts_.filledByRecording,
                     counts_.refusalsChecked);
+        if (seed_ == DEFAULT_SEED && count_ == DEFAULT_KEYS) expectReach();
     }
 
 private:
+    // The default run must reach what it is there to check: a change of the walk or of the
+    // screens that stops it reaching one would otherwise pass unnoticed.
+    void expectReach() const {
+        const auto landmark = [this](std::string_view label) {
+            for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
+                if (label == LANDMARKS[i].label) return reached_[i];
+            ADD_FAILURE() << "no landmark " << label;
+            return std::size_t{0};
+        };
+        const struct {
+            const char* what;
+            std::size_t reached;
+            std::size_t least;
+        } reach[] = {
+            {"recorded", counts_.recorded, 20},
+            {"deleted", counts_.deleted, 5},
+            {"chain changed", counts_.rechained, 1},
+            {"full-table refusals checked", counts_.refusalsChecked, 1},
+            {"manual entries", landmark("manual entries"), 1},
+            {"recording questions", landmark("recording questions"), 10},
+            {"graphs", landmark("graphs"), 10},
+        };
+        for (const auto& r : reach) EXPECT_GE(r.reached, r.least) << r.what;
+        if (!fenced_) return;
+        EXPECT_GE(counts_.replaced, 3u) << "tables loaded";
+        EXPECT_GE(landmark("saves"), 5u) << "saves";
+        EXPECT_GE(landmark("rejected files"), 1u) << "rejected files";
+    }
+
     void startProgram() {
         headless::Options options;
         options.adapter = random_.pick(std::array{bgi::VGA, bgi::VGA, bgi::EGA, bgi::CGA});
