@@ -180,7 +180,7 @@ int16_t processAutomaticPath() {
     if (checkAutomaticAllowed() == KEY_ESC) return 0;
     if (showAutomaticHelp() == KEY_ESC) return 0;
     if (processAutomatically() == -1) return 0;
-    experiment::signalSet.freshData = 0;
+    // The recording has used the experiment up.
     ui::flushKeys();
     return 0;
 }

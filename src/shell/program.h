@@ -17,7 +17,8 @@ int runProgram();
 // main menu.
 void resetShell();
 
-// The whole program back to its start state: every subsystem's reset, the shell's last.
+// The whole program back to its start state: the analysis' reset (which resets every layer below
+// it), then the shell's.
 void resetProgram();
 
 }  // namespace shell
