@@ -172,18 +172,22 @@ int16_t* shownChains = nullptr;
 int16_t shownChainCount = 0;
 int16_t shownChainCapacity = 0;
 
-ShownChainList::ShownChainList(int16_t n) {
+ShownChainList::ShownChainList(int16_t n)
+    : block_(numeric::allocIntVector(std::max<int16_t>(n, 1))),
+      outerChains_(shownChains),
+      outerCount_(shownChainCount),
+      outerCapacity_(shownChainCapacity) {
+    shownChains = block_;
     shownChainCapacity = std::max<int16_t>(n, 1);
-    shownChains = numeric::allocIntVector(shownChainCapacity);
     shownChainCount = 0;
     shownChains[0] = 0;
 }
 
 ShownChainList::~ShownChainList() {
-    numeric::freeVector(shownChains);
-    shownChains = nullptr;
-    shownChainCount = 0;
-    shownChainCapacity = 0;
+    numeric::freeVector(block_);
+    shownChains = outerChains_;
+    shownChainCount = outerCount_;
+    shownChainCapacity = outerCapacity_;
 }
 
 bool isChainShown(int16_t chain) {
@@ -205,6 +209,8 @@ void removeShownChain(int16_t chain) {
         return;
     }
 }
+
+void clearShownChains() { shownChainCount = 0; }
 
 void findShownRange(int16_t view) {
     const results::ResultsTable& t = results::resultsTable;
@@ -240,8 +246,7 @@ int16_t drawResponseGraphs(int16_t view) {
     plot::autoScaleX(g.frame, r.xmin, r.xmax, f.xFirst, f.xStep, count);
 
     bgi::cleardevice();
-    ui::hintLine.caption = GRAPH_HINT;
-    ui::drawPanel(ui::hintLine);
+    ui::showHint(GRAPH_HINT);
     ui::drawBorderAroundPanel(ui::dialogFrame(), g.frame);
     ui::flushKeys();
     ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,

@@ -16,6 +16,11 @@ namespace shell {
 bool autosaveResults = false;
 bool useUserFolder = false;
 
+void keepResultsOnDisk(bool inUserFolder) {
+    autosaveResults = true;
+    useUserFolder = inUserFolder;
+}
+
 int runProgram() {
     if (autosaveResults) chooseWorkFolder(useUserFolder);
     if (!startGraphics()) return 1;
