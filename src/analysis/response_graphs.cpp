@@ -104,7 +104,7 @@ float valueOf(int16_t view, int16_t i) {
 
 // Frequencies widened a little on both sides, amplitudes from zero, phases on multiples of 90°.
 void widenRange(int16_t view) {
-    plot::PlotRange& r = plot::plotRange;
+    plot::PlotRange r = plot::plotRange;
     r.xmin = static_cast<float>(static_cast<Extended>(r.xmin) * 0.98);
     r.xmax = static_cast<float>(static_cast<Extended>(r.xmax) * 1.02);
     if (view == AMPLITUDE_VIEW) {
@@ -113,6 +113,7 @@ void widenRange(int16_t view) {
         r.ymax = static_cast<float>((std::trunc((static_cast<Extended>(r.ymax) + 180) / 90) - 1) * 90);
         r.ymin = static_cast<float>((std::trunc((static_cast<Extended>(r.ymin) + 180) / 90) - 2) * 90);
     }
+    plot::setPlotRange(r);
 }
 
 void drawChainCurve(const GraphPanels& g, int16_t view, int16_t k) {
@@ -214,7 +215,7 @@ void clearShownChains() { shownChainCount = 0; }
 
 void findShownRange(int16_t view) {
     const results::ResultsTable& t = results::resultsTable;
-    plot::PlotRange& r = plot::plotRange;
+    plot::PlotRange r = plot::plotRange;
     bool first = true;
     for (int16_t i = 0; i < t.resultCount; ++i) {
         if (!isChainShown(t.chainNumber[i])) continue;
@@ -231,16 +232,18 @@ void findShownRange(int16_t view) {
         if (v < r.ymin) r.ymin = v;
         if (v > r.ymax) r.ymax = v;
     }
+    plot::setPlotRange(r);
 }
 
 int16_t drawResponseGraphs(int16_t view) {
     const ui::ScreenMetrics& s = ui::screen;
-    plot::PlotRange& r = plot::plotRange;
     const GraphPanels g = graphPanels();
     if (shownChainCount > 0) {
         findShownRange(view);
         widenRange(view);
     }
+    // The scales widen an empty range; the graph goes on with the widened one.
+    plot::PlotRange r = plot::plotRange;
     plot::PlotFrame f;
     int16_t count = 0;
     plot::autoScaleX(g.frame, r.xmin, r.xmax, f.xFirst, f.xStep, count);
@@ -255,6 +258,7 @@ int16_t drawResponseGraphs(int16_t view) {
 
     float unusedFirst = 0.0f;
     plot::autoScaleY(g.frame, r.ymin, r.ymax, unusedFirst, f.yStep, count);
+    plot::setPlotRange(r);
     if (view == PHASE_VIEW && f.yStep > MAX_PHASE_STEP) f.yStep = MAX_PHASE_STEP;
 
     f.outer = g.frame;

@@ -131,11 +131,12 @@ experiment::SignalPlot processingPlot() {
 void setPlotRange() {
     const experiment::SignalSet& s = experiment::signalSet;
     const int16_t n = s.sampleCount;
-    plot::PlotRange& r = plot::plotRange;
+    plot::PlotRange r;
     r.ymin = plot::smallerOf(plot::arrayMinimum(n, s.output.data()), plot::arrayMinimum(n, s.input.data()));
     r.ymax = plot::largerOf(plot::arrayMaximum(n, s.output.data()), plot::arrayMaximum(n, s.input.data()));
     r.xmin = plot::arrayMinimum(n, s.time.data());
     r.xmax = plot::arrayMaximum(n, s.time.data());
+    plot::setPlotRange(r);
 }
 
 void drawSignalPlot() {
