@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
                     experiment::simulateSignals(static_cast<int16_t>(f), circuit);
                     experiment::centre(s.input);
                     experiment::centre(s.output);
-                    processing::ProcessingResult r;
-                    if (processing::fitSignalPair(s.time, s.input, s.output, kind, r) != 0) continue;
-                    points.push_back({r.frequency, r.amplitudeRatio, r.phaseDifference});
+                    const std::optional<processing::ProcessingResult> r =
+                        processing::fitSignalPair(s.time, s.input, s.output, kind);
+                    if (!r) continue;
+                    points.push_back({r->frequency, r->amplitudeRatio, r->phaseDifference});
                 }
                 for (std::size_t k = 0; k < tallies.size(); ++k) {
                     report::FitOptions options;

@@ -28,9 +28,9 @@ void prepareExperiment() {
 void fitOneExperiment(benchmark::State& state, int16_t circuitKind) {
     prepareExperiment();
     const experiment::SignalSet& s = experiment::signalSet;
-    processing::ProcessingResult result;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(processing::fitSignalPair(s.time, s.input, s.output, circuitKind, result));
+        std::optional<processing::ProcessingResult> result =
+            processing::fitSignalPair(s.time, s.input, s.output, circuitKind);
         benchmark::DoNotOptimize(result);
     }
 }

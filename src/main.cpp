@@ -14,9 +14,10 @@ constexpr const char* USAGE = "usage: %s [--user-folder]\n"
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool userFolder = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--user-folder") == 0) {
-            shell::useUserFolder = true;
+            userFolder = true;
         } else {
             const bool help = std::strcmp(argv[i], "--help") == 0;
             std::fprintf(help ? stdout : stderr, USAGE, argv[0]);
@@ -24,6 +25,6 @@ int main(int argc, char** argv) {
         }
     }
     platform::useBackend(sdl2::backend());
-    shell::autosaveResults = true;
+    shell::keepResultsOnDisk(userFolder);
     return shell::runProgram();
 }

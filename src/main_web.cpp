@@ -15,7 +15,7 @@ int main() {
     // Files kept by the browser are those of this folder: the file dialog leads no higher.
     analysis::setTopDirectory("/lab");
     platform::useBackend(web::backend());
-    shell::autosaveResults = true;
+    shell::keepResultsOnDisk(false);
     const int exitCode = shell::runProgram();
     web::programEnded(exitCode);
     return exitCode;

@@ -67,8 +67,7 @@ void drawHeading() {
 void drawScreenTop(const char* hint) {
     bgi::cleardevice();
     drawHeading();
-    ui::hintLine.caption = hint;
-    ui::drawPanel(ui::hintLine);
+    ui::showHint(hint);
 }
 
 // With nothing to analyse the student may still load a results file: F2 at the notice opens the
@@ -139,7 +138,7 @@ void tableKey(int16_t key) {
     clearResultsArea();
     pageStart = static_cast<int16_t>(pageStart + step);
     drawResultsPage(pageStart);
-    shownChainCount = 0;
+    clearShownChains();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "analysis/dialog_area.h"
 #include "platform/bios.h"
@@ -170,26 +171,26 @@ int16_t runDeleteDialog() {
 
 namespace {
 
-// The record step: a valid record number, or -1 after ESC.
-int16_t askRecordNumber(RecordDialog& d) {
+// The record step: a valid record number, or nothing after ESC.
+std::optional<int16_t> askRecordNumber(RecordDialog& d) {
     d.input.caption = PROMPT_RECORD;
     for (;;) {
         ui::drawPanel(d.input);
         const int16_t n = ui::askNumber(d.input, lastChangeRecord);
         lastChangeRecord = n;
-        if (n == -1) return -1;
+        if (n == -1) return std::nullopt;
         if (n >= 1 && n <= results::resultsTable.resultCount) return n;
         ui::showPanelUntilKey(d.error);
     }
 }
 
-// The chain step for record n: a chain number up to lastChainNumber, or -1 after ESC.
-int16_t askChainNumber(RecordDialog& d, int16_t n) {
+// The chain step for record n: a chain number up to lastChainNumber, or nothing after ESC.
+std::optional<int16_t> askChainNumber(RecordDialog& d, int16_t n) {
     d.input.caption = PROMPT_CHAIN;
     for (;;) {
         ui::drawPanel(d.input);
         const int16_t c = ui::askNumber(d.input, results::resultsTable.chainNumber[n - 1]);
-        if (c == -1) return -1;
+        if (c == -1) return std::nullopt;
         if (c >= 1 && c <= results::resultsTable.lastChainNumber) return c;
         ui::showPanelUntilKey(d.error);
     }
@@ -204,17 +205,15 @@ int16_t runChangeChainDialog() {
     ui::drawTextPanel(d.dialog, DIALOG_LINES, changeLines.data());
 
     int16_t result = bios::KEY_ESC;
-    const int16_t n = askRecordNumber(d);
-    if (n != -1) {
+    if (const std::optional<int16_t> n = askRecordNumber(d)) {
         std::snprintf(recordLabel.data() + RECORD_NUMBER_POSITION, recordLabel.size() - RECORD_NUMBER_POSITION, "%-d",
-                      n);
+                      *n);
         ui::Panel label = d.input;
         label.y = static_cast<int16_t>(label.y - label.height);
         label.caption = recordLabel.data();
         ui::drawPanel(label);
-        const int16_t c = askChainNumber(d, n);
-        if (c != -1) {
-            results::setResultChain(n, c);
+        if (const std::optional<int16_t> c = askChainNumber(d, *n)) {
+            results::setResultChain(*n, *c);
             result = 0;
         }
     }

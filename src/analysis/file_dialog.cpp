@@ -74,15 +74,6 @@ private:
     void* block_;
 };
 
-// The field editor edits the new-name cell's 14 characters while the dialog runs.
-struct NameFieldLength {
-    NameFieldLength() : saved(ui::fieldLength) { ui::fieldLength = NAME_FIELD_LENGTH; }
-    ~NameFieldLength() { ui::fieldLength = saved; }
-    NameFieldLength(const NameFieldLength&) = delete;
-    NameFieldLength& operator=(const NameFieldLength&) = delete;
-    int16_t saved;
-};
-
 const char* const* helpOf(const DirEntry& entry) {
     if (!isDirectory(entry)) return &helpFile;
     return std::strcmp(entry.name.data(), "..") == 0 ? &helpParent : &helpDirectory;
@@ -181,7 +172,8 @@ int16_t runFileMenu(int16_t count, const char* mode) {
     for (int i = 1; i < count; ++i) items[i] = ui::MenuItem{1, 1, &captions[i], helpOf(dirEntries[i]), chooseEntry};
     if (repeatSlot) items[slots - 1] = items[0];
 
-    const NameFieldLength nameField;
+    // The field editor edits the new-name cell's 14 characters while the dialog runs.
+    const ui::FieldLengthOverride nameField(NAME_FIELD_LENGTH);
     ui::Menu menu{&cell, items.data(), columns, rows, 1, 1, ui::colourOf(bgi::LIGHTBLUE), ui::colourOf(bgi::BLACK),
                   &ui::hintLine};
     ui::SavedArea titleArea = ui::saveArea(title.x, title.y, static_cast<int16_t>(title.x + title.width),

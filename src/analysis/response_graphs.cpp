@@ -104,7 +104,7 @@ float valueOf(int16_t view, int16_t i) {
 
 // Frequencies widened a little on both sides, amplitudes from zero, phases on multiples of 90°.
 void widenRange(int16_t view) {
-    plot::PlotRange& r = plot::plotRange;
+    plot::PlotRange r = plot::plotRange;
     r.xmin = static_cast<float>(static_cast<Extended>(r.xmin) * 0.98);
     r.xmax = static_cast<float>(static_cast<Extended>(r.xmax) * 1.02);
     if (view == AMPLITUDE_VIEW) {
@@ -113,6 +113,7 @@ void widenRange(int16_t view) {
         r.ymax = static_cast<float>((std::trunc((static_cast<Extended>(r.ymax) + 180) / 90) - 1) * 90);
         r.ymin = static_cast<float>((std::trunc((static_cast<Extended>(r.ymin) + 180) / 90) - 2) * 90);
     }
+    plot::setPlotRange(r);
 }
 
 void drawChainCurve(const GraphPanels& g, int16_t view, int16_t k) {
@@ -172,18 +173,22 @@ int16_t* shownChains = nullptr;
 int16_t shownChainCount = 0;
 int16_t shownChainCapacity = 0;
 
-ShownChainList::ShownChainList(int16_t n) {
+ShownChainList::ShownChainList(int16_t n)
+    : block_(numeric::allocIntVector(std::max<int16_t>(n, 1))),
+      outerChains_(shownChains),
+      outerCount_(shownChainCount),
+      outerCapacity_(shownChainCapacity) {
+    shownChains = block_;
     shownChainCapacity = std::max<int16_t>(n, 1);
-    shownChains = numeric::allocIntVector(shownChainCapacity);
     shownChainCount = 0;
     shownChains[0] = 0;
 }
 
 ShownChainList::~ShownChainList() {
-    numeric::freeVector(shownChains);
-    shownChains = nullptr;
-    shownChainCount = 0;
-    shownChainCapacity = 0;
+    numeric::freeVector(block_);
+    shownChains = outerChains_;
+    shownChainCount = outerCount_;
+    shownChainCapacity = outerCapacity_;
 }
 
 bool isChainShown(int16_t chain) {
@@ -206,9 +211,11 @@ void removeShownChain(int16_t chain) {
     }
 }
 
+void clearShownChains() { shownChainCount = 0; }
+
 void findShownRange(int16_t view) {
     const results::ResultsTable& t = results::resultsTable;
-    plot::PlotRange& r = plot::plotRange;
+    plot::PlotRange r = plot::plotRange;
     bool first = true;
     for (int16_t i = 0; i < t.resultCount; ++i) {
         if (!isChainShown(t.chainNumber[i])) continue;
@@ -225,23 +232,24 @@ void findShownRange(int16_t view) {
         if (v < r.ymin) r.ymin = v;
         if (v > r.ymax) r.ymax = v;
     }
+    plot::setPlotRange(r);
 }
 
 int16_t drawResponseGraphs(int16_t view) {
     const ui::ScreenMetrics& s = ui::screen;
-    plot::PlotRange& r = plot::plotRange;
     const GraphPanels g = graphPanels();
     if (shownChainCount > 0) {
         findShownRange(view);
         widenRange(view);
     }
+    // The scales widen an empty range; the graph goes on with the widened one.
+    plot::PlotRange r = plot::plotRange;
     plot::PlotFrame f;
     int16_t count = 0;
     plot::autoScaleX(g.frame, r.xmin, r.xmax, f.xFirst, f.xStep, count);
 
     bgi::cleardevice();
-    ui::hintLine.caption = GRAPH_HINT;
-    ui::drawPanel(ui::hintLine);
+    ui::showHint(GRAPH_HINT);
     ui::drawBorderAroundPanel(ui::dialogFrame(), g.frame);
     ui::flushKeys();
     ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
@@ -250,6 +258,7 @@ int16_t drawResponseGraphs(int16_t view) {
 
     float unusedFirst = 0.0f;
     plot::autoScaleY(g.frame, r.ymin, r.ymax, unusedFirst, f.yStep, count);
+    plot::setPlotRange(r);
     if (view == PHASE_VIEW && f.yStep > MAX_PHASE_STEP) f.yStep = MAX_PHASE_STEP;
 
     f.outer = g.frame;

@@ -16,27 +16,36 @@ constexpr int16_t CURVE_COLOUR_COUNT = 7;
 // Colour roles of the shown chains in list order, the k-th taking entry k mod 7.
 extern const int16_t CURVE_COLOURS[CURVE_COLOUR_COUNT];
 
-// Chain numbers in the order they were added; a far-heap block that exists while the analysis
-// runs (see ShownChainList), else null. Written by the list operations and by the analysis loop
-// (shownChainCount 0 whenever the table is redrawn).
+// Chain numbers in the order they were added; the far-heap block of the ShownChainList that
+// holds it, else null. Written by ShownChainList and the list operations below.
 extern int16_t* shownChains;
 extern int16_t shownChainCount;
 extern int16_t shownChainCapacity;
 
-// Holds the list of shown chains for as long as the analysis runs, with room for n chains and
-// never fewer than one (records whose chain numbers are all below 1 leave lastChainNumber 0).
+// Owns the block of the list of shown chains for as long as the analysis runs, with room for n
+// chains and never fewer than one (records whose chain numbers are all below 1 leave
+// lastChainNumber 0). The list starts empty; a list made while another one is held stands in for
+// it until it goes, and then the other one is back as it was.
 class ShownChainList {
 public:
     explicit ShownChainList(int16_t n);
     ~ShownChainList();
     ShownChainList(const ShownChainList&) = delete;
     ShownChainList& operator=(const ShownChainList&) = delete;
+
+private:
+    int16_t* block_;
+    int16_t* outerChains_;
+    int16_t outerCount_;
+    int16_t outerCapacity_;
 };
 
 bool isChainShown(int16_t chain);
 // Appends the chain; does nothing when the list is full.
 void addShownChain(int16_t chain);
 void removeShownChain(int16_t chain);
+// Empties the list (the table is on the screen again).
+void clearShownChains();
 
 // Fills PlotRange from the records of the shown chains: frequencies on x, the view's values on y.
 void findShownRange(int16_t view);

@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/storage.h"
 #include "results/autosave.h"
+#include "results/results_table.h"
 #include "ui/key_wait.h"
 #include "ui/panel.h"
 #include "ui/screen.h"
@@ -123,9 +124,8 @@ int16_t loadResultsFile() {
 }
 
 void adoptLoadedResults(const results::ResultsTable& table) {
-    results::resultsTable = table;
-    experiment::signalSet.experimentCount = table.resultCount;
-    results::tableChanged();
+    experiment::setExperimentCount(table.resultCount);
+    results::replaceTable(table);
 }
 
 }  // namespace analysis

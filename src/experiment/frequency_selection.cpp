@@ -31,12 +31,18 @@ constexpr auto DISPLAY_FORMAT = "%.0f гц"_cp866;
 ui::SavedArea* markerColumn = nullptr;
 int16_t markerX = 0;
 
-// Points markerColumn at the screen's own column for as long as the screen runs.
-struct MarkerColumnInUse {
-    explicit MarkerColumnInUse(ui::SavedArea& column) { markerColumn = &column; }
-    ~MarkerColumnInUse() { markerColumn = nullptr; }
-    MarkerColumnInUse(const MarkerColumnInUse&) = delete;
-    MarkerColumnInUse& operator=(const MarkerColumnInUse&) = delete;
+// The screen's own column for as long as the screen runs: it owns the saved block and
+// markerColumn points at it. One made while another is held stands in for that one until it goes.
+class MarkerColumn {
+public:
+    MarkerColumn() : outer_(markerColumn) { markerColumn = &column_; }
+    ~MarkerColumn() { markerColumn = outer_; }
+    MarkerColumn(const MarkerColumn&) = delete;
+    MarkerColumn& operator=(const MarkerColumn&) = delete;
+
+private:
+    ui::SavedArea column_;
+    ui::SavedArea* outer_;
 };
 
 int16_t markerTop() { return static_cast<int16_t>(frequencyScreen.scaleBar.y - 2); }
@@ -133,15 +139,12 @@ int16_t selectFrequency() {
                          3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
     drawScale();
     ui::drawBorderAroundPanel(frequencyScreen.frame, frequencyScreen.display);
-    ui::hintLine.caption = HINT;
-    ui::drawPanel(ui::hintLine);
+    ui::showHint(HINT);
 
-    ui::screen.textFont = bgi::DEFAULT_FONT;
-    ui::screen.textSize = 2;
+    ui::setTextStyle(bgi::DEFAULT_FONT, 2);
     float f = generatorFrequency;
     showFrequency(f);
-    ui::SavedArea column;
-    const MarkerColumnInUse inUse(column);
+    const MarkerColumn column;
     bgi::setcolor(frequencyScreen.display.textColour);
     placeMarker(scalePosition(f));
 
@@ -160,9 +163,7 @@ int16_t selectFrequency() {
         if (apparatus::operatingMode == apparatus::APPARATUS) apparatus::setGeneratorFrequency(f);
     }
 
-    ui::screen.textFont = bgi::DEFAULT_FONT;
-    ui::screen.textSize = 1;
-    column = ui::SavedArea{};
+    ui::setTextStyle(bgi::DEFAULT_FONT, 1);
     return key;
 }
 

@@ -78,15 +78,17 @@ bool acquireSignals() {
 void prepareSignals() {
     SignalSet& s = signalSet;
     for (int i = 0; i < SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * SampleStep;
-    plot::plotRange.xmin = 0.0f;
+    plot::PlotRange range;
+    range.xmin = 0.0f;
     // Input 2 of the last pair is converted one step after input 1.
-    plot::plotRange.xmax = s.time[SAMPLE_COUNT - 1] + SampleStep;
+    range.xmax = s.time[SAMPLE_COUNT - 1] + SampleStep;
     centre(s.input);
     centre(s.output);
-    plot::plotRange.ymin = plot::smallerOf(plot::arrayMinimum(SAMPLE_COUNT, s.input.data()),
-                                           plot::arrayMinimum(SAMPLE_COUNT, s.output.data()));
-    plot::plotRange.ymax = plot::largerOf(plot::arrayMaximum(SAMPLE_COUNT, s.input.data()),
-                                          plot::arrayMaximum(SAMPLE_COUNT, s.output.data()));
+    range.ymin = plot::smallerOf(plot::arrayMinimum(SAMPLE_COUNT, s.input.data()),
+                                 plot::arrayMinimum(SAMPLE_COUNT, s.output.data()));
+    range.ymax = plot::largerOf(plot::arrayMaximum(SAMPLE_COUNT, s.input.data()),
+                                plot::arrayMaximum(SAMPLE_COUNT, s.output.data()));
+    plot::setPlotRange(range);
 }
 
 // The result plot: input 2 of each pair is converted one step after input 1.

@@ -32,11 +32,13 @@ int16_t shareTone(double share) { return plot::truncToInt16(share * 1000.0 + 100
 
 void drawSignalAxes(const SignalPlot& view) {
     const ui::ScreenMetrics& m = ui::screen;
-    plot::PlotRange& range = plot::plotRange;
+    // The scales widen an empty range; the plot goes on with the widened one.
+    plot::PlotRange range = plot::plotRange;
     plot::PlotFrame f;
     int16_t count = 0;
     plot::autoScaleX(view.frame, range.xmin, range.xmax, f.xFirst, f.xStep, count);
     plot::autoScaleY(view.frame, range.ymin, range.ymax, f.yFirst, f.yStep, count);
+    plot::setPlotRange(range);
     if (view.yTicksFromZero) f.yFirst = 0.0f;
     std::array<char, 48> title{};
     std::snprintf(title.data(), title.size(), TITLE_FORMAT.c_str(), view.experimentNumber);

@@ -26,9 +26,15 @@ struct SignalSet {
     int16_t freshData = 0;                     // 1 while a kept experiment awaits processing
 };
 
-// Written by the measurement run (and the simulation it calls), by processing (freshData), by
-// loading a results file (experimentCount) and by resetExperimentCounters.
+// Written by the measurement run (and the simulation it calls) and the operations below; the
+// processing and the loading of a results file go through them.
 extern SignalSet signalSet;
+
+// A result of the kept experiment is recorded: freshData 0, nothing left to process.
+void useUpExperiment();
+
+// A loaded results file counts its records as the experiments kept so far.
+void setExperimentCount(int16_t count);
 
 // Sets experimentCount and freshData to 0; samples and sampleCount stay.
 void resetExperimentCounters();

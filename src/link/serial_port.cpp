@@ -7,9 +7,7 @@
 #include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/serial.h"
-#include "results/autosave.h"
-#include "results/results_table.h"
-#include "ui/ui_reset.h"
+#include "results/results_reset.h"
 
 namespace apparatus {
 
@@ -109,10 +107,7 @@ int16_t inquire() {
 long linkBaud() { return openBaud; }
 
 void resetLink() {
-    // The results have no reset of their own: their table and their autosave are put back here.
-    ui::resetUi();
-    results::resetResultsTable();
-    results::stopAutosave();
+    results::resetResults();
     operatingMode = OPERATING_MODE_START;
     platform::serialClose();
     openBaud = 0;

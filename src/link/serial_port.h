@@ -61,9 +61,8 @@ int16_t inquire();
 // Baud rate of the open port (0 when none is open).
 long linkBaud();
 
-// The link layer's reset: the screen toolkit and the results (ui::resetUi, the results table and
-// its autosave) back to their start state, then the port closed, the link state cleared and the
-// operating mode back to its start value.
+// The link layer's reset: the results and what lies below them (results::resetResults), then
+// the port closed, the link state cleared and the operating mode back to its start value.
 void resetLink();
 
 }  // namespace apparatus

@@ -115,8 +115,8 @@ unsigned stylePattern() {
     switch (graphicsState.lineStyle) {
     case bgi::SOLID_LINE: return 0xFFFF;
     case bgi::DOTTED_LINE: return 0xCCCC;
-    case 2: return 0xFC78;  // centre line
-    case 3: return 0xF8F8;  // dashed line
+    case bgi::CENTER_LINE: return 0xFC78;
+    case bgi::DASHED_LINE: return 0xF8F8;
     case bgi::USERBIT_LINE: return graphicsState.linePattern & 0xFFFF;
     default: return 0xFFFF;
     }

@@ -50,8 +50,11 @@ constexpr int WHITE = 15;
 constexpr int EMPTY_FILL = 0;
 constexpr int SOLID_FILL = 1;
 
+// Line styles; USERBIT_LINE draws the pattern given to setlinestyle.
 constexpr int SOLID_LINE = 0;
 constexpr int DOTTED_LINE = 1;
+constexpr int CENTER_LINE = 2;
+constexpr int DASHED_LINE = 3;
 constexpr int USERBIT_LINE = 4;
 constexpr int NORM_WIDTH = 1;
 constexpr int THICK_WIDTH = 3;

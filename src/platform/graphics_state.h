@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/framebuffer.h"
+#include "platform/graphics.h"
 
 namespace platform {
 
@@ -18,23 +19,23 @@ struct Viewport {
 
 struct GraphicsState {
     bool initialised = false;
-    int driver = 9;
-    int mode = 2;
-    int maxColour = 15;
-    int colour = 15;
-    int writeMode = 0;  // COPY_PUT or XOR_PUT, for lines
+    int driver = bgi::VGA;
+    int mode = bgi::VGAHI;
+    int maxColour = 15;  // highest colour index: 16 colours
+    int colour = bgi::WHITE;
+    int writeMode = bgi::COPY_PUT;  // COPY_PUT or XOR_PUT, for lines
     Viewport viewport{};
-    int fillPattern = 1;
-    int fillColour = 15;
-    int lineStyle = 0;
-    unsigned linePattern = 0xFFFF;
-    int lineThickness = 1;
-    int font = 0;
-    int direction = 0;
+    int fillPattern = bgi::SOLID_FILL;
+    int fillColour = bgi::WHITE;
+    int lineStyle = bgi::SOLID_LINE;
+    unsigned linePattern = 0xFFFF;  // every pixel of USERBIT_LINE
+    int lineThickness = bgi::NORM_WIDTH;
+    int font = bgi::DEFAULT_FONT;
+    int direction = bgi::HORIZ_DIR;
     int charSize = 1;
-    int horizontal = 0;  // LEFT_TEXT
-    int vertical = 2;    // TOP_TEXT
-    int result = 0;      // graphresult
+    int horizontal = bgi::LEFT_TEXT;
+    int vertical = bgi::TOP_TEXT;
+    int result = bgi::grOk;  // graphresult
 };
 
 // Written by the graphics operations; reset by resetGraphics.

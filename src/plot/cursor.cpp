@@ -148,8 +148,7 @@ int16_t measureWithCursor(ui::Panel area, float xmin, float xmax, float ymin, fl
     ui::drawPanel(c.yRow);
     showReadout(c.yValue, yText, c.yFormat, fromScreenY(area, ymin, ymax, cy));
 
-    ui::hintLine.caption = HINT;
-    ui::drawPanel(ui::hintLine);
+    ui::showHint(HINT);
 
     bgi::setwritemode(bgi::XOR_PUT);
     drawCursorCross(cx, cy, CURSOR_HALF_LENGTH, colour);

@@ -5,6 +5,8 @@ namespace plot {
 
 PlotRange plotRange{};
 
+void setPlotRange(const PlotRange& range) { plotRange = range; }
+
 void resetPlotRange() { plotRange = PlotRange{}; }
 
 float arrayMinimum(int16_t n, const float* values) {

@@ -12,8 +12,11 @@ struct PlotRange {
     float ymax = 0.0f;
 };
 
-// Written by every screen that draws a data plot; read by the axes and the cursor.
+// Set by every screen that draws a data plot (setPlotRange); the screens pass it on to the axes
+// and the cursor.
 extern PlotRange plotRange;
+
+void setPlotRange(const PlotRange& range);
 
 void resetPlotRange();
 

@@ -131,11 +131,12 @@ experiment::SignalPlot processingPlot() {
 void setPlotRange() {
     const experiment::SignalSet& s = experiment::signalSet;
     const int16_t n = s.sampleCount;
-    plot::PlotRange& r = plot::plotRange;
+    plot::PlotRange r;
     r.ymin = plot::smallerOf(plot::arrayMinimum(n, s.output.data()), plot::arrayMinimum(n, s.input.data()));
     r.ymax = plot::largerOf(plot::arrayMaximum(n, s.output.data()), plot::arrayMaximum(n, s.input.data()));
     r.xmin = plot::arrayMinimum(n, s.time.data());
     r.xmax = plot::arrayMaximum(n, s.time.data());
+    plot::setPlotRange(r);
 }
 
 void drawSignalPlot() {
@@ -166,23 +167,22 @@ int16_t showHelp(const ui::Panel& panel, std::size_t lineCount, const char* cons
     return key;
 }
 
-int16_t processManually() {
-    if (showManualHelp() == KEY_ESC) return 0;
+// The paths end the same way whatever happens on them: back to the main menu.
+void processManually() {
+    if (showManualHelp() == KEY_ESC) return;
     const plot::PlotRange r = plot::plotRange;
     if (plot::measureWithCursor(processingScreen.signalArea, r.xmin, r.xmax, r.ymin, r.ymax, plot::SIGNAL_PLOT) ==
         KEY_ESC)
-        return 0;
+        return;
     enterAndGradeParameters();
-    return 0;
 }
 
-int16_t processAutomaticPath() {
-    if (checkAutomaticAllowed() == KEY_ESC) return 0;
-    if (showAutomaticHelp() == KEY_ESC) return 0;
-    if (processAutomatically() == -1) return 0;
-    experiment::signalSet.freshData = 0;
+void processAutomaticPath() {
+    if (checkAutomaticAllowed() == KEY_ESC) return;
+    if (showAutomaticHelp() == KEY_ESC) return;
+    if (processAutomatically() == -1) return;
+    // The recording has used the experiment up.
     ui::flushKeys();
-    return 0;
 }
 
 }  // namespace
@@ -222,8 +222,11 @@ int16_t runProcessing() {
     }
     drawSignalPlot();
     chooseProcessingMode();
-    if (processingMode == MANUAL) return processManually();
-    if (processingMode == AUTOMATIC) return processAutomaticPath();
+    if (processingMode == MANUAL) {
+        processManually();
+    } else if (processingMode == AUTOMATIC) {
+        processAutomaticPath();
+    }
     return 0;
 }
 

@@ -98,7 +98,7 @@ void computeRecordingPanels() {
 }
 
 int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifference) {
-    results::ResultsTable& table = results::resultsTable;
+    const results::ResultsTable& table = results::resultsTable;
     computeRecordingPanels();
     ui::flushKeys();
     // A result that cannot be stored must not use the experiment up.
@@ -137,7 +137,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
         if (key == bios::KEY_END) chain = static_cast<int16_t>(table.lastChainNumber - 1);
     }
     results::appendResult(chain, frequency, amplitudeRatio, phaseDifference);
-    experiment::signalSet.freshData = 0;
+    experiment::useUpExperiment();
 
     bios::bioskey(0);
     ui::restoreUnderBorder(frame, saved);

@@ -152,27 +152,27 @@ float wrapPhaseDifference(float degrees) {
     return static_cast<float>(degrees > 180.0f ? degrees - 360.0 : degrees + 360.0);
 }
 
-int16_t fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
-                      const std::array<float, experiment::SAMPLE_COUNT>& input,
-                      const std::array<float, experiment::SAMPLE_COUNT>& output, int16_t circuitKind,
-                      ProcessingResult& result) {
+std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
+                                              const std::array<float, experiment::SAMPLE_COUNT>& input,
+                                              const std::array<float, experiment::SAMPLE_COUNT>& output,
+                                              int16_t circuitKind) {
     SignalFit in;
     SignalFit out;
-    if (fitSignal(experiment::SAMPLE_COUNT, time.data(), input.data(), in) == 0) return -1;
-    if (fitSignal(experiment::SAMPLE_COUNT, time.data(), output.data(), out) == 0) return -1;
+    if (fitSignal(experiment::SAMPLE_COUNT, time.data(), input.data(), in) == 0) return std::nullopt;
+    if (fitSignal(experiment::SAMPLE_COUNT, time.data(), output.data(), out) == 0) return std::nullopt;
     // Peaks that cancel out leave nothing to divide by.
-    if (!(in.amplitude > 0.0f)) return -1;
+    if (!(in.amplitude > 0.0f)) return std::nullopt;
 
     ProcessingResult r;
     r.inputAmplitude = in.amplitude;
     r.inputPhase = in.phase;
     r.outputAmplitude = out.amplitude;
     if (!storeSingle(1000.0 / in.period, r.inputFrequency) || !storeSingle(1000.0 / out.period, r.outputFrequency))
-        return -1;
+        return std::nullopt;
     r.frequency = static_cast<float>((static_cast<double>(r.inputFrequency) + r.outputFrequency) / 2.0);
     // Input 2 is converted one SampleStep after input 1: that many degrees at this frequency.
     const double delay = static_cast<double>(r.frequency) * 360.0 * static_cast<double>(experiment::SampleStep) / 1000.0;
-    if (!storeSingle(out.phase - delay, r.outputPhase)) return -1;
+    if (!storeSingle(out.phase - delay, r.outputPhase)) return std::nullopt;
 
     const double ratio = static_cast<double>(r.outputAmplitude) / r.inputAmplitude;
     double difference = static_cast<double>(r.outputPhase) - r.inputPhase;
@@ -184,19 +184,20 @@ int16_t fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
         difference += 90.0;
     }
     float phaseDifference = 0.0f;
-    if (!storeSingle(amplitudeRatio, r.amplitudeRatio) || !storeSingle(difference, phaseDifference)) return -1;
+    if (!storeSingle(amplitudeRatio, r.amplitudeRatio) || !storeSingle(difference, phaseDifference)) return std::nullopt;
     r.phaseDifference = wrapPhaseDifference(phaseDifference);
-    result = r;
-    return 0;
+    return r;
 }
 
 int16_t fitBothSignals(ProcessingResult& result) {
     ui::flushKeys();
     const experiment::SignalSet& s = experiment::signalSet;
-    if (fitSignalPair(s.time, s.input, s.output, experiment::circuitKind, result) != 0) {
+    const std::optional<ProcessingResult> fitted = fitSignalPair(s.time, s.input, s.output, experiment::circuitKind);
+    if (!fitted) {
         showFitFailure();
         return -1;
     }
+    result = *fitted;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "experiment/signals.h"
 
@@ -60,13 +61,13 @@ int16_t fitSignal(int16_t count, const float* time, const float* signal, SignalF
 // A phase difference brought into −180..180 by one turn at most.
 float wrapPhaseDifference(float degrees);
 
-// Fits both signals of an experiment of the circuit kind (experiment::SERIES or PARALLEL) into
-// result: 0 on success, −1 when either signal cannot be fitted (result then means nothing).
-// Touches neither the screen nor any global.
-int16_t fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
-                      const std::array<float, experiment::SAMPLE_COUNT>& input,
-                      const std::array<float, experiment::SAMPLE_COUNT>& output, int16_t circuitKind,
-                      ProcessingResult& result);
+// Fits both signals of an experiment of the circuit kind (experiment::SERIES or PARALLEL);
+// nothing when either signal cannot be fitted or a value would not be finite in single
+// precision. Touches neither the screen nor any global.
+std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
+                                              const std::array<float, experiment::SAMPLE_COUNT>& input,
+                                              const std::array<float, experiment::SAMPLE_COUNT>& output,
+                                              int16_t circuitKind);
 
 // The fit of the kept experiment (experiment::signalSet, experiment::circuitKind): empties the
 // keyboard buffer first; on failure shows the warning panel until a key and returns −1.

@@ -12,11 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/stdio_file.h"
 #include "results/comment_lines.h"
 
 namespace results {
@@ -35,11 +35,6 @@ constexpr const char* ROW_LINE = "\t%d\t%d\t%f\t%f\t%f\r\n";
 // decimals); a longer one is refused rather than cut into two numbers.
 constexpr std::size_t MAX_NUMBER_LENGTH = 127;
 using NumberText = std::array<char, MAX_NUMBER_LENGTH + 2>;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The blanks that formatted input skips between numbers.
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -208,7 +203,7 @@ ReadResult readResultsFile(const char* path) {
     ReadResult result;
     std::error_code error;
     // A pipe of that name would wait for a writer for ever.
-    File file(std::filesystem::is_regular_file(path, error) ? std::fopen(path, "rb") : nullptr);
+    platform::OwnedFile file(std::filesystem::is_regular_file(path, error) ? std::fopen(path, "rb") : nullptr);
     if (!file) {
         result.fault = ReadFault::CANNOT_OPEN;
         return result;
@@ -305,7 +300,7 @@ SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
         return failed(SaveFault::CANNOT_CREATE, e);
     }
     (void)::fchmod(fd, permissionsFor(target.string()));
-    File file(::fdopen(fd, "wb"));
+    platform::OwnedFile file(::fdopen(fd, "wb"));
     if (!file) {
         const int e = errno;
         ::close(fd);

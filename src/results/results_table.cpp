@@ -101,4 +101,9 @@ void replaceResults(int16_t count) {
     tableChanged();
 }
 
+void replaceTable(const ResultsTable& table) {
+    resultsTable = table;
+    tableChanged();
+}
+
 }  // namespace results

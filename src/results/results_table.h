@@ -31,9 +31,8 @@ struct ResultsTable {
     int16_t lastChainNumber = 0;  // highest chain number issued so far
 };
 
-// Written by the operations below and by the file reader (columns, then replaceResults).
-// Each operation below that changes the records ends with tableChanged() (autosave.h); code that
-// changes the records in another way calls it after the change.
+// Written only by the operations below (the file reader through its columns, then
+// replaceResults). Each operation that changes the records ends with tableChanged() (autosave.h).
 extern ResultsTable resultsTable;
 
 // Empty table, lastChainNumber 0: the state at program start.
@@ -71,5 +70,8 @@ int16_t collectChainResults(int16_t chain, std::span<int16_t> indices);
 // resultCount (clamped to 0..MAX_RESULTS) and lastChainNumber the largest chain number among
 // them, or 0 when none is above 0.
 void replaceResults(int16_t count);
+
+// A whole table, as a loaded file gives it, in place of the records and the chain counter.
+void replaceTable(const ResultsTable& table);
 
 }  // namespace results

@@ -81,10 +81,7 @@ bool parseConfig(std::FILE* stream) {
     skipRestOfLine(stream);
     results::skipCommentLines(stream);
     int mode = apparatus::operatingMode;
-    if (std::fscanf(stream, "%d", &mode) == 1)
-        apparatus::operatingMode = (mode == apparatus::APPARATUS || mode == apparatus::SIMULATION)
-                                       ? static_cast<int16_t>(mode)
-                                       : apparatus::SIMULATION;
+    if (std::fscanf(stream, "%d", &mode) == 1) apparatus::setOperatingMode(mode);
     return portRead;
 }
 

@@ -108,8 +108,7 @@ int16_t runMainMenu() {
     computeMainMenuRecords();
     mainMenu.currentColumn = 1;
     mainMenu.currentRow = 1;
-    ui::screen.textFont = bgi::DEFAULT_FONT;
-    ui::screen.textSize = 1;
+    ui::setTextStyle(bgi::DEFAULT_FONT, 1);
 
     if (apparatus::operatingMode == apparatus::APPARATUS &&
         startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1)
@@ -122,8 +121,7 @@ int16_t runMainMenu() {
         // A handler's 0 (its screen has ended) redraws the whole main screen.
         if (ui::runMenu(mainMenu) != -1) continue;
         if (runExitDialog(mainMenuRecords.exitPanel, mainMenuRecords.frame) == 0) continue;
-        ui::screen.textFont = bgi::SMALL_FONT;
-        ui::screen.textSize = 6;
+        ui::setTextStyle(bgi::SMALL_FONT, 6);
         return 1;
     }
 }

@@ -2,25 +2,24 @@
 #include "shell/program.h"
 
 #include "analysis/analysis_reset.h"
-#include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
-#include "link/serial_port.h"
 #include "platform/graphics.h"
-#include "plot/plot_reset.h"
-#include "processing/processing_reset.h"
 #include "results/autosave.h"
-#include "results/results_table.h"
 #include "shell/config.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
 #include "shell/results_keeping.h"
 #include "shell/screen_setup.h"
-#include "ui/ui_reset.h"
 
 namespace shell {
 
 bool autosaveResults = false;
 bool useUserFolder = false;
+
+void keepResultsOnDisk(bool inUserFolder) {
+    autosaveResults = true;
+    useUserFolder = inUserFolder;
+}
 
 int runProgram() {
     if (autosaveResults) chooseWorkFolder(useUserFolder);
@@ -49,13 +48,7 @@ void resetShell() {
 }
 
 void resetProgram() {
-    ui::resetUi();
-    results::resetResultsTable();
-    results::stopAutosave();
-    apparatus::resetLink();
-    plot::resetPlot();
-    experiment::resetExperiment();
-    processing::resetProcessing();
+    // The top layer's reset takes every layer below it along.
     analysis::resetAnalysis();
     resetShell();
 }

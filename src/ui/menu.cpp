@@ -69,6 +69,10 @@ void openField(Menu& menu, int key) {
 }  // namespace
 
 int16_t fieldLength = DEFAULT_FIELD_LENGTH;
+
+FieldLengthOverride::FieldLengthOverride(int16_t length) : outer_(fieldLength) { fieldLength = length; }
+FieldLengthOverride::~FieldLengthOverride() { fieldLength = outer_; }
+
 Menu fieldEditor = initialFieldEditor();
 
 void resetMenus() {

@@ -41,9 +41,22 @@ constexpr int16_t FIELD_EDITOR_CELLS = 16;
 // Length of the fields of the program's forms, whose buffers hold 8 bytes.
 constexpr int16_t DEFAULT_FIELD_LENGTH = 7;
 
-// Characters of the field being edited, 1 to FIELD_EDITOR_CELLS; a screen that edits longer
-// fields sets it before running its menu and back to DEFAULT_FIELD_LENGTH afterwards.
+// Characters of the field being edited, 1 to FIELD_EDITOR_CELLS; written by resetMenus and by
+// FieldLengthOverride, which a screen that edits longer fields holds while its menu runs.
 extern int16_t fieldLength;
+
+// Sets fieldLength for as long as it lives, then gives back the length it found (so that
+// overrides nest).
+class FieldLengthOverride {
+public:
+    explicit FieldLengthOverride(int16_t length);
+    ~FieldLengthOverride();
+    FieldLengthOverride(const FieldLengthOverride&) = delete;
+    FieldLengthOverride& operator=(const FieldLengthOverride&) = delete;
+
+private:
+    int16_t outer_;
+};
 // The one-row menu of single-character cells through which every field is edited; written by
 // beginFieldEdit and runMenu.
 extern Menu fieldEditor;

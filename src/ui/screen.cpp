@@ -2,6 +2,7 @@
 #include "ui/screen.h"
 
 #include "platform/graphics.h"
+#include "ui/panel.h"
 
 namespace ui {
 
@@ -57,6 +58,16 @@ void fillColourScheme() {
 ScreenMetrics screen{};
 const ColourScheme* colourScheme = &IDENTITY_SCHEME;
 Panel hintLine{0, 0, 0, 0, 0, 0, 0, " "};
+
+void setTextStyle(int16_t font, int16_t size) {
+    screen.textFont = font;
+    screen.textSize = size;
+}
+
+void showHint(const char* caption) {
+    hintLine.caption = caption;
+    drawPanel(hintLine);
+}
 std::array<int16_t, 4> frameColours{};
 
 void resetScreen() {

@@ -21,8 +21,11 @@ struct ScreenMetrics {
     int16_t mode = 0;
 };
 
-// Written by setUpScreen; textFont/textSize also by the screens that switch styles.
+// Written by setUpScreen; textFont/textSize also by setTextStyle.
 extern ScreenMetrics screen;
+
+// The text style of Panels, menus and prompts from now on (screens that switch styles).
+void setTextStyle(int16_t font, int16_t size);
 
 // Device colour of each of the 16 colour roles; filled by setUpScreen.
 using ColourScheme = std::array<int16_t, 16>;
@@ -35,8 +38,11 @@ inline int16_t colourOf(int role) { return (*colourScheme)[role]; }
 Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole,
                 const char* caption = "");
 
-// Key hints along the bottom edge; set by setUpScreen, caption written by menus and screens.
+// Key hints along the bottom edge; set by setUpScreen, caption written by menus and showHint.
 extern Panel hintLine;
+
+// Puts the caption into the hint line and draws it.
+void showHint(const char* caption);
 
 // Ring colours of every BorderFrame, inside out; set by setUpScreen.
 extern std::array<int16_t, 4> frameColours;

@@ -83,6 +83,25 @@ TEST_F(ResponseGraphsTest, RangesWidenFrequencyStartAmplitudeAtZeroAndPutPhaseOn
     }
 }
 
+// A list made while another is held owns its own block and gives the other one back unchanged.
+TEST_F(ResponseGraphsTest, AListMadeWhileAnotherIsHeldGivesTheOtherBack) {
+    record({{1, 200, 0.5f, 0}, {2, 300, 0.6f, 0}});
+    const analysis::ShownChainList outer(2);
+    analysis::addShownChain(1);
+    const int16_t* outerBlock = analysis::shownChains;
+    {
+        const analysis::ShownChainList inner(2);
+        EXPECT_NE(analysis::shownChains, outerBlock);
+        EXPECT_EQ(analysis::shownChainCount, 0);
+        analysis::addShownChain(2);
+        EXPECT_FALSE(analysis::isChainShown(1));
+    }
+    EXPECT_EQ(analysis::shownChains, outerBlock);
+    EXPECT_EQ(analysis::shownChainCapacity, 2);
+    EXPECT_TRUE(analysis::isChainShown(1));
+    EXPECT_FALSE(analysis::isChainShown(2));
+}
+
 TEST_F(ResponseGraphsTest, WithNoChainShownTheAxesKeepTheLastPlotRange) {
     record({{1, 200, 1, 10}});
     plot::plotRange = {1.0f, 5.0f, -2.0f, 3.0f};

@@ -185,8 +185,10 @@ TEST_F(FitPanelsTest, FitBothSignalsFitsTheKeptExperimentOfTheCircuitKind) {
         s.output[i] = static_cast<float>(2.0 * std::sin(angle - 0.5));
     }
     experiment::circuitKind = experiment::PARALLEL;
-    processing::ProcessingResult expected;
-    ASSERT_EQ(processing::fitSignalPair(s.time, s.input, s.output, experiment::PARALLEL, expected), 0);
+    const std::optional<processing::ProcessingResult> fitted =
+        processing::fitSignalPair(s.time, s.input, s.output, experiment::PARALLEL);
+    ASSERT_TRUE(fitted.has_value());
+    const processing::ProcessingResult& expected = *fitted;
 
     processing::ProcessingResult r;
     EXPECT_EQ(processing::fitBothSignals(r), 0);

@@ -56,9 +56,10 @@ protected:
     // What the fit makes of the kept experiment.
     static processing::ProcessingResult fitted() {
         const experiment::SignalSet& s = experiment::signalSet;
-        processing::ProcessingResult r;
-        EXPECT_EQ(processing::fitSignalPair(s.time, s.input, s.output, experiment::circuitKind, r), 0);
-        return r;
+        const std::optional<processing::ProcessingResult> r =
+            processing::fitSignalPair(s.time, s.input, s.output, experiment::circuitKind);
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(processing::ProcessingResult{});
     }
 
     // Runs the call with the keys; false when the script ran out before it returned.

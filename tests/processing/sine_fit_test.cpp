@@ -238,9 +238,10 @@ TEST(FitSignalPair, SeriesAndParallelValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " q " << c.q);
-        ProcessingResult r;
-        ASSERT_EQ(processing::fitSignalPair(TIME, sine(c.hz, 0, 0.5), sine(c.hz, c.q, c.outputAmplitude), c.kind, r),
-                  0);
+        const std::optional<ProcessingResult> fitted =
+            processing::fitSignalPair(TIME, sine(c.hz, 0, 0.5), sine(c.hz, c.q, c.outputAmplitude), c.kind);
+        ASSERT_TRUE(fitted.has_value());
+        const ProcessingResult& r = *fitted;
         EXPECT_FLOAT_EQ(r.frequency, static_cast<float>((double(r.inputFrequency) + r.outputFrequency) / 2.0));
         EXPECT_NEAR(r.frequency, c.hz, c.hz * 0.002);
         EXPECT_NEAR(r.amplitudeRatio / (r.outputAmplitude / r.inputAmplitude), c.ratioOverAmplitudes, 0.02);
@@ -278,22 +279,21 @@ TEST(FitSignalPair, UnfittableSignalsFail) {
         SignalFit fit;
         EXPECT_EQ(processing::fitSignal(N, TIME.data(), c.s.data(), fit), 0);
         for (bool asInput : {true, false}) {
-            ProcessingResult r;
-            r.frequency = 123.0f;
-            EXPECT_EQ(processing::fitSignalPair(TIME, asInput ? c.s : good, asInput ? good : c.s, experiment::SERIES, r),
-                      -1);
-            EXPECT_EQ(r.frequency, 123.0f);  // nothing written
+            // No result at all, not a partly written one.
+            EXPECT_FALSE(
+                processing::fitSignalPair(TIME, asInput ? c.s : good, asInput ? good : c.s, experiment::SERIES));
         }
     }
 }
 
 TEST(FitSignalPair, ARatioBeyondSinglePrecisionFails) {
-    ProcessingResult r;
-    EXPECT_EQ(processing::fitSignalPair(TIME, sine(200, 0, 1e-30), sine(200, 20, 1e30), experiment::SERIES, r), -1);
-    EXPECT_EQ(processing::fitSignalPair(TIME, sine(200, 0, 1e-20), sine(200, 20, 1e20), experiment::PARALLEL, r), -1);
+    EXPECT_FALSE(processing::fitSignalPair(TIME, sine(200, 0, 1e-30), sine(200, 20, 1e30), experiment::SERIES));
+    EXPECT_FALSE(processing::fitSignalPair(TIME, sine(200, 0, 1e-20), sine(200, 20, 1e20), experiment::PARALLEL));
     // A large but representable ratio is a result.
-    ASSERT_EQ(processing::fitSignalPair(TIME, sine(200, 0, 1e-3), sine(200, 20, 1e3), experiment::SERIES, r), 0);
-    EXPECT_NEAR(r.amplitudeRatio, 1e6, 1e4);
+    const std::optional<ProcessingResult> r =
+        processing::fitSignalPair(TIME, sine(200, 0, 1e-3), sine(200, 20, 1e3), experiment::SERIES);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_NEAR(r->amplitudeRatio, 1e6, 1e4);
 }
 
 // The model's worked experiment: 200 Hz asked, 199 Hz simulated on circuit 0 (lastChainNumber 0),
@@ -316,8 +316,10 @@ TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
         for (float& v : *signal) v -= mid;
     }
 
-    ProcessingResult r;
-    ASSERT_EQ(processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES, r), 0);
+    const std::optional<ProcessingResult> fitted =
+        processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES);
+    ASSERT_TRUE(fitted.has_value());
+    const ProcessingResult& r = *fitted;
     const double phaseDifference = -model.response.outputPhase * 180.0 / std::numbers::pi - sampleStepDegrees(r.frequency);
     EXPECT_NEAR(r.inputAmplitude, model.inputAmplitude, 0.01 * model.inputAmplitude);
     EXPECT_NEAR(r.outputAmplitude, model.outputAmplitude, 0.01 * model.outputAmplitude);

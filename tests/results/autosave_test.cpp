@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "results/results_file.h"
+#include "results/results_reset.h"
 #include "results/results_table.h"
 #include "results_fixture.h"
 #include "support/temporary_directory.h"
@@ -45,12 +46,9 @@ protected:
     void SetUp() override {
         file = dir / results::AUTOSAVE_FILE;
         previous = dir / results::AUTOSAVE_PREVIOUS_FILE;
-        results::resetResultsTable();
+        results::resetResults();
     }
-    void TearDown() override {
-        results::stopAutosave();
-        results::resetResultsTable();
-    }
+    void TearDown() override { results::resetResults(); }
 
     // The history files of autosave.dat, oldest first.
     std::vector<fs::path> historyFiles() const {

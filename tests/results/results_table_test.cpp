@@ -6,13 +6,15 @@
 #include <array>
 #include <vector>
 
+#include "results/results_reset.h"
+
 namespace {
 
 using results::resultsTable;
 
 class ResultsTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { results::resetResultsTable(); }
+    void SetUp() override { results::resetResults(); }
 
     // Records (chain, frequency) with distinct ratio and phase, and lastChainNumber as given.
     void fill(std::initializer_list<std::pair<int16_t, float>> records, int16_t lastChain) {

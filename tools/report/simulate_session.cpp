@@ -66,12 +66,12 @@ int main(int argc, char** argv) {
             experiment::simulateSignals(static_cast<int16_t>(f), circuit);
             experiment::centre(s.input);
             experiment::centre(s.output);
-            processing::ProcessingResult r;
-            if (processing::fitSignalPair(s.time, s.input, s.output, kind, r) != 0) {
+            const std::optional<processing::ProcessingResult> r = processing::fitSignalPair(s.time, s.input, s.output, kind);
+            if (!r) {
                 ++failed;
                 continue;
             }
-            results::appendResult(static_cast<int16_t>(chain), r.frequency, r.amplitudeRatio, r.phaseDifference);
+            results::appendResult(static_cast<int16_t>(chain), r->frequency, r->amplitudeRatio, r->phaseDifference);
         }
         std::printf("chain %d: circuit %d, exact f0 %.4f Hz, Q %.4f, bandwidth %.4f Hz\n", chain, circuit, exact.f0Hz,
                     exact.q, exact.f0Hz / exact.q);

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+
 namespace headless {
 
 struct Options {
-    int adapter = 9;                        // what detectgraph reports (see platform::setEmulatedAdapter)
+    int adapter = bgi::VGA;                 // what detectgraph reports (see platform::setEmulatedAdapter)
     unsigned long farHeapLimitBytes = 0;    // 0: no limit
     // A program that only polls for keys after the script has run out would never end: after
     // this much virtual time of polling with an empty script, the poll throws ScriptEnded too.

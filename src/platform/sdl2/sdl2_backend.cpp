@@ -468,6 +468,9 @@ void Sdl2Backend::pollInput() {
     drain();
 }
 
+// A wait longer than this is a long wait: the audio may go idle during it (audio::idle).
+constexpr uint64_t LONG_WAIT_US = 10'000;
+
 void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     if (window_ == nullptr) {
         console::readKeys(untilUs, false);
@@ -477,7 +480,6 @@ void Sdl2Backend::waitUntilUs(uint64_t untilUs) {
     // millisecond or two, and a precise sleep ends the wait on time, so that delays keep the
     // rhythm of tones.
     constexpr uint64_t PRECISE_US = 2000;
-    constexpr uint64_t LONG_WAIT_US = 10'000;
     if (drain()) return;
     if (untilUs > monotonicUs() + LONG_WAIT_US) audio::idle();
     for (;;) {
@@ -511,7 +513,7 @@ void Sdl2Backend::waitForKeyUntilUs(uint64_t untilUs) {
     if (drain()) return;
     const uint64_t now = monotonicUs();
     if (now >= untilUs) return;
-    if (untilUs - now > 10'000) audio::idle();
+    if (untilUs - now > LONG_WAIT_US) audio::idle();
     const int timeoutMs = static_cast<int>(std::min<uint64_t>((untilUs - now + 999) / 1000, 1000000));
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
