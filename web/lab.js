@@ -32,10 +32,56 @@ function modifierBits(event) {
     return bits;
 }
 
-// The largest whole factor of device pixels per framebuffer pixel that fits the room, at least 1.
-function scaleFactor(roomWidth, roomHeight, width, height, pixelRatio) {
+// A whole factor is taken when it is within this share of the largest one that fits.
+const WHOLE_FACTOR_SLACK = 0.04;
+
+// Device pixels per framebuffer pixel for the largest picture of width × height that fits the
+// room (CSS pixels): a whole factor where one comes within a few per cent, else the fraction.
+function pictureScale(roomWidth, roomHeight, width, height, pixelRatio) {
     const ratio = pixelRatio > 0 ? pixelRatio : 1;
-    return Math.max(1, Math.floor(Math.min((roomWidth * ratio) / width, (roomHeight * ratio) / height)));
+    const exact = Math.min((roomWidth * ratio) / width, (roomHeight * ratio) / height);
+    if (!(exact > 0)) return 1;
+    const whole = Math.floor(exact);
+    return whole >= 1 && exact - whole <= exact * WHOLE_FACTOR_SLACK ? whole : exact;
+}
+
+// Where the page's controls go and how large the picture is: beside it or under it when there
+// is room, else over it (folded into one button); the key pad, which must not cover the
+// picture, takes its room from the picture instead.
+function arrange(view, picture, sideBox, belowBox, padShown, pixelRatio) {
+    const ratio = pixelRatio > 0 ? pixelRatio : 1;
+    const scaleIn = (w, h) => pictureScale(w, h, picture.width, picture.height, ratio);
+    const full = scaleIn(view.width, view.height);
+    const shownWidth = (picture.width * full) / ratio, shownHeight = (picture.height * full) / ratio;
+    if (view.width - shownWidth >= sideBox.width) return { layout: "side", scale: full };
+    if (view.height - shownHeight >= belowBox.height) return { layout: "below", scale: full };
+    if (!padShown) return { layout: "over", scale: full };
+    const beside = scaleIn(view.width - sideBox.width, view.height);
+    const under = scaleIn(view.width, view.height - belowBox.height);
+    return beside >= under ? { layout: "side", scale: beside } : { layout: "below", scale: under };
+}
+
+// The loading line for bytes of the program received so far (total 0: not known).
+function loadingText(received, total) {
+    const kb = bytes => Math.round(bytes / 1024);
+    return total > 0
+        ? "Загрузка программы: " + kb(Math.min(received, total)) + " из " + kb(total) + " КБ"
+        : "Загрузка программы: " + kb(received) + " КБ";
+}
+
+// The program writes some Cyrillic letters with Latin ones of the same look ("Экспеpимент",
+// "Hет"); a screen reader would spell those words out. Words with Cyrillic in them get the
+// Cyrillic letters back.
+const LOOKALIKES = { a: "а", c: "с", e: "е", o: "о", p: "р", x: "х", y: "у", A: "А", B: "В", C: "С",
+                     E: "Е", H: "Н", K: "К", M: "М", O: "О", P: "Р", T: "Т", X: "Х" };
+function readable(text) {
+    return String(text).replace(/[A-Za-z\u0400-\u04ff]+/g, word =>
+        /[\u0400-\u04ff]/.test(word) ? word.replace(/[A-Za-z]/g, c => LOOKALIKES[c] || c) : word).replace(/\s+/g, " ").trim();
+}
+
+// The program's notices end in "!!!" ("Данные записаны на файл!!!", "Hет данных !!!").
+function isNotice(text) {
+    return /!!!\s*$/.test(text);
 }
 
 // The status line for a fault of the storage (null: none), given the fault shown before.
@@ -53,16 +99,89 @@ function uploadName(name) {
     return cleaned;
 }
 
-if (typeof module !== "undefined") module.exports = { modifierBits, scaleFactor, uploadName, storageStatus, MAX_UPLOAD_BYTES };
+if (typeof module !== "undefined") module.exports = { modifierBits, pictureScale, arrange, loadingText, readable, isNotice, uploadName, storageStatus, MAX_UPLOAD_BYTES };
+
+// The page's own key for its help: the program has no use for F9.
+const HELP_KEY = "F9";
+// A held key of the pad repeats as a held key of the keyboard would.
+const PAD_REPEAT_DELAY_MS = 500, PAD_REPEAT_MS = 100;
+const PAD_REPEATS = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Delete"]);
+
+// The audio worklet plays the buffers the program renders on the page's thread, in order;
+// each buffer played is reported, so that the page sends the next one. With `trace` it also
+// reports where each tone began, on the audio clock.
+const SPEAKER_WORKLET = `
+class LabSpeaker extends AudioWorkletProcessor {
+    constructor() {
+        super();
+        this.queue = [];
+        this.offset = 0;
+        this.silent = true;
+        this.trace = false;
+        this.port.onmessage = event => {
+            if (event.data === "trace") this.trace = true;
+            else this.queue.push(event.data);
+        };
+    }
+    process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.queue.length > 0) {
+            const buffer = this.queue[0];
+            const n = Math.min(out.length - i, buffer.length - this.offset);
+            out.set(buffer.subarray(this.offset, this.offset + n), i);
+            if (this.trace) {
+                for (let k = 0; k < n; ++k) {
+                    const silent = out[i + k] === 0;
+                    if (this.silent && !silent) this.port.postMessage({ toneAt: (currentFrame + i + k) / sampleRate });
+                    this.silent = silent;
+                }
+            }
+            i += n;
+            this.offset += n;
+            if (this.offset === buffer.length) {
+                this.queue.shift();
+                this.offset = 0;
+                this.port.postMessage({ played: 1 });
+            }
+        }
+        out.fill(0, i);
+        for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
+        return true;
+    }
+}
+registerProcessor("lab-speaker", LabSpeaker);
+`;
+// Buffers queued ahead in the worklet: as many as the script node held.
+const QUEUED_BUFFERS = 2;
 
 if (typeof document !== "undefined") {
+    const app = document.getElementById("app");
     const canvas = document.getElementById("canvas");
     const context = canvas.getContext("2d", { alpha: false });
     const status = document.getElementById("status");
-    const screenBox = document.getElementById("screen");
+    const side = document.getElementById("side");
     const bar = document.getElementById("bar");
+    const menuButton = document.getElementById("menu");
     const fileList = document.getElementById("files");
+    const loading = document.getElementById("loading");
+    const loadingLine = document.getElementById("loading-text");
+    const loadingBar = document.getElementById("loading-bar");
+    const keysHint = document.getElementById("keys-hint");
+    const announcer = document.getElementById("announce");
+    const help = document.getElementById("help");
+    const pad = document.getElementById("pad");
+    const padToggle = document.getElementById("pad-toggle");
+    const padCtrl = document.getElementById("pad-ctrl");
     const soundHint = status.textContent;
+    const meta = name => {
+        const element = document.querySelector(`meta[name="${name}"]`);
+        const value = element ? element.content : "";
+        return value.startsWith("@") ? "" : value;
+    };
+    const version = meta("lab-version");
+    const wasmBytes = Number(meta("lab-wasm-bytes")) || 0;
+    const PROGRAM_NAME = "Изучение явления резонанса";
 
     const wakeChannel = new MessageChannel();
     const lab = {
@@ -81,6 +200,10 @@ if (typeof document !== "undefined") {
         soundingBuffers: 0,
         keysToProgram: 0,
         keyWaits: 0,
+        // The next text drawn after a key names what the screen shows, for the canvas's label.
+        titleOpen: true,
+        // Tone starts for the audio measurement: set to an array to collect them.
+        toneTrace: null,
 
         // A timer set while a timer's task runs is nested, and browsers make nested timers wait
         // at least 4 ms: the program would crawl through its many short paced waits. The timer
@@ -123,6 +246,7 @@ if (typeof document !== "undefined") {
                 for (let i = 0; i < rgba.length; i += 4) {
                     if (rgba[i] | rgba[i + 1] | rgba[i + 2]) {
                         this.firstColouredMs = performance.now();
+                        loading.hidden = true;
                         break;
                     }
                 }
@@ -134,6 +258,19 @@ if (typeof document !== "undefined") {
                 ? "Программа завершила работу. Чтобы начать снова, обновите страницу."
                 : "Программа завершилась с ошибкой " + exitCode + ".";
         },
+        textDrawn(text) {
+            if (this.onText) this.onText(text);
+            const line = readable(text);
+            if (line === "") return;
+            if (isNotice(line)) announce(line);
+            if (this.titleOpen) {
+                this.titleOpen = false;
+                canvas.setAttribute("aria-label", PROGRAM_NAME + ": " + line);
+            }
+        },
+        toneStarted(perfMs) {
+            if (this.toneTrace) this.toneTrace.push({ stampMs: perfMs });
+        },
 
         // The sound starts on the first key, as browsers allow it only after a gesture of the user.
         startAudio() {
@@ -141,20 +278,54 @@ if (typeof document !== "undefined") {
             const Context = window.AudioContext || window.webkitAudioContext;
             if (!Context) return;
             const audio = new Context({ latencyHint: "interactive" });
-            const node = audio.createScriptProcessor(AUDIO_FRAMES, 0, 1);
+            this.audio = audio;
             const samples = Module._web_audio_start(audio.sampleRate, AUDIO_FRAMES) >> 2;
             // After a second of silence the audio rests, so that an idle page costs nothing.
             const restAfter = Math.ceil(audio.sampleRate / AUDIO_FRAMES);
-            node.onaudioprocess = event => {
+            const render = () => {
                 const sounding = Module._web_audio_render();
-                event.outputBuffer.getChannelData(0).set(Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES));
                 this.silentBuffers = sounding ? 0 : this.silentBuffers + 1;
                 if (sounding) ++this.soundingBuffers;
                 if (this.silentBuffers > restAfter && audio.state === "running") audio.suspend();
+                return Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES);
             };
-            node.connect(audio.destination);
-            this.audio = audio;
-            this.audioNode = node;
+            const traceTone = contextSeconds => {
+                if (!this.toneTrace || !audio.getOutputTimestamp) return;
+                const at = audio.getOutputTimestamp();
+                this.toneTrace.push({ heardMs: at.performanceTime + (contextSeconds - at.contextTime) * 1000 });
+            };
+            // An audio worklet where the browser has one (secure pages); the script node elsewhere.
+            const forceScript = new URLSearchParams(location.search).get("audio") === "script";
+            if (audio.audioWorklet && !forceScript) {
+                const url = URL.createObjectURL(new Blob([SPEAKER_WORKLET], { type: "text/javascript" }));
+                audio.audioWorklet.addModule(url).then(() => {
+                    URL.revokeObjectURL(url);
+                    const node = new AudioWorkletNode(audio, "lab-speaker", { numberOfInputs: 0, outputChannelCount: [1] });
+                    const send = () => node.port.postMessage(render().slice());
+                    node.port.onmessage = event => {
+                        if (event.data.played) send();
+                        else if (event.data.toneAt !== undefined) traceTone(event.data.toneAt);
+                    };
+                    if (this.toneTrace) node.port.postMessage("trace");
+                    for (let i = 0; i < QUEUED_BUFFERS; ++i) send();
+                    node.connect(audio.destination);
+                    this.audioNode = node;
+                }).catch(error => console.warn("sound: " + error));
+            } else {
+                const node = audio.createScriptProcessor(AUDIO_FRAMES, 0, 1);
+                let silent = true;
+                node.onaudioprocess = event => {
+                    const out = event.outputBuffer.getChannelData(0);
+                    out.set(render());
+                    if (!this.toneTrace) return;
+                    for (let i = 0; i < out.length; ++i) {
+                        if (silent && out[i] !== 0) traceTone(event.playbackTime + i / audio.sampleRate);
+                        silent = out[i] === 0;
+                    }
+                };
+                node.connect(audio.destination);
+                this.audioNode = node;
+            }
             // The hint about the sound has done its work; a line about the files stays.
             if (status.textContent === soundHint) status.textContent = "";
         },
@@ -176,24 +347,74 @@ if (typeof document !== "undefined") {
         },
     };
 
+    // A notice for screen readers; the same text again is announced again.
+    function announce(text) {
+        announcer.textContent = "";
+        setTimeout(() => { announcer.textContent = text; }, 50);
+    }
+
+    // The program's key pad shows on touch screens, and wherever it is asked for.
+    let padShown = false;
+    function showPad(shown) {
+        padShown = shown;
+        pad.hidden = !shown;
+        padToggle.setAttribute("aria-pressed", String(shown));
+        fit();
+    }
+
+    const LAYOUT_CLASSES = { side: "side", below: "below", over: "over" };
+    function setLayout(layout) {
+        app.className = LAYOUT_CLASSES[layout] + (padShown ? " pad" : "");
+    }
+
     function fit() {
-        const full = document.fullscreenElement === screenBox;
-        const roomWidth = full ? window.innerWidth : window.innerWidth - 16;
-        const roomHeight = full ? window.innerHeight : window.innerHeight - bar.offsetHeight - 16;
         const ratio = window.devicePixelRatio || 1;
-        const factor = scaleFactor(roomWidth, roomHeight, canvas.width, lab.shownHeight, ratio);
-        canvas.style.width = (canvas.width * factor) / ratio + "px";
-        canvas.style.height = (lab.shownHeight * factor) / ratio + "px";
+        const view = { width: window.innerWidth, height: window.innerHeight };
+        const picture = { width: canvas.width, height: lab.shownHeight };
+        setLayout("side");
+        const sideBox = { width: side.offsetWidth, height: side.offsetHeight };
+        setLayout("below");
+        const belowBox = { width: side.offsetWidth, height: side.offsetHeight };
+        const { layout, scale } = arrange(view, picture, sideBox, belowBox, padShown, ratio);
+        setLayout(layout);
+        if (layout !== "over") {
+            bar.classList.remove("open");
+            menuButton.setAttribute("aria-expanded", "false");
+        }
+        // Whole device pixels, so that no column of the picture is sampled twice by rounding.
+        canvas.style.width = Math.floor(picture.width * scale) / ratio + "px";
+        canvas.style.height = Math.floor(picture.height * scale) / ratio + "px";
     }
 
     function toggleFullscreen() {
         if (document.fullscreenElement) document.exitFullscreen();
-        else if (screenBox.requestFullscreen) {
+        else if (document.documentElement.requestFullscreen) {
             // In full screen the page may also take keys the browser keeps otherwise.
-            screenBox.requestFullscreen().then(() => {
+            document.documentElement.requestFullscreen().then(() => {
                 if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
             }).catch(() => {});
         }
+    }
+
+    // The page's controls and its help take keys themselves; everything else hands them on.
+    const inControls = element => !!(element && element.closest && element.closest("#side, #help"));
+    function programHasKeys() {
+        return document.hasFocus() && !help.open && !inControls(document.activeElement);
+    }
+    function showKeysHint() {
+        keysHint.hidden = !lab.ready || lab.ended || programHasKeys();
+    }
+    function giveKeysBack() {
+        if (help.open) return;
+        canvas.focus({ preventScroll: true });
+        showKeysHint();
+    }
+
+    function openHelp() {
+        if (help.open) return;
+        help.showModal();
+        document.getElementById("help-close").focus();
+        showKeysHint();
     }
 
     function listFiles() {
@@ -213,7 +434,7 @@ if (typeof document !== "undefined") {
 
     function download() {
         const name = fileList.value;
-        if (!name) return;
+        if (!name) { status.textContent = "Выберите файл в списке."; return; }
         let data;
         try {
             data = Module.FS.readFile(LAB_FOLDER + "/" + name);
@@ -250,46 +471,184 @@ if (typeof document !== "undefined") {
             : "Файл " + name + " загружен.";
     }
 
-    // Keys go to the program unless a control of the page has them.
-    wakeChannel.port1.onmessage = () => lab.wake();
-    window.addEventListener("keydown", event => {
-        if (!lab.ready || lab.ended || event.isComposing) return;
-        const target = event.target;
-        if (target && (target.tagName === "SELECT" || target.tagName === "INPUT")) return;
+    // One key for the program, from the keyboard or the pad: 0 when it means nothing here.
+    function keyToProgram(code, key, modifiers, repeat) {
+        if (!lab.ready || lab.ended) return 0;
         lab.startAudio();
         const text = Module._web_key_text();
-        const codeBytes = Module.stringToUTF8(event.code, text, 48);
-        Module.stringToUTF8(event.key, text + codeBytes + 1, 64);
-        const meaning = Module._web_key_down(modifierBits(event));
-        if (meaning === 0) return;
-        event.preventDefault();
-        if (meaning === 1) ++lab.keysToProgram;
-        if (meaning === 2 && !event.repeat) toggleFullscreen();
+        const codeBytes = Module.stringToUTF8(code, text, 48);
+        Module.stringToUTF8(key, text + codeBytes + 1, 64);
+        const meaning = Module._web_key_down(modifiers);
+        if (meaning === 0) return 0;
+        if (meaning === 1) {
+            ++lab.keysToProgram;
+            lab.titleOpen = true;
+        }
+        if (meaning === 2 && !repeat) toggleFullscreen();
         lab.wake();
+        return meaning;
+    }
+
+    wakeChannel.port1.onmessage = () => lab.wake();
+    window.addEventListener("keydown", event => {
+        if (event.isComposing || help.open) return;
+        const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+        if (event.code === HELP_KEY && plain && !event.shiftKey) {
+            event.preventDefault();
+            openHelp();
+            return;
+        }
+        if (inControls(event.target)) {
+            if (event.key === "Escape" && plain) {
+                event.preventDefault();
+                giveKeysBack();
+            }
+            return;
+        }
+        // Tab is the program's; Shift+Tab leads to the page's buttons.
+        if (event.key === "Tab" && event.shiftKey && plain) {
+            event.preventDefault();
+            (app.classList.contains("over") ? menuButton : document.getElementById("help-open")).focus();
+            showKeysHint();
+            return;
+        }
+        if (keyToProgram(event.code, event.key, modifierBits(event), event.repeat) !== 0) event.preventDefault();
     });
 
-    document.getElementById("fullscreen").addEventListener("click", event => { event.currentTarget.blur(); toggleFullscreen(); });
-    document.getElementById("download").addEventListener("click", event => { event.currentTarget.blur(); download(); });
+    // Every action of a control gives the keys back to the program.
+    const afterAction = action => event => {
+        action(event);
+        giveKeysBack();
+    };
+    document.getElementById("help-open").addEventListener("click", () => openHelp());
+    help.addEventListener("close", () => giveKeysBack());
+    // A click beside the help's box closes it.
+    help.addEventListener("click", event => { if (event.target === help) help.close(); });
+    document.getElementById("fullscreen").addEventListener("click", afterAction(toggleFullscreen));
+    document.getElementById("download").addEventListener("click", afterAction(download));
+    padToggle.addEventListener("click", afterAction(() => showPad(!padShown)));
+    menuButton.addEventListener("click", () => {
+        const open = bar.classList.toggle("open");
+        menuButton.setAttribute("aria-expanded", String(open));
+        if (!open) giveKeysBack();
+    });
     const uploadInput = document.getElementById("upload-file");
-    document.getElementById("upload").addEventListener("click", event => { event.currentTarget.blur(); uploadInput.click(); });
+    document.getElementById("upload").addEventListener("click", () => uploadInput.click());
     uploadInput.addEventListener("change", () => {
         const file = uploadInput.files && uploadInput.files[0];
         uploadInput.value = "";
+        giveKeysBack();
         if (file) upload(file).catch(error => { status.textContent = "Файл не загружен: " + error; });
     });
     fileList.addEventListener("mousedown", listFiles);
-    fileList.addEventListener("change", () => fileList.blur());
+    fileList.addEventListener("focus", listFiles);
+    // A file chosen with the mouse or a finger; arrows in the list keep it for the keyboard.
+    fileList.addEventListener("click", () => giveKeysBack());
+    canvas.addEventListener("pointerdown", () => giveKeysBack());
+
+    // The pad's keys go down on the touch itself, with no focus moved and no mouse events after.
+    let ctrlLatched = false;
+    const latchCtrl = on => {
+        ctrlLatched = on;
+        padCtrl.setAttribute("aria-pressed", String(on));
+    };
+    const padKey = button => {
+        keyToProgram(button.dataset.code, button.dataset.key, ctrlLatched ? MOD_CTRL : 0, false);
+        latchCtrl(false);
+    };
+    let repeatTimer = 0;
+    const stopRepeat = button => {
+        clearTimeout(repeatTimer);
+        repeatTimer = 0;
+        if (button) button.classList.remove("down");
+    };
+    for (const button of pad.querySelectorAll("button[data-code]")) {
+        button.addEventListener("pointerdown", event => {
+            event.preventDefault();
+            stopRepeat(null);
+            button.classList.add("down");
+            padKey(button);
+            if (!PAD_REPEATS.has(button.dataset.code)) return;
+            const again = () => {
+                keyToProgram(button.dataset.code, button.dataset.key, 0, true);
+                repeatTimer = setTimeout(again, PAD_REPEAT_MS);
+            };
+            repeatTimer = setTimeout(again, PAD_REPEAT_DELAY_MS);
+        });
+        for (const type of ["pointerup", "pointercancel", "pointerleave"]) button.addEventListener(type, () => stopRepeat(button));
+        // Enter or Space on a pad key reached by Tab.
+        button.addEventListener("click", event => { if (event.detail === 0) padKey(button); });
+    }
+    padCtrl.addEventListener("pointerdown", event => { event.preventDefault(); latchCtrl(!ctrlLatched); });
+    padCtrl.addEventListener("click", event => { if (event.detail === 0) latchCtrl(!ctrlLatched); });
+    pad.addEventListener("contextmenu", event => event.preventDefault());
+    // The first touch anywhere shows the pad, on a touch screen the media queries did not tell.
+    let padAsked = false;
+    padToggle.addEventListener("click", () => { padAsked = true; });
+    window.addEventListener("pointerdown", event => {
+        if (event.pointerType === "touch" && !padShown && !padAsked) showPad(true);
+    }, true);
+
     window.addEventListener("resize", fit);
     document.addEventListener("fullscreenchange", fit);
+    window.addEventListener("focus", () => giveKeysBack());
+    window.addEventListener("blur", showKeysHint);
+    document.addEventListener("focusin", showKeysHint);
+    document.addEventListener("focusout", () => setTimeout(showKeysHint, 0));
+
+    // The program's code with its bytes counted, from the moment the page starts.
+    async function fetchProgram(url) {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        // A compressed answer's length is not the program's; the size written into the page is.
+        const sentLength = response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0;
+        const total = wasmBytes || sentLength;
+        if (!response.body || !response.body.getReader) return new Uint8Array(await response.arrayBuffer());
+        const reader = response.body.getReader();
+        const parts = [];
+        let received = 0;
+        for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            parts.push(value);
+            received += value.length;
+            loadingLine.textContent = loadingText(received, total);
+            if (total) loadingBar.value = Math.min(1, received / total);
+        }
+        const bytes = new Uint8Array(received);
+        let at = 0;
+        for (const part of parts) {
+            bytes.set(part, at);
+            at += part.length;
+        }
+        return bytes;
+    }
+    const versioned = name => (version ? name + "?v=" + version : name);
+    const program = fetchProgram(versioned("resonance.wasm"));
+    if (!wasmBytes) loadingBar.removeAttribute("value");
 
     window.Module = {
         lab,
         canvas,
         print: text => console.log(text),
         printErr: text => console.warn(text),
+        instantiateWasm(imports, receive) {
+            program.then(bytes => {
+                loadingLine.textContent = "Запуск программы…";
+                loadingBar.value = 1;
+                return WebAssembly.instantiate(bytes, imports);
+            }).then(result => receive(result.instance, result.module)).catch(error => {
+                loadingLine.textContent = "Программа не загрузилась (" + error.message + "). Обновите страницу.";
+                loadingBar.hidden = true;
+            });
+            return {};
+        },
         onRuntimeInitialized() {
             lab.ready = true;
+            listFiles();
+            showKeysHint();
         },
     };
-    fit();
+    showPad((window.matchMedia && window.matchMedia("(pointer: coarse)").matches) || navigator.maxTouchPoints > 0);
+    canvas.focus({ preventScroll: true });
 }

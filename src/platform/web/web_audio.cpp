@@ -1,4 +1,4 @@
-// Web Audio glue: the page's audio node asks for samples; this maps the program's clock onto
+// Web Audio glue: the page asks for each buffer its audio worklet (or script node) plays; this maps the program's clock onto
 // the sample clock of the node, as the window's sound thread does.
 #include "platform/web/web_audio.h"
 
@@ -25,6 +25,7 @@ struct Output {
     bool anchored = false;
     double cursorUs = 0;  // speaker time of the next sample rendered
     bool muted = false;
+    unsigned lastHertz = 0;  // the speaker's last tone, 0 for silence
     std::optional<sdl2::SpeakerSynth> synth;
     std::vector<float> samples;
 };
@@ -34,11 +35,19 @@ Output output;
 
 // clang-format off
 EM_JS(void, web_audio_wake, (), { if (Module.lab) Module.lab.wakeAudio(); });
+// A tone after silence, stamped atUs on the program's clock that reads nowUs: the page's audio
+// measurement compares it with the moment the tone is heard.
+EM_JS(void, web_audio_tone_started, (double atUs, double nowUs), {
+    if (Module.lab && Module.lab.toneTrace) Module.lab.toneStarted(performance.now() - (nowUs - atUs) / 1000);
+});
 // clang-format on
 
 void speaker(uint64_t atUs, unsigned hertz) {
     if (!output.synth) return;
     output.synth->schedule(atUs, hertz);
+    if (hertz != 0 && output.lastHertz == 0)
+        web_audio_tone_started(static_cast<double>(atUs), static_cast<double>(platform::backend().nowUs()));
+    output.lastHertz = hertz;
     if (hertz != 0) web_audio_wake();
 }
 
