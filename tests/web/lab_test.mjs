@@ -32,7 +32,7 @@ test("the picture takes the largest size that fits, a whole factor when one is w
         [[1280, 960, 1], 2],
         [[1300, 980, 1], 2],            // 2.03: the whole factor
         [[1360, 1020, 1], 2.125],
-        [[1000, 700, 2], 1000 * 2 / 640],
+        [[1000, 700, 2], (700 * 2) / 480],
         [[740, 360, 1], 0.75],          // a phone: below 1 too
         [[1280, 960, 0], 2],            // no ratio reported: 1
         [[0, 0, 1], 1],
