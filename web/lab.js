@@ -377,13 +377,15 @@ if (typeof document !== "undefined") {
         const belowBox = { width: side.offsetWidth, height: side.offsetHeight };
         const { layout, scale } = arrange(view, picture, sideBox, belowBox, padShown, ratio);
         setLayout(layout);
-        if (layout !== "over") {
+        // Where the buttons and the pad together are too tall, the buttons fold into one.
+        if (layout === "over" || side.scrollHeight > side.clientHeight + 1 || side.offsetHeight > view.height) app.classList.add("fold");
+        if (!app.classList.contains("fold")) {
             bar.classList.remove("open");
             menuButton.setAttribute("aria-expanded", "false");
         }
         // Whole device pixels, so that no column of the picture is sampled twice by rounding.
-        canvas.style.width = Math.floor(picture.width * scale) / ratio + "px";
-        canvas.style.height = Math.floor(picture.height * scale) / ratio + "px";
+        canvas.style.width = Math.floor(picture.width * scale + 1e-6) / ratio + "px";
+        canvas.style.height = Math.floor(picture.height * scale + 1e-6) / ratio + "px";
     }
 
     function toggleFullscreen() {
@@ -508,7 +510,7 @@ if (typeof document !== "undefined") {
         // Tab is the program's; Shift+Tab leads to the page's buttons.
         if (event.key === "Tab" && event.shiftKey && plain) {
             event.preventDefault();
-            (app.classList.contains("over") ? menuButton : document.getElementById("help-open")).focus();
+            (app.classList.contains("fold") ? menuButton : document.getElementById("help-open")).focus();
             showKeysHint();
             return;
         }
@@ -521,7 +523,8 @@ if (typeof document !== "undefined") {
         giveKeysBack();
     };
     document.getElementById("help-open").addEventListener("click", () => openHelp());
-    help.addEventListener("close", () => giveKeysBack());
+    // After the dialog has put the focus back where it was.
+    help.addEventListener("close", () => setTimeout(giveKeysBack, 0));
     // A click beside the help's box closes it.
     help.addEventListener("click", event => { if (event.target === help) help.close(); });
     document.getElementById("fullscreen").addEventListener("click", afterAction(toggleFullscreen));
