@@ -107,52 +107,82 @@ const HELP_KEY = "F9";
 const PAD_REPEAT_DELAY_MS = 500, PAD_REPEAT_MS = 100;
 const PAD_REPEATS = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Delete"]);
 
-// The audio worklet plays the buffers the program renders on the page's thread, in order;
-// each buffer played is reported, so that the page sends the next one. With `trace` it also
-// reports where each tone began, on the audio clock.
+// The audio worklet plays the buffers the program renders on the page's thread, in order. It
+// asks for them by its own clock, as the script node did: one as it starts (or starts again
+// after a rest, which drops what was queued) and one as each buffer ends. With
+// `trace` it also reports where each buffer began and where each tone began after silence (32
+// samples below 1 % of the speaker's level, the tone above 10 %), on the audio clock.
 const SPEAKER_WORKLET = `
 class LabSpeaker extends AudioWorkletProcessor {
-    constructor() {
+    constructor(options) {
         super();
+        this.ahead = options.processorOptions.ahead;
+        this.frames = options.processorOptions.frames;
         this.queue = [];
+        this.dues = [];  // for the trace: when each buffer's first sample was due, in the page's time
         this.offset = 0;
-        this.silent = true;
+        this.started = false;
+        this.quiet = 32;  // quiet samples before the one played next
         this.trace = false;
         this.port.onmessage = event => {
             if (event.data === "trace") this.trace = true;
-            else this.queue.push(event.data);
+            else if (event.data === "rest") {
+                this.queue = [];
+                this.dues = [];
+                this.offset = 0;
+                this.started = false;
+            } else {
+                this.queue.push(event.data.samples);
+                this.dues.push(event.data.dueMs);
+            }
         };
     }
     process(inputs, outputs) {
         const out = outputs[0][0];
+        if (!this.started) {
+            // Silence stands for the buffers ahead but one, so that the first buffer asked for
+            // plays as late after it is made as every later one: its tones keep their place.
+            this.started = true;
+            for (let b = 1; b < this.ahead; ++b) {
+                this.queue.push(new Float32Array(this.frames));
+                this.dues.push(undefined);
+            }
+            this.port.postMessage({ need: 1, playsAt: (currentFrame + this.ahead * this.frames - this.frames) / sampleRate });
+        }
         let i = 0;
         while (i < out.length && this.queue.length > 0) {
             const buffer = this.queue[0];
+            if (this.trace && this.offset === 0 && this.dues[0] !== undefined)
+                this.port.postMessage({ bufferAt: (currentFrame + i) / sampleRate, dueMs: this.dues[0] });
             const n = Math.min(out.length - i, buffer.length - this.offset);
             out.set(buffer.subarray(this.offset, this.offset + n), i);
             if (this.trace) {
                 for (let k = 0; k < n; ++k) {
-                    const silent = out[i + k] === 0;
-                    if (this.silent && !silent) this.port.postMessage({ toneAt: (currentFrame + i + k) / sampleRate });
-                    this.silent = silent;
+                    const level = Math.abs(out[i + k]);
+                    if (level < 0.003) ++this.quiet;
+                    else if (level >= 0.03) {
+                        if (this.quiet >= 32) this.port.postMessage({ toneAt: (currentFrame + i + k) / sampleRate });
+                        this.quiet = 0;
+                    }
                 }
             }
             i += n;
             this.offset += n;
             if (this.offset === buffer.length) {
                 this.queue.shift();
+                this.dues.shift();
                 this.offset = 0;
-                this.port.postMessage({ played: 1 });
+                this.port.postMessage({ need: 1 });
             }
         }
         out.fill(0, i);
-        for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
         return true;
     }
 }
 registerProcessor("lab-speaker", LabSpeaker);
 `;
-// Buffers queued ahead in the worklet: as many as the script node held.
+// Buffers queued ahead in the worklet: as many as the script node held (the program's clock
+// plays tones that much after their stamps).
 const QUEUED_BUFFERS = 2;
 
 if (typeof document !== "undefined") {
@@ -282,17 +312,32 @@ if (typeof document !== "undefined") {
             const samples = Module._web_audio_start(audio.sampleRate, AUDIO_FRAMES) >> 2;
             // After a second of silence the audio rests, so that an idle page costs nothing.
             const restAfter = Math.ceil(audio.sampleRate / AUDIO_FRAMES);
-            const render = () => {
-                const sounding = Module._web_audio_render();
+            // When the first sample of the buffer last rendered was due, in the page's time.
+            const dueMs = () => performance.now() - Module._web_audio_last_start_age_us() / 1000;
+            // Where the audio clock is heard, in the page's time (the audio clock when it cannot say).
+            const pageMs = contextSeconds => {
+                const at = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+                // Before the output has begun it has no timestamp yet.
+                if (!at || !(at.performanceTime > 0) || !Number.isFinite(at.contextTime))
+                    return performance.now() + (contextSeconds - audio.currentTime) * 1000;
+                return at.performanceTime + (contextSeconds - at.contextTime) * 1000;
+            };
+            // A buffer whose first sample is heard at contextSeconds on the audio clock.
+            const render = contextSeconds => {
+                const sounding = Module._web_audio_render((pageMs(contextSeconds) - performance.now()) * 1000);
                 this.silentBuffers = sounding ? 0 : this.silentBuffers + 1;
                 if (sounding) ++this.soundingBuffers;
-                if (this.silentBuffers > restAfter && audio.state === "running") audio.suspend();
+                if (this.silentBuffers > restAfter && audio.state === "running") {
+                    audio.suspend();
+                    if (this.audioNode && this.audioNode.port) this.audioNode.port.postMessage("rest");
+                }
                 return Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES);
             };
             const traceTone = contextSeconds => {
-                if (!this.toneTrace || !audio.getOutputTimestamp) return;
-                const at = audio.getOutputTimestamp();
-                this.toneTrace.push({ heardMs: at.performanceTime + (contextSeconds - at.contextTime) * 1000 });
+                if (this.toneTrace && audio.getOutputTimestamp) this.toneTrace.push({ heardMs: pageMs(contextSeconds) });
+            };
+            const traceBuffer = (contextSeconds, due) => {
+                if (this.toneTrace && audio.getOutputTimestamp) this.toneTrace.push({ bufferLateMs: pageMs(contextSeconds) - due });
             };
             // An audio worklet where the browser has one (secure pages); the script node elsewhere.
             const forceScript = new URLSearchParams(location.search).get("audio") === "script";
@@ -300,27 +345,37 @@ if (typeof document !== "undefined") {
                 const url = URL.createObjectURL(new Blob([SPEAKER_WORKLET], { type: "text/javascript" }));
                 audio.audioWorklet.addModule(url).then(() => {
                     URL.revokeObjectURL(url);
-                    const node = new AudioWorkletNode(audio, "lab-speaker", { numberOfInputs: 0, outputChannelCount: [1] });
-                    const send = () => node.port.postMessage(render().slice());
+                    const node = new AudioWorkletNode(audio, "lab-speaker", {
+                        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { ahead: QUEUED_BUFFERS, frames: AUDIO_FRAMES } });
                     node.port.onmessage = event => {
-                        if (event.data.played) send();
+                        if (event.data.need) {
+                            for (let i = 0; i < event.data.need; ++i) {
+                                const samples = render(event.data.playsAt + (i * AUDIO_FRAMES) / audio.sampleRate).slice();
+                                node.port.postMessage({ samples, dueMs: this.toneTrace ? dueMs() : undefined }, [samples.buffer]);
+                            }
+                        }
                         else if (event.data.toneAt !== undefined) traceTone(event.data.toneAt);
+                        else if (event.data.bufferAt !== undefined) traceBuffer(event.data.bufferAt, event.data.dueMs);
                     };
                     if (this.toneTrace) node.port.postMessage("trace");
-                    for (let i = 0; i < QUEUED_BUFFERS; ++i) send();
                     node.connect(audio.destination);
                     this.audioNode = node;
                 }).catch(error => console.warn("sound: " + error));
             } else {
                 const node = audio.createScriptProcessor(AUDIO_FRAMES, 0, 1);
-                let silent = true;
+                let quiet = 32;
                 node.onaudioprocess = event => {
                     const out = event.outputBuffer.getChannelData(0);
-                    out.set(render());
+                    out.set(render(event.playbackTime));
                     if (!this.toneTrace) return;
+                    traceBuffer(event.playbackTime, dueMs());
                     for (let i = 0; i < out.length; ++i) {
-                        if (silent && out[i] !== 0) traceTone(event.playbackTime + i / audio.sampleRate);
-                        silent = out[i] === 0;
+                        const level = Math.abs(out[i]);
+                        if (level < 0.003) ++quiet;
+                        else if (level >= 0.03) {
+                            if (quiet >= 32) traceTone(event.playbackTime + i / audio.sampleRate);
+                            quiet = 0;
+                        }
                     }
                 };
                 node.connect(audio.destination);
@@ -415,7 +470,9 @@ if (typeof document !== "undefined") {
     function openHelp() {
         if (help.open) return;
         help.showModal();
-        document.getElementById("help-close").focus();
+        // The close button has the keys, and the help is read from its top.
+        document.getElementById("help-close").focus({ preventScroll: true });
+        help.scrollTop = 0;
         showKeysHint();
     }
 
@@ -425,7 +482,8 @@ if (typeof document !== "undefined") {
         let names = [];
         try {
             names = Module.FS.readdir(LAB_FOLDER).filter(name => {
-                if (name === "." || name === "..") return false;
+                // Hidden files (the autosave's marker and lock) are the program's own, as in its dialog.
+                if (name.startsWith(".")) return false;
                 return Module.FS.isFile(Module.FS.stat(LAB_FOLDER + "/" + name).mode);
             }).sort();
         } catch (error) {

@@ -20,10 +20,12 @@ constexpr double SLEW = 0.02;
 
 struct Output {
     int rate = 48000;
-    // Changes are played this long after their stamp: the node renders a buffer ahead of time.
+    // The first buffer starts this long before now: changes stamped a little late still make it.
     double delayUs = 0;
     bool anchored = false;
     double cursorUs = 0;  // speaker time of the next sample rendered
+    double latencyUs = 0;  // from a stamp to when it is heard
+    double lastStartUs = 0;  // speaker time of the first sample of the last buffer
     bool muted = false;
     unsigned lastHertz = 0;  // the speaker's last tone, 0 for silence
     std::optional<sdl2::SpeakerSynth> synth;
@@ -72,19 +74,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* web_audio_start(int rate, int frames) {
     return output.samples.data();
 }
 
-// Renders the next buffer; returns 1 while the speaker sounds, 0 when it is silent (the page
-// then lets its audio rest).
-extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render() {
+// Renders the next buffer, whose first sample is heard heardInUs from now (the page reads it
+// off the audio clock); returns 1 while the speaker sounds, 0 when it is silent (the page then
+// lets its audio rest). Tones are heard a constant time after their stamps: the one the first
+// buffer had, kept as long as the audio clock stays within RESYNC_US of it.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render(double heardInUs) {
     if (!output.synth || output.samples.empty()) return 0;
     const int frames = static_cast<int>(output.samples.size());
-    const double expectedUs = static_cast<double>(platform::backend().nowUs()) - output.delayUs;
+    const double nowUs = static_cast<double>(platform::backend().nowUs());
+    if (!std::isfinite(heardInUs)) heardInUs = 0;
+    const double expectedUs = nowUs + heardInUs - output.latencyUs;
     if (!output.anchored || std::fabs(expectedUs - output.cursorUs) > RESYNC_US) {
-        output.cursorUs = expectedUs;
+        output.latencyUs = heardInUs + output.delayUs;
+        output.cursorUs = nowUs - output.delayUs;
         output.anchored = true;
     } else {
         output.cursorUs += (expectedUs - output.cursorUs) * SLEW;
     }
+    output.lastStartUs = output.cursorUs;
     output.synth->render(output.samples.data(), frames, output.cursorUs);
     output.cursorUs += frames * 1e6 / output.rate;
     return output.synth->sounding() ? 1 : 0;
+}
+
+// For the page's audio measurement: how long ago, on the program's clock, the first sample of
+// the last buffer rendered was due. The page compares it with the moment that sample is played.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_audio_last_start_age_us() {
+    return static_cast<double>(platform::backend().nowUs()) - output.lastStartUs;
 }
