@@ -175,6 +175,8 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.port.postMessage({ need: 1 });
             }
         }
+        // Nothing queued: the page's thread was late, and the gap is heard as silence.
+        if (i < out.length && this.trace) this.port.postMessage({ underrun: out.length - i });
         out.fill(0, i);
         return true;
     }
@@ -317,9 +319,8 @@ if (typeof document !== "undefined") {
             // Where the audio clock is heard, in the page's time (the audio clock when it cannot say).
             const pageMs = contextSeconds => {
                 const at = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-                // Before the output has begun it has no timestamp yet.
-                if (!at || !(at.performanceTime > 0) || !Number.isFinite(at.contextTime))
-                    return performance.now() + (contextSeconds - audio.currentTime) * 1000;
+                // Before the output has begun it has no timestamp yet: not known.
+                if (!at || !(at.performanceTime > 0) || !Number.isFinite(at.contextTime)) return NaN;
                 return at.performanceTime + (contextSeconds - at.contextTime) * 1000;
             };
             // A buffer whose first sample is heard at contextSeconds on the audio clock.
@@ -334,10 +335,12 @@ if (typeof document !== "undefined") {
                 return Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES);
             };
             const traceTone = contextSeconds => {
-                if (this.toneTrace && audio.getOutputTimestamp) this.toneTrace.push({ heardMs: pageMs(contextSeconds) });
+                const heardMs = pageMs(contextSeconds);
+                if (this.toneTrace && Number.isFinite(heardMs)) this.toneTrace.push({ heardMs });
             };
             const traceBuffer = (contextSeconds, due) => {
-                if (this.toneTrace && audio.getOutputTimestamp) this.toneTrace.push({ bufferLateMs: pageMs(contextSeconds) - due });
+                const lateMs = pageMs(contextSeconds) - due;
+                if (this.toneTrace && Number.isFinite(lateMs)) this.toneTrace.push({ bufferLateMs: lateMs });
             };
             // An audio worklet where the browser has one (secure pages); the script node elsewhere.
             const forceScript = new URLSearchParams(location.search).get("audio") === "script";
@@ -356,6 +359,7 @@ if (typeof document !== "undefined") {
                         }
                         else if (event.data.toneAt !== undefined) traceTone(event.data.toneAt);
                         else if (event.data.bufferAt !== undefined) traceBuffer(event.data.bufferAt, event.data.dueMs);
+                        else if (event.data.underrun && this.toneTrace) this.toneTrace.push({ underrun: event.data.underrun });
                     };
                     if (this.toneTrace) node.port.postMessage("trace");
                     node.connect(audio.destination);

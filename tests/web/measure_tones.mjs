@@ -38,6 +38,12 @@ for (const [name, query] of [["audio worklet", ""], ["script node", "?audio=scri
     const lateInOrder = trace.filter(e => e.bufferLateMs !== undefined && e.bufferLateMs !== null).map(e => e.bufferLateMs);
     if (process.env.SHOW_LATE) console.log(`not measured: ${trace.filter(e => e.bufferLateMs === null).length}`);
     if (process.env.SHOW_LATE) console.log(lateInOrder.map(l => l.toFixed(1)).join(" "));
+    const underrun = trace.filter(e => e.underrun).reduce((sum, e) => sum + e.underrun, 0);
+    console.log(`${name}: ${underrun} samples of silence where no buffer had come`);
+    // From one buffer to the next within an episode of sound (steps over 20 ms are a new episode).
+    const steps = lateInOrder.slice(1).map((l, i) => Math.abs(l - lateInOrder[i])).filter(d => d < 20).sort((a, b) => a - b);
+    console.log(`${name}: from buffer to buffer the lateness moves by ${steps[Math.floor(steps.length / 2)].toFixed(2)} ms (median), ` +
+                `${steps[Math.floor(steps.length * 0.95)].toFixed(2)} ms (95 %), ${steps.at(-1).toFixed(2)} ms at most`);
     const late = [...lateInOrder].sort((a, b) => a - b);
     const lateMedian = late[Math.floor(late.length / 2)];
     const lateDeviation = late.map(l => Math.abs(l - lateMedian)).sort((a, b) => a - b);

@@ -25,6 +25,7 @@ struct Output {
     bool anchored = false;
     double cursorUs = 0;  // speaker time of the next sample rendered
     double latencyUs = 0;  // from a stamp to when it is heard
+    bool latencyKnown = false;
     double lastStartUs = 0;  // speaker time of the first sample of the last buffer
     bool muted = false;
     unsigned lastHertz = 0;  // the speaker's last tone, 0 for silence
@@ -75,18 +76,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* web_audio_start(int rate, int frames) {
 }
 
 // Renders the next buffer, whose first sample is heard heardInUs from now (the page reads it
-// off the audio clock); returns 1 while the speaker sounds, 0 when it is silent (the page then
+// off the audio clock; NaN while it cannot); returns 1 while the speaker sounds, 0 when it is silent (the page then
 // lets its audio rest). Tones are heard a constant time after their stamps: the one the first
 // buffer had, kept as long as the audio clock stays within RESYNC_US of it.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render(double heardInUs) {
     if (!output.synth || output.samples.empty()) return 0;
     const int frames = static_cast<int>(output.samples.size());
     const double nowUs = static_cast<double>(platform::backend().nowUs());
-    if (!std::isfinite(heardInUs)) heardInUs = 0;
-    const double expectedUs = nowUs + heardInUs - output.latencyUs;
+    // Until the audio clock can say when a buffer is heard (NaN), the program's clock alone.
+    const bool heardKnown = std::isfinite(heardInUs);
+    if (heardKnown && !output.latencyKnown && output.anchored) {
+        // The first word of the audio clock: the latency the stream already has, without a jump.
+        output.latencyUs = nowUs + heardInUs - output.cursorUs;
+        output.latencyKnown = true;
+    }
+    const double expectedUs = heardKnown && output.latencyKnown ? nowUs + heardInUs - output.latencyUs : nowUs - output.delayUs;
     if (!output.anchored || std::fabs(expectedUs - output.cursorUs) > RESYNC_US) {
-        output.latencyUs = heardInUs + output.delayUs;
         output.cursorUs = nowUs - output.delayUs;
+        output.latencyKnown = heardKnown;
+        if (heardKnown) output.latencyUs = heardInUs + output.delayUs;
         output.anchored = true;
     } else {
         output.cursorUs += (expectedUs - output.cursorUs) * SLEW;
