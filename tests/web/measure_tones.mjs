@@ -36,7 +36,7 @@ for (const [name, query] of [["audio worklet", ""], ["script node", "?audio=scri
     // Every buffer: how much later than its first sample was due it was played. Its spread is
     // how far any tone can move from its stamp.
     const lateInOrder = trace.filter(e => e.bufferLateMs !== undefined && e.bufferLateMs !== null).map(e => e.bufferLateMs);
-    if (process.env.SHOW_LATE) console.log(`not measured: ${trace.filter(e => e.bufferLateMs === null).length}`);
+    // SHOW_LATE=1 in the environment: every buffer's lateness in order.
     if (process.env.SHOW_LATE) console.log(lateInOrder.map(l => l.toFixed(1)).join(" "));
     const underrun = trace.filter(e => e.underrun).reduce((sum, e) => sum + e.underrun, 0);
     console.log(`${name}: ${underrun} samples of silence where no buffer had come`);
