@@ -9,7 +9,7 @@ add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.c
 target_link_libraries(platform_web PUBLIC platform)
 
 set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
-set(WEB_PAGE_FILES index.html lab.js lab.css)
+set(WEB_PAGE_FILES lab.js lab.css)
 
 add_executable(resonance src/main_web.cpp $<TARGET_OBJECTS:start_mode_simulation>)
 target_link_libraries(resonance PRIVATE shell platform_web)
@@ -29,7 +29,17 @@ foreach(file ${WEB_PAGE_FILES})
     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
   list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${file})
 endforeach()
-add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
+# index.html carries the build's version and the .wasm's size; every file gets its compressed copies.
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+find_program(BROTLI_EXECUTABLE brotli)
+if(NOT BROTLI_EXECUTABLE)
+  set(BROTLI_EXECUTABLE "")
+endif()
+add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/resonance.wasm.gz
+  COMMAND ${CMAKE_COMMAND} -DPAGE_SOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT_DIR=${WEB_OUTPUT_DIR}
+          -DGZIP=${GZIP_EXECUTABLE} -DBROTLI=${BROTLI_EXECUTABLE} -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+  DEPENDS resonance ${web_page_outputs} ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake)
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs} ${WEB_OUTPUT_DIR}/index.html)
 
 if(RESONANCE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/CMakeLists.txt)
   enable_testing()

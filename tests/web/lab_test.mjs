@@ -1,11 +1,12 @@
-// The page's own helpers: modifier bits, the whole-factor scale, the names of uploaded files,
-// the status line of the browser's storage.
+// The page's own helpers: modifier bits, the picture's scale and the controls' place, the loading
+// line, the texts for screen readers, the names of uploaded files, the status line of the
+// browser's storage.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { modifierBits, scaleFactor, uploadName, storageStatus } = require("../../web/lab.js");
+const { modifierBits, pictureScale, arrange, loadingText, readable, isNotice, uploadName, storageStatus } = require("../../web/lab.js");
 
 const keyEvent = (fields, states = []) => ({ ...fields, getModifierState: name => states.includes(name) });
 
@@ -23,12 +24,56 @@ test("modifier bits follow the key table's rules for Alt, AltGr and Num Lock", (
     for (const [event, bits] of cases) assert.equal(modifierBits(event), bits, JSON.stringify(event));
 });
 
-test("the scale is the largest whole factor of device pixels that fits, never below 1", () => {
-    assert.equal(scaleFactor(1400, 1000, 640, 480, 1), 2);
-    assert.equal(scaleFactor(1920, 1440, 640, 480, 1), 3);
-    assert.equal(scaleFactor(1000, 700, 640, 480, 2), 2);
-    assert.equal(scaleFactor(500, 400, 640, 480, 1), 1);
-    assert.equal(scaleFactor(1280, 960, 640, 480, 0), 2);
+test("the picture takes the largest size that fits, a whole factor when one is within a few per cent", () => {
+    const cases = [
+        // room, device pixel ratio, factor
+        [[1920, 1010, 1], 1010 / 480],
+        [[1366, 768, 1], 1.6],
+        [[1280, 960, 1], 2],
+        [[1300, 980, 1], 2],            // 2.03: the whole factor
+        [[1360, 1020, 1], 2.125],
+        [[1000, 700, 2], (700 * 2) / 480],
+        [[740, 360, 1], 0.75],          // a phone: below 1 too
+        [[1280, 960, 0], 2],            // no ratio reported: 1
+        [[0, 0, 1], 1],
+    ];
+    for (const [[w, h, ratio], factor] of cases) assert.ok(Math.abs(pictureScale(w, h, 640, 480, ratio) - factor) < 1e-9, `${w}×${h}@${ratio}`);
+});
+
+test("the controls go beside, under or over the picture, and the pad takes room from it", () => {
+    const picture = { width: 640, height: 480 };
+    const bar = { width: 192, height: 40 };
+    const padBox = { width: 320, height: 330 };
+    const cases = [
+        [{ width: 1920, height: 1010 }, bar, false, "side", 1010 / 480],
+        [{ width: 1366, height: 768 }, bar, false, "side", 1.6],
+        [{ width: 1024, height: 768 }, bar, false, "over", 1.6],
+        [{ width: 1024, height: 900 }, bar, false, "below", 1.6],
+        [{ width: 1024, height: 768 }, padBox, true, "side", (1024 - 320) / 640],
+        [{ width: 768, height: 1024 }, padBox, true, "below", 768 / 640],
+        [{ width: 740, height: 360 }, padBox, true, "side", (740 - 320) / 640],
+    ];
+    for (const [view, box, pad, layout, scale] of cases) {
+        const got = arrange(view, picture, box, box, pad, 1);
+        assert.equal(got.layout, layout, `${view.width}×${view.height}`);
+        assert.ok(Math.abs(got.scale - scale) < 1e-9, `${view.width}×${view.height}: ${got.scale}`);
+    }
+});
+
+test("the loading line counts kilobytes, with the total when it is known", () => {
+    assert.equal(loadingText(0, 551530), "Загрузка программы: 0 из 539 КБ");
+    assert.equal(loadingText(600000, 551530), "Загрузка программы: 539 из 539 КБ");
+    assert.equal(loadingText(10240, 0), "Загрузка программы: 10 КБ");
+});
+
+test("screen readers get Cyrillic words back, and the notices are told apart", () => {
+    assert.equal(readable("Экспеpимент"), "Эксперимент");
+    assert.equal(readable("Hет данных !!!"), "Нет данных !!!");
+    assert.equal(readable("  F10 <ENTER> - запомнить  данные "), "F10 <ENTER> - запомнить данные");
+    assert.equal(readable("Ua=1.25 B"), "Ua=1.25 B");
+    assert.ok(isNotice("Данные записаны на файл!!!"));
+    assert.ok(isNotice("Hет данных !!! "));
+    assert.ok(!isNotice("Обpаботка pезультатов"));
 });
 
 test("uploaded files keep their last name part, without anything unsafe", () => {

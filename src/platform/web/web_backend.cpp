@@ -37,14 +37,11 @@ EM_JS(void, web_close_display, (), { Module.lab.closeDisplay(); });
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
     Module.lab.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-// Texts drawn, for the page's own test; nothing is done with them unless it listens.
-EM_JS(void, web_text_drawn, (const char* utf8), {
-    if (Module.lab.onText) Module.lab.onText(UTF8ToString(utf8));
-});
+// Texts drawn: the page names the screen and announces notices with them.
+EM_JS(void, web_text_drawn, (const char* utf8), { Module.lab.textDrawn(UTF8ToString(utf8)); });
 // The program waits for a key (a blocking read, or a polling loop that found none): counted
 // for the page's test, which types its next key only then, as a student would.
 EM_JS(void, web_key_wait, (), { ++Module.lab.keyWaits; });
-EM_JS(int, web_text_wanted, (), { return Module.lab.onText ? 1 : 0; });
 EM_JS(void, web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, web_program_ended, (int exitCode), { Module.lab.programEnded(exitCode); });
 // clang-format on
@@ -74,7 +71,7 @@ public:
         waitUntilUs(untilUs);
     }
     void textDrawn(const platform::TextDrawn& text) override {
-        if (web_text_wanted()) web_text_drawn(cp866::toUtf8(text.text).c_str());
+        web_text_drawn(cp866::toUtf8(text.text).c_str());
     }
     void titleNote(const char* note) override {
         std::string title = PAGE_TITLE;

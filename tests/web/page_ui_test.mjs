@@ -1,0 +1,229 @@
+// The page around the program in the system's chromium: the picture fills the window with sharp
+// pixels, the keyboard comes back to the program after the controls, the help says the keys, the
+// key pad drives the program by touch, and a slow line shows the loading line until the first
+// frame. Usage:
+//   node page_ui_test.mjs <folder of the built page>
+// The figures it prints (picture heights, first frame on a slow line) are measurements.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { serve } from "./serve.mjs";
+import { MAIN_MENU, launch, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
+
+const folder = process.argv[2];
+if (!folder) throw new Error("usage: node page_ui_test.mjs <folder of the built page>");
+
+const profile = mkdtempSync(join(tmpdir(), "resonance-web-ui-"));
+const site = await serve(folder);
+const browser = await launch(profile);
+test.after(async () => {
+    await browser.close();
+    await site.close();
+    rmSync(profile, { recursive: true, force: true });
+});
+
+const box = (page, selector) => page.$eval(selector, element => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+});
+const keysToProgram = page => page.evaluate(() => Module.lab.keysToProgram);
+
+// Framebuffer pixels that differ on the screen from the canvas's own at the centres of a grid
+// of them: none where the picture is scaled by nearest neighbours.
+async function blurredPixels(page) {
+    const rect = await box(page, "#canvas");
+    for (let attempt = 0; attempt < 5; ++attempt) {
+        const before = await page.evaluate(() => Array.from(canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data.filter((_, i) => i % 4 === 0)).join(","));
+        const shot = await page.screenshot({ encoding: "base64", clip: { x: rect.left, y: rect.top, width: rect.width, height: rect.height } });
+        const result = await page.evaluate(async (shot, before) => {
+            const now = Array.from(canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data.filter((_, i) => i % 4 === 0)).join(",");
+            if (now !== before) return null;  // the picture changed meanwhile
+            const image = new Image();
+            image.src = "data:image/png;base64," + shot;
+            await image.decode();
+            const copy = new OffscreenCanvas(image.width, image.height).getContext("2d");
+            copy.drawImage(image, 0, 0);
+            const seen = copy.getImageData(0, 0, image.width, image.height).data;
+            const own = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            let differ = 0, compared = 0;
+            for (let y = 1; y < canvas.height; y += 7) {
+                for (let x = 1; x < canvas.width; x += 5) {
+                    const sx = Math.floor(((x + 0.5) * image.width) / canvas.width);
+                    const sy = Math.floor(((y + 0.5) * image.height) / canvas.height);
+                    const a = (y * canvas.width + x) * 4, b = (sy * image.width + sx) * 4;
+                    ++compared;
+                    if (own[a] !== seen[b] || own[a + 1] !== seen[b + 1] || own[a + 2] !== seen[b + 2]) ++differ;
+                }
+            }
+            return { differ, compared };
+        }, shot, before);
+        if (result) return result;
+        await sleep(200);
+    }
+    throw new Error("the picture never held still");
+}
+
+test("the picture fills the window with sharp pixels, the controls beside or over it", async () => {
+    const page = await openLab(browser, site.url);
+    await toMainMenu(page);
+    for (const [width, height, least] of [[1920, 1010, 0.9], [1366, 768, 0.9], [1024, 768, 0.9], [1280, 1024, 0.9]]) {
+        await page.setViewport({ width, height });
+        await sleep(300);
+        const picture = await box(page, "#canvas");
+        const bar = await box(page, "#side");
+        console.log(`${width}×${height}: picture ${picture.width}×${picture.height}, layout ${await page.$eval("#app", e => e.className)}`);
+        assert.ok(picture.height >= least * height, `${width}×${height}: the picture is ${picture.height} high`);
+        assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.01, "4:3");
+        // The controls never take the picture's height: beside it, or folded over its corner.
+        const overlap = Math.max(0, Math.min(picture.right, bar.right) - Math.max(picture.left, bar.left)) *
+                        Math.max(0, Math.min(picture.bottom, bar.bottom) - Math.max(picture.top, bar.top));
+        assert.ok(overlap <= 60 * 40, `${width}×${height}: the controls cover ${overlap} px² of the picture`);
+        // The folded controls' one button is over a corner: sampled without it.
+        await page.$eval("#side", e => { e.style.visibility = "hidden"; });
+        const { differ, compared } = await blurredPixels(page);
+        await page.$eval("#side", e => { e.style.visibility = ""; });
+        assert.equal(differ, 0, `${width}×${height}: ${differ} of ${compared} sampled pixels differ from the framebuffer's`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test("the keyboard comes back after the controls; the help opens, says the keys and closes", async () => {
+    const page = await openLab(browser, site.url);
+    await page.setViewport({ width: 1366, height: 768 });
+    await toMainMenu(page);
+    const label = await page.$eval("#canvas", e => e.getAttribute("aria-label"));
+    assert.match(label, /^Изучение явления резонанса: /, "the canvas names the program and its screen");
+
+    // A click on the file list, then a key: the program has it.
+    await page.click("#files");
+    let before = await keysToProgram(page);
+    await pressWhenAsked(page, "ArrowDown");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
+    assert.equal(await page.$eval("#keys-hint", e => e.hidden), true, "no hint while the program has the keys");
+
+    // Shift+Tab leads to the buttons, and the hint says the keys are elsewhere; Esc gives them back.
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    assert.equal(await page.$eval("#keys-hint", e => e.hidden), false, "the hint shows once a button has the keys");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "fullscreen", "Tab goes through the buttons");
+    await page.keyboard.press("Escape");
+    assert.equal(await page.$eval("#keys-hint", e => e.hidden), true);
+    before = await keysToProgram(page);
+    await pressWhenAsked(page, "ArrowUp");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
+
+    // Every control has a name for screen readers.
+    const unnamed = await page.$$eval("#side button, #side select, #side input", elements => elements.filter(e =>
+        !(e.getAttribute("aria-label") || e.textContent.trim() || (e.id && document.querySelector(`label[for="${e.id}"]`)))).map(e => e.outerHTML));
+    assert.deepEqual(unnamed, []);
+
+    // F9 opens the help; it says the keys of each stage and how to get a result back.
+    await page.keyboard.press("F9");
+    assert.equal(await page.$eval("#help", e => e.open), true, "F9 opened the help");
+    const text = await page.$eval("#help", e => e.innerText);
+    for (const words of ["Главное меню", "Эксперимент", "Обработка", "Анализ", "Симуляция", "F2", "F10", "F11", "F12",
+                         "autosave.dat", "autosave-previous.dat", "autosave-2.dat", "Hет данных !!!", "Скачать", "Загрузить"])
+        assert.ok(text.includes(words), `the help says "${words}"`);
+    before = await keysToProgram(page);
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await keysToProgram(page), before, "keys stay with the open help");
+    await page.keyboard.press("Escape");
+    assert.equal(await page.$eval("#help", e => e.open), false, "Esc closed the help");
+    await pressWhenAsked(page, "ArrowDown");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
+    // The button opens it too, and its close button gives the keys back.
+    await page.click("#help-open");
+    assert.equal(await page.$eval("#help", e => e.open), true);
+    await page.click("#help-close");
+    await page.waitForFunction(() => document.activeElement.id === "canvas", { timeout: 2000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+async function tap(page, selector) {
+    const r = await box(page, selector);
+    await page.touchscreen.tap(r.left + r.width / 2, r.top + r.height / 2);
+}
+
+test("on a touch screen the key pad fits beside the picture and drives the program", async () => {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on("pageerror", error => page.errors.push(error.message));
+    await page.setViewport({ width: 1024, height: 768, hasTouch: true, isMobile: true });
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+    assert.equal(await page.$eval("#pad", e => e.hidden), false, "the pad shows on a touch screen");
+    for (const [width, height] of [[1024, 768], [740, 360], [844, 390]]) {
+        await page.setViewport({ width, height, hasTouch: true, isMobile: true });
+        await sleep(300);
+        const picture = await box(page, "#canvas");
+        const padBox = await box(page, "#pad");
+        const key = await box(page, "#pad button");
+        console.log(`touch ${width}×${height}: picture ${picture.width}×${picture.height}, pad ${padBox.width}×${padBox.height}`);
+        assert.ok(padBox.right <= width && padBox.bottom <= height, `${width}×${height}: the pad is on the screen`);
+        assert.ok(picture.right <= padBox.left || picture.bottom <= padBox.top, `${width}×${height}: the pad does not cover the picture`);
+        assert.ok(key.width >= 44 && key.height >= 44, "keys for fingers");
+    }
+    await page.setViewport({ width: 1024, height: 768, hasTouch: true, isMobile: true });
+    await sleep(300);
+    await page.evaluate(() => {
+        window.textsDrawn = [];
+        Module.lab.onText = text => window.textsDrawn.push({ text, atMs: performance.now() });
+    });
+    // ENTER through the opening screens, by the clock as their melodies take keys between notes.
+    for (let i = 0; i < 40 && !(await page.evaluate(t => window.textsDrawn.some(e => e.text === t), MAIN_MENU)); ++i) {
+        await tap(page, '#pad [data-code="Enter"]');
+        await sleep(400);
+    }
+    await untilAsked(page);
+    // DOWN to Processing and ENTER: with no experiment it says so, and the notice is announced.
+    const keyWaits = async () => page.evaluate(() => Module.lab.keyWaits);
+    let waits = await keyWaits();
+    await tap(page, '#pad [data-code="ArrowDown"]');
+    await page.waitForFunction(n => Module.lab.keyWaits > n, { timeout: 5000 }, waits);
+    waits = await keyWaits();
+    await tap(page, '#pad [data-code="Enter"]');
+    await waitForText(page, "Hет данных !!!");
+    await page.waitForFunction(() => document.getElementById("announce").textContent === "Нет данных !!!", { timeout: 3000 });
+    await sleep(300);
+    await tap(page, '#pad [data-code="Space"]');
+    // UP, ENTER: back on Experiment, which opens the circuit kind screen.
+    await untilAsked(page);
+    await tap(page, '#pad [data-code="ArrowUp"]');
+    await sleep(300);
+    await tap(page, '#pad [data-code="Enter"]');
+    await page.waitForFunction(() => window.textsDrawn.some(e => /Выбоp|контуp|цепи/.test(e.text)), { timeout: 5000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test("a slow line shows the loading line with the bytes until the first frame", async () => {
+    const page = await browser.newPage();
+    const session = await page.createCDPSession();
+    await session.send("Network.enable");
+    await session.send("Network.setCacheDisabled", { cacheDisabled: true });
+    // 400 kbit/s down, 100 kbit/s up, 50 ms round trip.
+    await session.send("Network.emulateNetworkConditions", { offline: false, latency: 50, downloadThroughput: 400000 / 8, uploadThroughput: 100000 / 8 });
+    await page.setViewport({ width: 1366, height: 768 });
+    const navigation = page.goto(site.url);
+    await page.waitForFunction(() => {
+        const line = document.getElementById("loading-text");
+        return line && !document.getElementById("loading").hidden && / из \d+ КБ/.test(line.textContent) && !/^Загрузка программы: 0 /.test(line.textContent);
+    }, { timeout: 20000, polling: 50 });
+    await navigation;
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 60000 });
+    const firstMs = await page.evaluate(() => Module.lab.firstColouredMs);
+    console.log(`first coloured frame at 400 kbit/s: ${firstMs.toFixed(0)} ms`);
+    assert.equal(await page.$eval("#loading", e => e.hidden), true, "the loading line went at the first frame");
+    // The files came compressed and versioned.
+    const entries = await page.evaluate(() => performance.getEntriesByType("resource").map(e => ({ name: e.name, sent: e.encodedBodySize, size: e.decodedBodySize })));
+    const wasm = entries.find(e => e.name.includes("resonance.wasm"));
+    assert.match(wasm.name, /resonance\.wasm\?v=[0-9a-f]{12}$/);
+    assert.ok(wasm.sent < wasm.size / 2, `the .wasm came compressed (${wasm.sent} of ${wasm.size} bytes)`);
+    await page.close();
+});
