@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/bios.h"
+#include "platform/pacing.h"
 
 namespace ui {
 
@@ -17,6 +18,8 @@ void flushKeys() {
 }
 
 int16_t waitKeyOrTimeout(float seconds) {
+    // A wait for a key: the drawing before it shows at once, the time limit runs from there.
+    platform::dropUnseenDrawingTime();
     waitStartTick = static_cast<int32_t>(bios::biostime(0, 0));
     for (;;) {
         const int key = bios::bioskey(1);
