@@ -104,10 +104,19 @@ constexpr uint64_t POLL_LOOP_GAP_NS = 100'000;
 int emptyPolls = 0;  // empty polls in a row, each close after the one before
 uint64_t lastPollNs = 0;
 
+long pollDeadlineTick = -1;  // the running polling loop's end, -1 for none
+
+// Backend time at which the BIOS tick count reaches the tick.
+uint64_t tickStartUs(uint64_t tick) { return (tick * 10'000'000 + 181) / 182; }
+
 // Backend time at which the BIOS tick count next changes.
-uint64_t nextTickUs(uint64_t atUs) {
-    const uint64_t tick = atUs * 182 / 10'000'000;
-    return ((tick + 1) * 10'000'000 + 181) / 182;
+uint64_t nextTickUs(uint64_t atUs) { return tickStartUs(atUs * 182 / 10'000'000 + 1); }
+
+// When an empty poll at the time sleeps to: the next tick, or the loop's end if it has one.
+uint64_t pollWakeUs(uint64_t atUs) {
+    const uint64_t next = nextTickUs(atUs);
+    if (pollDeadlineTick < 0) return next;
+    return std::max(next, tickStartUs(static_cast<uint64_t>(pollDeadlineTick)));
 }
 
 }  // namespace
@@ -123,15 +132,19 @@ void idleYield() {
                      ? emptyPolls + 1
                      : 1;
     if (emptyPolls > FREE_POLLS) {
-        // Nothing a polling loop looks at changes before the next tick of the clock or the next
-        // frame, so it sleeps until then; a key ends the wait at once.
+        // Nothing a polling loop looks at changes before the next tick of the clock (or the end
+        // of its time limit) or the next frame, so it sleeps until then; a key ends the wait.
         dropUnseen();
-        backend().waitForKeyUntilUs(std::min(nextTickUs(emulatedNs / 1000), nextPresentUs()));
+        backend().waitForKeyUntilUs(std::min(pollWakeUs(emulatedNs / 1000), nextPresentUs()));
         presentIfDue();
     }
     syncEmulatedTime();
     lastPollNs = emulatedNs;
 }
+
+PollDeadline::PollDeadline(long tick) : previous_(pollDeadlineTick) { pollDeadlineTick = tick < 0 ? -1 : tick; }
+
+PollDeadline::~PollDeadline() { pollDeadlineTick = previous_; }
 
 void dropUnseenDrawingTime() {
     dropUnseen();
@@ -147,6 +160,7 @@ void resetPacing() {
     presentedOnce = false;
     emptyPolls = 0;
     lastPollNs = 0;
+    pollDeadlineTick = -1;
 }
 
 }  // namespace platform

@@ -49,6 +49,19 @@ void chargeWithoutWait(const CallCost& cost);
 // A blocking key read: drawing time that no tone, clock read or delay has seen since the last
 // key wait is dropped, so a screen without an animation is there at once.
 void dropUnseenDrawingTime();
+// While one lives, the empty polls of the polling loop running now sleep until the BIOS tick
+// count reaches the given tick (or a key arrives, or a frame falls due) instead of waking at every
+// tick: a wait with a time limit then wakes only when something changes.
+class PollDeadline {
+public:
+    explicit PollDeadline(long tick);
+    ~PollDeadline();
+    PollDeadline(const PollDeadline&) = delete;
+    PollDeadline& operator=(const PollDeadline&) = delete;
+
+private:
+    long previous_;
+};
 // Brings the emulated time up to the backend clock if the clock is ahead.
 void syncEmulatedTime();
 // Presents the framebuffer if it is dirty and a frame has passed since the last present.
