@@ -59,7 +59,6 @@ uint64_t emulatedUs() {
     return emulatedNs / 1000;
 }
 
-
 void charge(const CallCost& cost, uint64_t pixels) {
     syncEmulatedTime();
     const uint64_t ns = cost.callNs + cost.pixelNs * pixels;

@@ -46,8 +46,9 @@ void charge(const CallCost& cost, uint64_t pixels = 0);
 // Adds the cost of a call without waiting: the wait, and a present that may come with it, fall
 // to the next call.
 void chargeWithoutWait(const CallCost& cost);
-// A blocking key read: drawing time that no tone, clock read or delay has seen since the last
-// key wait is dropped, so a screen without an animation is there at once.
+// The program starts to wait for a key (a blocking read, a wait with a time limit): drawing time
+// that no tone, clock read or delay has seen since the last key wait is dropped, so a screen
+// without an animation is there at once.
 void dropUnseenDrawingTime();
 // While one lives, the empty polls of the polling loop running now sleep until the BIOS tick
 // count reaches the given tick (or a key arrives, or a frame falls due) instead of waking at every
