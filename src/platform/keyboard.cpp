@@ -40,6 +40,7 @@ int bioskey(int cmd) {
         idleYield();
         return keysWaiting() > 0 ? ring[head] : 0;
     }
+    dropUnseenDrawingTime();
     presentIfDue();
     backend().pollInput();
     if (keysWaiting() == 0) presentIfDirty();

@@ -3,8 +3,10 @@
 #include "ui/key_wait.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/bios.h"
+#include "platform/pacing.h"
 
 namespace ui {
 
@@ -16,8 +18,28 @@ void flushKeys() {
     while (bios::bioskey(1) != 0) bios::bioskey(0);
 }
 
+namespace {
+
+// Ticks after its start at which a wait of the seconds is over, as the wait's own test decides
+// it; -1 when too long to say.
+int64_t ticksUntilOver(float seconds) {
+    const auto over = [seconds](int64_t ticks) { return !(static_cast<double>(ticks) / TICKS_PER_SECOND < seconds); };
+    if (!(seconds < 1e6f)) return over(0) ? 0 : -1;
+    int64_t ticks = seconds > 0 ? static_cast<int64_t>(std::ceil(seconds * TICKS_PER_SECOND)) : 0;
+    while (ticks > 0 && over(ticks - 1)) --ticks;
+    while (!over(ticks)) ++ticks;
+    return ticks;
+}
+
+}  // namespace
+
 int16_t waitKeyOrTimeout(float seconds) {
+    // A wait for a key: the drawing before it shows at once, the time limit runs from there.
+    platform::dropUnseenDrawingTime();
     waitStartTick = static_cast<int32_t>(bios::biostime(0, 0));
+    const int64_t ticks = ticksUntilOver(seconds);
+    // The loop sleeps until its time is up or a key comes, not from tick to tick.
+    const platform::PollDeadline deadline(ticks < 0 ? -1 : waitStartTick + ticks);
     for (;;) {
         const int key = bios::bioskey(1);
         if (key != 0) {

@@ -103,10 +103,36 @@ TEST_F(Pacing, GrowingLineTakesAboutHalfASecond) {
 TEST_F(Pacing, PresentsAtMostOncePerFrame) {
     const int before = headless::presentCount();
     const uint64_t start = headless::nowUs();
-    for (int i = 0; i < 2000; ++i) bgi::line(0, i % 480, 639, i % 480);
+    // Each line followed by a clock read, as an animation is paced.
+    for (int i = 0; i < 2000; ++i) {
+        bgi::line(0, i % 480, 639, i % 480);
+        bios::biostime(0, 0);
+    }
     const uint64_t frames = (headless::nowUs() - start) / platform::FRAME_US + 1;
     EXPECT_GT(headless::presentCount(), before);
     EXPECT_LE(static_cast<uint64_t>(headless::presentCount() - before), frames);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawing that nothing times, ended by a key read or a timed wait, takes no time; the screen is
+// shown before the program waits.
+TEST_F(Pacing, DrawingBeforeAKeyWaitIsThereAtOnce) {
+    for (int i = 0; i < 480; ++i) bgi::line(0, i, 639, i);
+    headless::pushKey(bios::KEY_ENTER);
+    EXPECT_EQ(bios::bioskey(0), bios::KEY_ENTER);
+    EXPECT_EQ(headless::nowUs(), 0u);
+    EXPECT_EQ(platform::emulatedUs(), 0u);
+    EXPECT_EQ(headless::lastPresentUs(), 0u);
+    EXPECT_GT(headless::presentCount(), 0);
+    // A tone after the drawing is heard when the drawing is done, as before.
+    for (int i = 0; i < 480; ++i) bgi::line(0, i, 639, i);
+    bios::sound(440);
+    bios::nosound();
+    ASSERT_EQ(headless::toneLog().size(), 2u);
+    EXPECT_GT(headless::toneLog()[0].atUs, 480u * platform::COSTS.line.callNs / 1000);
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ public:
             deliverNext();
             return;
         }
+        // A long wait of an idle loop ends where the idle limit does, so that the poll after it
+        // ends the script at that moment, as polling from tick to tick would.
+        if (idle && script.empty() && idleSinceUs <= UINT64_MAX - options.idlePollLimitUs)
+            untilUs = std::min(untilUs, std::max(clockUs, idleSinceUs + options.idlePollLimitUs));
         waitUntilUs(untilUs);
     }
 

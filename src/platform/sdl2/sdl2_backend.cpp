@@ -359,7 +359,13 @@ bool Sdl2Backend::handleKeyDown(const SDL_KeyboardEvent& key) {
         case OwnKey::None:
             break;
     }
-    // Held keys repeat through the window system's auto-repeat, like the BIOS typematic.
+    // Held keys repeat through the window system's auto-repeat, like the BIOS typematic. A
+    // repeat that comes while the program has not yet taken the key before it would only pile up
+    // behind a slow screen and go on after the key is let go: it is dropped, with its character.
+    if (key.repeat != 0 && platform::keysWaiting() > 0) {
+        textFor_ = TextFor::Dropped;
+        return false;
+    }
     if (down.code == 0) return false;
     platform::pushKey(down.code);
     return true;
