@@ -140,9 +140,11 @@ export async function measure(page) {
 // recorded without a question (the run's first result); the highlight stays on Processing, and
 // the program's notices about its files may follow.
 export async function processAndRecord(page) {
+    // Forgotten before the keys: screens without an animation are drawn at once, so the notices
+    // after the recording may come before the test looks.
+    await forgetTexts(page);
     await pressAllWhenAsked(page, ["ArrowDown", "Enter", "Enter", "Enter", "Enter"]);
     await waitForText(page, "Обpаботка pезультатов");
-    await forgetTexts(page);
     await pressWhenAsked(page, "Space");
 }
 

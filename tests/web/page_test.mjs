@@ -50,9 +50,13 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         // The greeting: the program's first screen, its large yellow letters on the canvas.
         const firstColouredMs = await page.evaluate(() => Module.lab.firstColouredMs);
         console.log(`first coloured frame ${firstColouredMs.toFixed(0)} ms after the page began to load`);
-        await page.waitForFunction(() => Module.lab.presents > 3, { timeout: 5000 });
-        await sleep(500);
-        assert.ok((await countColour(page, YELLOW)) > 500, "the greeting's yellow letters are on the canvas");
+        // Drawn at once and then shown while its melody plays: a few presents at most.
+        let yellow = 0;
+        for (let i = 0; i < 50 && yellow <= 500; ++i) {
+            await sleep(100);
+            yellow = await countColour(page, YELLOW);
+        }
+        assert.ok(yellow > 500, "the greeting's yellow letters are on the canvas");
         await listenToTexts(page);
 
         // The opening screens give way to ENTER, one screen a key; their melodies take keys
