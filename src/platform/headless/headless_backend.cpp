@@ -109,7 +109,7 @@ public:
         texts.push_back({t.text, t.x, t.y, t.colour, t.font, t.direction, t.size, t.horizontal, t.vertical});
     }
     void titleNote(const char* note) override { title = note; }
-    // A fixed day, 2026-01-05 10:00 UTC, moved on by the virtual clock.
+    // A fixed moment (5 January 2026, ten in the morning UTC), moved on by the virtual clock.
     std::time_t wallClock() override { return 1'767'607'200 + static_cast<std::time_t>(clockUs / 1'000'000); }
 
     void reset(const Options& opts) {
