@@ -69,18 +69,20 @@ AutosaveListener listener = nullptr;
 
 fs::path filePath() { return autosave.directory / autosave.name; }
 
-std::string slotPrefix() {
-    return autosave.slot <= 1 ? std::string("autosave-") : "autosave-" + std::to_string(autosave.slot) + "-";
+// Every file of a slot is named alike: "autosave" for the first, "autosave-K" for the others,
+// then what the file is (".dat", "-previous.dat", "-" before a history stamp), hidden with
+// the leading dot for the lock and the run marker.
+std::string slotName(int slot, const char* rest, bool hidden = false) {
+    std::string name = hidden ? ".autosave" : "autosave";
+    if (slot > 1) {
+        name += '-';
+        name += std::to_string(slot);
+    }
+    name += rest;
+    return name;
 }
 
-std::string nameOfSlot(int slot) { return slot <= 1 ? AUTOSAVE_FILE : "autosave-" + std::to_string(slot) + ".dat"; }
-
-std::string lockOfSlot(int slot) { return slot <= 1 ? ".autosave.lock" : ".autosave-" + std::to_string(slot) + ".lock"; }
-
-// A hidden file whose time is the start of the slot's latest run.
-std::string runMarkerOfSlot(int slot) {
-    return slot <= 1 ? ".autosave.run" : ".autosave-" + std::to_string(slot) + ".run";
-}
+std::string slotPrefix() { return slotName(autosave.slot, "-"); }
 
 bool before(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
@@ -88,7 +90,8 @@ bool before(const struct timespec& a, const struct timespec& b) {
 
 // Reads when the slot's previous run started and marks this run's start.
 struct timespec markRunStart(const fs::path& directory, int slot) {
-    const fs::path marker = directory / runMarkerOfSlot(slot);
+    // A hidden file whose time is the start of the slot's latest run.
+    const fs::path marker = directory / slotName(slot, ".run", true);
     struct stat entry {};
     struct timespec previous {};
     if (::stat(marker.c_str(), &entry) == 0) previous = entry.st_mtim;
@@ -272,8 +275,7 @@ bool keepPreviousRun() {
     }
     if (!keepInHistory(platform::wallClock(), "keep")) return false;
     autosave.previousKept = true;
-    const std::string previous = autosave.slot <= 1 ? std::string(AUTOSAVE_PREVIOUS_FILE)
-                                                    : "autosave-" + std::to_string(autosave.slot) + "-previous.dat";
+    const std::string previous = slotName(autosave.slot, "-previous.dat");
     // The history file holds it in any case: a failing copy only costs the familiar name.
     if (!copyWhole(filePath(), autosave.directory / previous)) report("copy to", previous, errno);
     return true;
@@ -306,13 +308,13 @@ void startAutosave(const char* directory) {
     // One writer per file: a copy that finds the lock taken writes the next free name.
     started.slot = AUTOSAVE_SLOTS;
     for (int slot = 1; slot <= AUTOSAVE_SLOTS; ++slot) {
-        const platform::LockResult lock = platform::lockInFolder(dir.c_str(), lockOfSlot(slot).c_str());
+        const platform::LockResult lock = platform::lockInFolder(dir.c_str(), slotName(slot, ".lock", true).c_str());
         if (lock == platform::LockResult::TAKEN) continue;
         // No lock in a folder that cannot be written: its writes will say why.
         started.slot = slot;
         break;
     }
-    started.name = nameOfSlot(started.slot);
+    started.name = slotName(started.slot, ".dat");
     // In the current directory the messages name the file as the student knows it.
     const fs::path shown = std::string_view(directory) == "." ? "" : directory;
     started.shownFile = (shown / started.name).string();
