@@ -9,11 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -223,24 +221,11 @@ void pruneHistory() {
     }
 }
 
-// A byte-for-byte copy, replacing the target only once it is complete.
+// A copy that appears whole or not at all; errno says why it failed.
 bool copyWhole(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in.is_open()) return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
-    std::string partial = (autosave.directory / temporaryNameTemplate()).string();
-    const int fd = ::mkstemp(partial.data());
-    if (fd < 0) return false;
-    (void)::fchmod(fd, 0644);
-    bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    whole = ::fsync(fd) == 0 && whole;
-    whole = ::close(fd) == 0 && whole;
-    if (whole && std::rename(partial.c_str(), to.c_str()) == 0) return true;
-    const int error = errno;
-    ::unlink(partial.c_str());
-    errno = error;
-    return false;
+    const SaveResult copied = copyFileAtomically(from.c_str(), to.c_str());
+    errno = copied.systemError;
+    return copied.fault == SaveFault::NONE;
 }
 
 // Keeps the autosave file as it is under a new history name: a second link to it where the file

@@ -277,7 +277,11 @@ std::string temporaryNameTemplate() {
     return name.data();
 }
 
-SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
+namespace {
+
+// The atomic save, whatever the bytes: write(stream) fills the temporary file.
+template <typename Write>
+SaveResult saveWith(const char* path, Write write) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path target = path;
@@ -308,7 +312,7 @@ SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
     }
 
     errno = 0;
-    if (!writeResults(file.get(), table) || std::fflush(file.get()) != 0)
+    if (!write(file.get()) || std::fflush(file.get()) != 0)
         return failed(SaveFault::WRITE_FAILED, errno);
     if (::fsync(::fileno(file.get())) != 0) return failed(SaveFault::SYNC_FAILED, errno);
     if (std::fclose(file.release()) != 0) return failed(SaveFault::WRITE_FAILED, errno);
@@ -316,6 +320,24 @@ SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
     temporary.renamed = true;
     syncDirectory(directory.string());
     return {};
+}
+
+}  // namespace
+
+SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
+    return saveWith(path, [&table](std::FILE* stream) { return writeResults(stream, table); });
+}
+
+SaveResult copyFileAtomically(const char* from, const char* to) {
+    platform::OwnedFile source(std::fopen(from, "rb"));
+    if (!source) return failed(SaveFault::CANNOT_CREATE, errno);
+    std::string bytes;
+    std::array<char, 4096> block{};
+    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), source.get())) > 0;) bytes.append(block.data(), n);
+    if (std::ferror(source.get())) return failed(SaveFault::WRITE_FAILED, EIO);
+    return saveWith(to, [&bytes](std::FILE* stream) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    });
 }
 
 int removeStaleTemporaries(const char* directory) {

@@ -66,6 +66,8 @@ struct SaveResult {
 // it, then renames it over path. On any failure the temporary file is removed. A symbolic link
 // of that name is kept and its target replaced. The name appears whole or not at all.
 SaveResult saveResultsAtomically(const char* path, const ResultsTable& table);
+// The same for a byte-for-byte copy of the file from (CANNOT_CREATE when it cannot be read).
+SaveResult copyFileAtomically(const char* from, const char* to);
 
 // The temporary files of a save are hidden, of one length whatever the file's name, and carry
 // the saving program's process number: ".resonance-PPPPPPP-XXXXXX".
