@@ -49,8 +49,9 @@ int main(void) {
 
     SDL_Rect desktop = {0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
-    int factor = desktop.w / WIDTH < (desktop.h - DECORATION_HEIGHT) / HEIGHT ? desktop.w / WIDTH
-                                                                               : (desktop.h - DECORATION_HEIGHT) / HEIGHT;
+    int factor = desktop.w / WIDTH < (desktop.h - DECORATION_HEIGHT) / HEIGHT
+                     ? desktop.w / WIDTH
+                     : (desktop.h - DECORATION_HEIGHT) / HEIGHT;
     if (factor < 1) factor = 1;
     SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WIDTH * factor,
                                           HEIGHT * factor, SDL_WINDOW_RESIZABLE);

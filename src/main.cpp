@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: %s [--user-folder]\n"
-                              "  --user-folder  keep the files in ~/Resonance (made if missing)\n";
+constexpr const char* USAGE =
+    "usage: %s [--user-folder]\n"
+    "  --user-folder  keep the files in ~/Resonance (made if missing)\n";
 
 }  // namespace
 

@@ -34,8 +34,8 @@ constexpr auto DATA_HELP_6 = "<DEL> - удаление одного резуль
 constexpr auto DATA_HELP_7 = "<INS> - изменение номера цепочки.    "_cp866;
 constexpr auto HELP_ESC = "<ESC> - отказ и выход в меню.        "_cp866;
 constexpr auto HELP_ANY_KEY = "Нажмите любую клавишу для продолжения."_cp866;
-const std::array<const char*, 10> dataHelp = {DATA_HELP_1, DATA_HELP_2, " ", DATA_HELP_4, DATA_HELP_5,
-                                              DATA_HELP_6, DATA_HELP_7, HELP_ESC, " ", HELP_ANY_KEY};
+const std::array<const char*, 10> dataHelp = {DATA_HELP_1, DATA_HELP_2, " ",      DATA_HELP_4, DATA_HELP_5,
+                                              DATA_HELP_6, DATA_HELP_7, HELP_ESC, " ",         HELP_ANY_KEY};
 
 constexpr auto GRAPH_HELP_2 = "доступных в режиме просмотра графиков: "_cp866;
 constexpr auto GRAPH_HELP_4 = "<TAB> - переключение на просмотр данных.    "_cp866;
@@ -44,9 +44,9 @@ constexpr auto GRAPH_HELP_6 = "<INS> - добавить гpафик для но�
 constexpr auto GRAPH_HELP_7 = "<DEL> - стеpеть гpафик для одной из цепочек."_cp866;
 constexpr auto GRAPH_HELP_8 = "<ENTER> - вызов курсора для анализа.        "_cp866;
 constexpr auto GRAPH_HELP_ESC = "<ESC> - отказ и выход в меню.               "_cp866;
-const std::array<const char*, 11> graphHelp = {DATA_HELP_1,  GRAPH_HELP_2, " ",          GRAPH_HELP_4,
-                                               GRAPH_HELP_5, GRAPH_HELP_6, GRAPH_HELP_7, GRAPH_HELP_8,
-                                               GRAPH_HELP_ESC, " ",        HELP_ANY_KEY};
+const std::array<const char*, 11> graphHelp = {DATA_HELP_1,    GRAPH_HELP_2, " ",          GRAPH_HELP_4,
+                                               GRAPH_HELP_5,   GRAPH_HELP_6, GRAPH_HELP_7, GRAPH_HELP_8,
+                                               GRAPH_HELP_ESC, " ",          HELP_ANY_KEY};
 
 int16_t showHelp(int16_t lineCount, const char* const* lines) {
     const ui::ScreenMetrics& s = ui::screen;

@@ -80,7 +80,8 @@ RecordDialog recordDialog(const char* caption) {
     const ui::ScreenMetrics& s = ui::screen;
     using bgi::LIGHTGRAY, bgi::BLACK;
     RecordDialog d;
-    d.dialog = ui::rolePanel(s.width / 4, s.width / 2, s.height / 2, s.height / 4, LIGHTGRAY, LIGHTGRAY, BLACK, caption);
+    d.dialog =
+        ui::rolePanel(s.width / 4, s.width / 2, s.height / 2, s.height / 4, LIGHTGRAY, LIGHTGRAY, BLACK, caption);
     d.input = ui::rolePanel(d.dialog.x, d.dialog.width, d.dialog.y + d.dialog.height * 7 / 8, d.dialog.height / 8,
                             LIGHTGRAY, LIGHTGRAY, BLACK, PROMPT_RECORD);
     d.error = d.input;

@@ -92,9 +92,7 @@ DirEntry newNameEntry() {
 }
 
 // A typed name names a file of the current directory only; a pattern or a blank is never one.
-bool isFileName(std::string_view name) {
-    return !name.empty() && name.find_first_of(" /*?") == std::string_view::npos;
-}
+bool isFileName(std::string_view name) { return !name.empty() && name.find_first_of(" /*?") == std::string_view::npos; }
 
 // Chooses a file in the mode: "r" opens an existing regular file, "w" takes a regular file or a
 // name that nothing has yet. False for anything else (no such file to read, a directory, a
@@ -152,8 +150,8 @@ int16_t runFileMenu(int16_t count, const char* mode) {
     const auto rows = static_cast<int16_t>(columns == 1 ? count : (count + 1) / 2);
     ui::Panel title = ui::rolePanel(s.width / 4, s.width / 2, s.height / 8, s.charHeight * 3 / 2, bgi::DARKGRAY,
                                     bgi::BLUE, bgi::WHITE);
-    ui::Panel cell = ui::rolePanel(s.width / 4, s.width / 4, title.y + title.height + 1, s.charHeight,
-                                   bgi::DARKGRAY, bgi::LIGHTGRAY, bgi::BLACK);
+    ui::Panel cell = ui::rolePanel(s.width / 4, s.width / 4, title.y + title.height + 1, s.charHeight, bgi::DARKGRAY,
+                                   bgi::LIGHTGRAY, bgi::BLACK);
     if (columns == 1) {
         cell.x = static_cast<int16_t>(cell.x + s.width / 8);
         title.y = static_cast<int16_t>(title.y * 2);
@@ -174,8 +172,9 @@ int16_t runFileMenu(int16_t count, const char* mode) {
 
     // The field editor edits the new-name cell's 14 characters while the dialog runs.
     const ui::FieldLengthOverride nameField(NAME_FIELD_LENGTH);
-    ui::Menu menu{&cell, items.data(), columns, rows, 1, 1, ui::colourOf(bgi::LIGHTBLUE), ui::colourOf(bgi::BLACK),
-                  &ui::hintLine};
+    ui::Menu menu{
+        &cell,        items.data(), columns, rows, 1, 1, ui::colourOf(bgi::LIGHTBLUE), ui::colourOf(bgi::BLACK),
+        &ui::hintLine};
     ui::SavedArea titleArea = ui::saveArea(title.x, title.y, static_cast<int16_t>(title.x + title.width),
                                            static_cast<int16_t>(title.y + title.height));
     ui::SavedArea menuArea = ui::saveUnderMenu(menu);

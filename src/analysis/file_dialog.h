@@ -37,10 +37,10 @@ using FileStream = platform::OwnedFile;
 
 // The file the user chose.
 struct ChosenFile {
-    FileStream stream;     // mode "r": the file, open for reading; null in mode "w" and when it failed
-    std::string name;      // the real name, in the current directory; empty: the dialog was left with ESC
-    int openError = 0;     // mode "r": why the file could not be opened (errno), 0 when it was
-    bool isNew = false;    // mode "w": no file of that name exists yet
+    FileStream stream;   // mode "r": the file, open for reading; null in mode "w" and when it failed
+    std::string name;    // the real name, in the current directory; empty: the dialog was left with ESC
+    int openError = 0;   // mode "r": why the file could not be opened (errno), 0 when it was
+    bool isNew = false;  // mode "w": no file of that name exists yet
     bool chosen() const { return !name.empty(); }
 };
 

@@ -71,6 +71,7 @@ constexpr ChainCountLine startChainCountLine() {
 }
 ChainCountLine chainCountLine = startChainCountLine();
 
+// clang-format off
 const std::array<const char*, DIALOG_LINES> addLines = {
     ADD_1, ADD_2, ADD_3, ADD_4, chainCountLine.data(), " ", " ", ADD_8, " ", " "};
 const std::array<const char*, DIALOG_LINES> eraseLines = {ERASE_1, ERASE_2, ERASE_3, ERASE_4, ERASE_5,
@@ -84,6 +85,7 @@ struct GraphPanels {
     ui::Panel frame;
     ui::Panel area;
 };
+// clang-format on
 
 GraphPanels graphPanels() {
     const ui::ScreenMetrics& s = ui::screen;
@@ -91,9 +93,9 @@ GraphPanels graphPanels() {
     GraphPanels g;
     g.frame = ui::rolePanel(s.charWidth, s.width - 2 * s.charWidth, s.height / 8, s.height * 3 / 4, LIGHTGRAY,
                             LIGHTGRAY, BLACK);
-    g.area = ui::rolePanel(g.frame.x + s.charWidth * 11 / 2, g.frame.width - 7 * s.charWidth,
-                           g.frame.y + 2 * s.charHeight, g.frame.height - 4 * s.charHeight, bgi::WHITE, bgi::DARKGRAY,
-                           BLACK);
+    g.area =
+        ui::rolePanel(g.frame.x + s.charWidth * 11 / 2, g.frame.width - 7 * s.charWidth, g.frame.y + 2 * s.charHeight,
+                      g.frame.height - 4 * s.charHeight, bgi::WHITE, bgi::DARKGRAY, BLACK);
     return g;
 }
 

@@ -40,9 +40,7 @@ constexpr double AMPLITUDE_SPREAD = 0.01;
 uint32_t randomState = 1;
 
 // Relative noise of one sample, from −0.05 to just under 0.05.
-float sampleNoise() {
-    return static_cast<float>((rnd(2000) - 1000) * (double(NOISE_LEVEL) * double(TWO)) / 2000);
-}
+float sampleNoise() { return static_cast<float>((rnd(2000) - 1000) * (double(NOISE_LEVEL) * double(TWO)) / 2000); }
 
 }  // namespace
 

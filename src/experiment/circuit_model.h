@@ -27,14 +27,14 @@ int16_t modelCircuitFor(int16_t lastChainNumber);
 
 // What the model circuit does at one frequency; every value stored in single precision.
 struct ModelResponse {
-    float omega = 0.0f;               // rad/s
-    float inductiveReactance = 0.0f;  // Ω
-    float capacitiveReactance = 0.0f; // Ω
-    float reactance = 0.0f;           // Ω, inductive minus capacitive
-    float resistance = 0.0f;          // Ω, with the added series resistance
-    float impedance = 0.0f;           // Ω
-    float current = 0.0f;             // A, at the nominal generator amplitude
-    float outputPhase = 0.0f;         // rad, 0..π
+    float omega = 0.0f;                // rad/s
+    float inductiveReactance = 0.0f;   // Ω
+    float capacitiveReactance = 0.0f;  // Ω
+    float reactance = 0.0f;            // Ω, inductive minus capacitive
+    float resistance = 0.0f;           // Ω, with the added series resistance
+    float impedance = 0.0f;            // Ω
+    float current = 0.0f;              // A, at the nominal generator amplitude
+    float outputPhase = 0.0f;          // rad, 0..π
 };
 ModelResponse modelResponse(int16_t frequencyHz, int16_t circuit);
 

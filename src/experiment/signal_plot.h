@@ -9,12 +9,12 @@
 namespace experiment {
 
 struct SignalPlot {
-    ui::Panel frame;                // the whole plot: tick labels, titles and legend lie on it
-    ui::Panel area;                 // the plotting area
+    ui::Panel frame;  // the whole plot: tick labels, titles and legend lie on it
+    ui::Panel area;   // the plotting area
     const char* yTitle = "";
-    bool yTicksFromZero = false;    // y ticks on whole multiples of the step, not the scale's own first tick
-    float outputTimeShift = 0.0f;   // ms added to the time of every output sample
-    int16_t experimentNumber = 0;   // shown in the plot title
+    bool yTicksFromZero = false;   // y ticks on whole multiples of the step, not the scale's own first tick
+    float outputTimeShift = 0.0f;  // ms added to the time of every output sample
+    int16_t experimentNumber = 0;  // shown in the plot title
 };
 
 // The speaker pitch for a share 0..1 of a range: 100 Hz at the bottom, 1100 Hz at the top.

@@ -11,8 +11,8 @@ namespace apparatus {
 
 // Where the unit is attached: written by the configuration reading at every link start.
 struct SerialLink {
-    int16_t portBase = 0;  // UART base address (3F8, 2F8, 3E8, 2E8); used when device is empty
-    int16_t divisor = 0;   // 115200 / baud rate
+    int16_t portBase = 0;            // UART base address (3F8, 2F8, 3E8, 2E8); used when device is empty
+    int16_t divisor = 0;             // 115200 / baud rate
     std::array<char, 256> device{};  // a device path from the configuration file, or empty
 };
 
@@ -27,11 +27,11 @@ constexpr int16_t SEND_TICKS = 18;        // about 1 s for the transmitter to ta
 constexpr uint8_t RESET_COMMAND = 0x52;  // 'R', followed by three 0x00
 constexpr std::array<uint8_t, 2> SYNC_PAIR{0x55, 0xAA};
 constexpr std::array<uint8_t, 2> ANSWER_PAIR{0x4F, 0x4B};  // "OK"
-constexpr uint8_t INQUIRY_COMMAND = 0x49;  // 'I'; three bytes come back
+constexpr uint8_t INQUIRY_COMMAND = 0x49;                  // 'I'; three bytes come back
 
 // How the last openPort went: the device it tried, and why it did not open.
 struct PortOpening {
-    std::array<char, 256> device{};  // empty when the link names no port (base 0, an unknown address)
+    std::array<char, 256> device{};     // empty when the link names no port (base 0, an unknown address)
     platform::SerialOpenResult result;  // NONE: opened
 };
 // Written by openPort.

@@ -10,6 +10,7 @@
 namespace cp866 {
 
 // Unicode code point of each byte 0x80..0xFF.
+// clang-format off
 inline constexpr std::array<char32_t, 128> HIGH_HALF = {
     // 0x80..0x9F: А..Я
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B,
@@ -30,11 +31,10 @@ inline constexpr std::array<char32_t, 128> HIGH_HALF = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Code point of a CP866 byte.
-constexpr char32_t toUnicode(unsigned char byte) {
-    return byte < 0x80 ? char32_t(byte) : HIGH_HALF[byte - 0x80];
-}
+constexpr char32_t toUnicode(unsigned char byte) { return byte < 0x80 ? char32_t(byte) : HIGH_HALF[byte - 0x80]; }
 
 // CP866 byte of a code point, or '?' where the code page has none.
 constexpr unsigned char fromUnicode(char32_t codePoint) {

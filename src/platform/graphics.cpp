@@ -46,21 +46,20 @@ struct ModeInfo {
 // Resolution and colours of a driver's mode; colours 0 for an unsupported pair.
 ModeInfo modeInfo(int driver, int mode) {
     switch (driver) {
-    case bgi::CGA:
-        if (mode >= bgi::CGAC0 && mode <= bgi::CGAC3) return {320, 200, 4};
-        if (mode == bgi::CGAHI) return {640, 200, 2};
-        break;
-    case bgi::EGA:
-        if (mode == bgi::EGALO) return {640, 200, 16};
-        if (mode == bgi::EGAHI) return {640, 350, 16};
-        break;
-    case bgi::VGA:
-        if (mode == bgi::VGALO) return {640, 200, 16};
-        if (mode == bgi::VGAMED) return {640, 350, 16};
-        if (mode == bgi::VGAHI) return {640, 480, 16};
-        break;
-    default:
-        break;
+        case bgi::CGA:
+            if (mode >= bgi::CGAC0 && mode <= bgi::CGAC3) return {320, 200, 4};
+            if (mode == bgi::CGAHI) return {640, 200, 2};
+            break;
+        case bgi::EGA:
+            if (mode == bgi::EGALO) return {640, 200, 16};
+            if (mode == bgi::EGAHI) return {640, 350, 16};
+            break;
+        case bgi::VGA:
+            if (mode == bgi::VGALO) return {640, 200, 16};
+            if (mode == bgi::VGAMED) return {640, 350, 16};
+            if (mode == bgi::VGAHI) return {640, 480, 16};
+            break;
+        default: break;
     }
     return {0, 0, 0};
 }
@@ -113,12 +112,12 @@ int maskColour(int colour) { return colour & graphicsState.maxColour; }
 // Bits of the line style, most significant bit first.
 unsigned stylePattern() {
     switch (graphicsState.lineStyle) {
-    case bgi::SOLID_LINE: return 0xFFFF;
-    case bgi::DOTTED_LINE: return 0xCCCC;
-    case bgi::CENTER_LINE: return 0xFC78;
-    case bgi::DASHED_LINE: return 0xF8F8;
-    case bgi::USERBIT_LINE: return graphicsState.linePattern & 0xFFFF;
-    default: return 0xFFFF;
+        case bgi::SOLID_LINE: return 0xFFFF;
+        case bgi::DOTTED_LINE: return 0xCCCC;
+        case bgi::CENTER_LINE: return 0xFC78;
+        case bgi::DASHED_LINE: return 0xF8F8;
+        case bgi::USERBIT_LINE: return graphicsState.linePattern & 0xFFFF;
+        default: return 0xFFFF;
     }
 }
 
@@ -145,8 +144,10 @@ bool cutLong(const ClipRect& clip, long long& x1, long long& y1, long long& x2, 
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
     x2 = std::llround(x0 + t1 * dx);
@@ -196,8 +197,8 @@ uint64_t thinLine(const ClipRect& clip, long long x1, long long y1, long long x2
 
 void drawLine(long long x1, long long y1, long long x2, long long y2) {
     const Viewport& v = graphicsState.viewport;
-    const uint64_t pixels = rasterLine(x1 + v.left, y1 + v.top, x2 + v.left, y2 + v.top, maskColour(graphicsState.colour),
-                                       graphicsState.writeMode == bgi::XOR_PUT, true);
+    const uint64_t pixels = rasterLine(x1 + v.left, y1 + v.top, x2 + v.left, y2 + v.top,
+                                       maskColour(graphicsState.colour), graphicsState.writeMode == bgi::XOR_PUT, true);
     charge(COSTS.line, pixels);
 }
 
@@ -288,10 +289,10 @@ void detectgraph(int* driver, int* mode) {
     int d = platform::backend().hasDisplay() ? platform::emulatedAdapter : grNotDetected;
     int m = 0;
     switch (d) {
-    case VGA: m = VGAHI; break;
-    case EGA: m = EGAHI; break;
-    case CGA: m = CGAHI; break;
-    default: break;
+        case VGA: m = VGAHI; break;
+        case EGA: m = EGAHI; break;
+        case CGA: m = CGAHI; break;
+        default: break;
     }
     if (driver) *driver = d;
     if (mode) *mode = m;
@@ -429,7 +430,8 @@ void putpixel(int x, int y, int colour) {
     const long long sx = static_cast<long long>(x) + v.left;
     const long long sy = static_cast<long long>(y) + v.top;
     if (sx >= 0 && sy >= 0 && sx < platform::frame.width && sy < platform::frame.height)
-        platform::plot(platform::clipRect(), static_cast<int>(sx), static_cast<int>(sy), platform::maskColour(colour), false);
+        platform::plot(platform::clipRect(), static_cast<int>(sx), static_cast<int>(sy), platform::maskColour(colour),
+                       false);
     platform::charge(platform::COSTS.pixel, 1);
 }
 

@@ -121,11 +121,11 @@ void putimage(int left, int top, const void* bitmap, int op) {
             const uint8_t value = static_cast<uint8_t>((row[x / perByte] >> shift) & mask);
             uint8_t& p = fb.pixels[static_cast<std::size_t>(sy) * fb.width + static_cast<std::size_t>(sx)];
             switch (op) {
-            case XOR_PUT: p = static_cast<uint8_t>(p ^ value); break;
-            case OR_PUT: p = static_cast<uint8_t>(p | value); break;
-            case AND_PUT: p = static_cast<uint8_t>(p & value); break;
-            case NOT_PUT: p = static_cast<uint8_t>(~value & graphicsState.maxColour); break;
-            default: p = value; break;
+                case XOR_PUT: p = static_cast<uint8_t>(p ^ value); break;
+                case OR_PUT: p = static_cast<uint8_t>(p | value); break;
+                case AND_PUT: p = static_cast<uint8_t>(p & value); break;
+                case NOT_PUT: p = static_cast<uint8_t>(~value & graphicsState.maxColour); break;
+                default: p = value; break;
             }
             ++touched;
             changed.left = std::min(changed.left, static_cast<int>(sx));

@@ -43,6 +43,7 @@ constexpr KeyRow functionKey(int key, int n) {
     return fixedKey(key, static_cast<uint8_t>(0x3B + n - 1), code(0x3B), code(0x54), code(0x5E), code(0x68));
 }
 
+// clang-format off
 constexpr std::array KEYS = {
     // Letters: Ctrl gives 1..26, Alt the scan code alone.
     letterKey(POS_Q, 0x10, 'q'), letterKey(POS_W, 0x11, 'w'),
@@ -103,6 +104,7 @@ constexpr std::array KEYS = {
     textKey(POS_KP_MINUS, 0x4A, '-', 0, 0), textKey(POS_KP_PLUS, 0x4E, '+', 0, 0),
     textKey(POS_KP_MULTIPLY, 0x37, '*', 0, 0), textKey(POS_KP_DIVIDE, 0x35, '/', 0, 0),
 };
+// clang-format on
 
 const KeyRow* findRow(int position) {
     for (const KeyRow& row : KEYS)
@@ -118,12 +120,10 @@ KeyDown translateKeyDown(int position, unsigned modifiers) {
     const bool alt = modifiers & MOD_LEFT_ALT;
     const bool anyAlt = modifiers & (MOD_LEFT_ALT | MOD_RIGHT_ALT);
 
-    if (anyAlt && (position == POS_RETURN || position == POS_KP_ENTER))
-        return {.own = OwnKey::ToggleFullscreen};
+    if (anyAlt && (position == POS_RETURN || position == POS_KP_ENTER)) return {.own = OwnKey::ToggleFullscreen};
     if (position == POS_F11) return {.own = OwnKey::ToggleFullscreen};
     // PrintScreen with any modifier (Alt gives SysRq); Ctrl+F12 where the desktop keeps PrintScreen.
-    if (position == POS_PRINTSCREEN || (position == POS_F12 && ctrl))
-        return {.own = OwnKey::Screenshot};
+    if (position == POS_PRINTSCREEN || (position == POS_F12 && ctrl)) return {.own = OwnKey::Screenshot};
     if (position == POS_F12) return {.own = OwnKey::ToggleMute};
 
     const KeyRow* row = findRow(position);

@@ -8,6 +8,7 @@ namespace keys {
 
 // Key positions as USB HID usages of the keyboard page: SDL's scancodes carry these numbers,
 // and a browser's KeyboardEvent.code names the same positions.
+// clang-format off
 enum Position : int {
     POS_A = 0x04, POS_B, POS_C, POS_D, POS_E, POS_F, POS_G, POS_H, POS_I, POS_J, POS_K, POS_L, POS_M,
     POS_N, POS_O, POS_P, POS_Q, POS_R, POS_S, POS_T, POS_U, POS_V, POS_W, POS_X, POS_Y, POS_Z,
@@ -22,6 +23,7 @@ enum Position : int {
     POS_KP_1, POS_KP_2, POS_KP_3, POS_KP_4, POS_KP_5, POS_KP_6, POS_KP_7, POS_KP_8, POS_KP_9, POS_KP_0,
     POS_KP_PERIOD, POS_NONUSBACKSLASH,
 };
+// clang-format on
 
 // Modifier state bits. Right Alt is AltGr on many layouts: it types characters, so only left
 // Alt is Alt for the BIOS.

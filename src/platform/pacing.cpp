@@ -10,11 +10,10 @@ namespace platform {
 
 namespace {
 
-uint64_t emulatedNs = 0;      // the program's time; never behind the backend clock once synced
-uint64_t unseenDrawingNs = 0; // drawing time in emulatedNs that nothing has heard or read yet
-uint64_t lastPresentUs = 0;   // backend time of the last present
+uint64_t emulatedNs = 0;       // the program's time; never behind the backend clock once synced
+uint64_t unseenDrawingNs = 0;  // drawing time in emulatedNs that nothing has heard or read yet
+uint64_t lastPresentUs = 0;    // backend time of the last present
 bool presentedOnce = false;
-
 
 void present(uint64_t nowUs) {
     backend().present(framebuffer());
@@ -127,9 +126,8 @@ void idleYield() {
         emptyPolls = 0;
         return;
     }
-    emptyPolls = emptyPolls > 0 && emulatedNs >= lastPollNs && emulatedNs - lastPollNs < POLL_LOOP_GAP_NS
-                     ? emptyPolls + 1
-                     : 1;
+    emptyPolls =
+        emptyPolls > 0 && emulatedNs >= lastPollNs && emulatedNs - lastPollNs < POLL_LOOP_GAP_NS ? emptyPolls + 1 : 1;
     if (emptyPolls > FREE_POLLS) {
         // Nothing a polling loop looks at changes before the next tick of the clock (or the end
         // of its time limit) or the next frame, so it sleeps until then; a key ends the wait.

@@ -20,18 +20,18 @@ struct CallCost {
 // 512 tones) takes about one second and a line of large text growing size by size about half a
 // second, as on the PCs the program was written for.
 struct CostTable {
-    CallCost line{250'000, 4'000};         // a line or a rectangle edge
-    CallCost fill{200'000, 50};            // bar, cleardevice, clearviewport: block fills are fast
-    CallCost pixel{30'000, 0};             // putpixel
-    CallCost readPixel{5'000, 0};          // getpixel
-    CallCost bitmapText{150'000, 7'800};     // outtextxy in the bitmap font, per set pixel
-    CallCost bitmapChar{15'000, 0};        // each character of bitmap text
-    CallCost strokeText{100'000, 0};       // outtextxy in the stroked font
-    CallCost stroke{30'000, 4'500};        // each stroke of a stroked character
-    CallCost image{200'000, 100};          // getimage, putimage
-    CallCost speaker{380'000, 0, false};          // sound, nosound
-    CallCost clock{20'000, 0, false};          // biostime
-    CallCost simulatedPair{600'000, 0, false};    // computing one sample pair of a simulated measurement
+    CallCost line{250'000, 4'000};              // a line or a rectangle edge
+    CallCost fill{200'000, 50};                 // bar, cleardevice, clearviewport: block fills are fast
+    CallCost pixel{30'000, 0};                  // putpixel
+    CallCost readPixel{5'000, 0};               // getpixel
+    CallCost bitmapText{150'000, 7'800};        // outtextxy in the bitmap font, per set pixel
+    CallCost bitmapChar{15'000, 0};             // each character of bitmap text
+    CallCost strokeText{100'000, 0};            // outtextxy in the stroked font
+    CallCost stroke{30'000, 4'500};             // each stroke of a stroked character
+    CallCost image{200'000, 100};               // getimage, putimage
+    CallCost speaker{380'000, 0, false};        // sound, nosound
+    CallCost clock{20'000, 0, false};           // biostime
+    CallCost simulatedPair{600'000, 0, false};  // computing one sample pair of a simulated measurement
 };
 inline constexpr CostTable COSTS{};
 

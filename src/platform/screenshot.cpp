@@ -65,8 +65,8 @@ bool writeTo(std::FILE* file, const Framebuffer& fb, std::string& reason) {
         palette[c] = {static_cast<png_byte>(fb.palette[c] >> 16), static_cast<png_byte>(fb.palette[c] >> 8),
                       static_cast<png_byte>(fb.palette[c])};
     errno = 0;
-    const bool encoded = encode(file, {static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data(),
-                                       stride, palette.data()});
+    const bool encoded = encode(
+        file, {static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data(), stride, palette.data()});
     const bool flushed = encoded && std::fflush(file) == 0 && !std::ferror(file);
     if (!flushed) reason = errno != 0 ? std::strerror(errno) : "PNG encoding failed";
     return flushed;

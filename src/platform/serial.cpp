@@ -28,34 +28,34 @@ constexpr int TRANSMIT_QUEUE_BYTES = 16;
 
 speed_t speedOf(long baud) {
     switch (baud) {
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
+        case 300: return B300;
+        case 600: return B600;
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B0;
     }
 }
 
 // What an error number of stat or open says to the student.
 SerialOpenResult faultOf(int error) {
     switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENODEV:
-    case ENXIO:
-    // A standard port whose UART this computer does not have.
-    case EIO: return {SerialFault::NOT_FOUND, error};
-    case EACCES:
-    case EPERM: return {SerialFault::NO_ACCESS, error};
-    case EBUSY: return {SerialFault::BUSY, error};
-    case ENOTTY: return {SerialFault::NOT_SERIAL, error};
-    default: return {SerialFault::OTHER, error};
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+        // A standard port whose UART this computer does not have.
+        case EIO: return {SerialFault::NOT_FOUND, error};
+        case EACCES:
+        case EPERM: return {SerialFault::NO_ACCESS, error};
+        case EBUSY: return {SerialFault::BUSY, error};
+        case ENOTTY: return {SerialFault::NOT_SERIAL, error};
+        default: return {SerialFault::OTHER, error};
     }
 }
 

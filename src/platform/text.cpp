@@ -40,9 +40,9 @@ int heightOf() {
 // Left or top edge of an extent placed at a point by a justification (0 start, 1 centre, 2 end).
 int placed(int at, int extent, int justification) {
     switch (justification) {
-    case 1: return at - extent / 2;
-    case 2: return at - extent + 1;
-    default: return at;
+        case 1: return at - extent / 2;
+        case 2: return at - extent + 1;
+        default: return at;
     }
 }
 
@@ -70,9 +70,7 @@ TextBox boxAt(int x, int y, const char* text) {
 struct Mapper {
     TextBox box;
     int x(int along, int across) const { return box.vertical ? box.left + across : box.left + along; }
-    int y(int along, int across) const {
-        return box.vertical ? box.top + box.width - 1 - along : box.top + across;
-    }
+    int y(int along, int across) const { return box.vertical ? box.top + box.width - 1 - along : box.top + across; }
 };
 
 uint64_t drawBitmap(const TextBox& box, const char* text, int colour) {

@@ -12,8 +12,8 @@ ScreenPoint lastPoint{};
 
 void resetLastPoint() { lastPoint = ScreenPoint{}; }
 
-void plotPoint(const ui::Panel& area, float xMin, float xMax, float x, float yMin, float yMax, float y,
-               int16_t colour, int16_t n, int16_t& polylineMode) {
+void plotPoint(const ui::Panel& area, float xMin, float xMax, float x, float yMin, float yMax, float y, int16_t colour,
+               int16_t n, int16_t& polylineMode) {
     const int px = toScreenX(area, xMin, xMax, x);
     const int py = toScreenY(area, yMin, yMax, y);
     const int left = area.x;

@@ -24,7 +24,7 @@ void resetLastPoint();
 
 // Draws a (2n − 1)-pixel square marker for (x, y) in the area (columns outside it skipped, rows
 // above or below pinned to its edge), then joins it to lastPoint as polylineMode says.
-void plotPoint(const ui::Panel& area, float xMin, float xMax, float x, float yMin, float yMax, float y,
-               int16_t colour, int16_t n, int16_t& polylineMode);
+void plotPoint(const ui::Panel& area, float xMin, float xMax, float x, float yMin, float yMax, float y, int16_t colour,
+               int16_t n, int16_t& polylineMode);
 
 }  // namespace plot

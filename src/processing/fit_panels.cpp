@@ -62,7 +62,8 @@ struct Field {
 // The value as printf's "%<width>.<precision>f" prints it, when that is no wider than the field.
 Field formatField(int width, int precision, float value) {
     Field f;
-    const int length = std::snprintf(f.text.data(), f.text.size(), "%*.*f", width, precision, static_cast<double>(value));
+    const int length =
+        std::snprintf(f.text.data(), f.text.size(), "%*.*f", width, precision, static_cast<double>(value));
     if (length < 0 || length > width) {
         std::memset(f.text.data(), '*', static_cast<std::size_t>(width));
         f.text[static_cast<std::size_t>(width)] = '\0';
@@ -93,8 +94,8 @@ void computeFitPanels() {
     using namespace bgi;
     FitPanels& p = fitPanels;
     p.failure = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 2, m.height / 6, LIGHTGRAY, LIGHTGRAY, BLACK);
-    p.results = ui::rolePanel(m.width / 8, m.width * 3 / 4, m.height / 2, m.height * 2 / 5, LIGHTGRAY, LIGHTGRAY,
-                              BLACK, RESULTS_CAPTION);
+    p.results = ui::rolePanel(m.width / 8, m.width * 3 / 4, m.height / 2, m.height * 2 / 5, LIGHTGRAY, LIGHTGRAY, BLACK,
+                              RESULTS_CAPTION);
     p.frame = ui::dialogFrame();
 }
 
@@ -122,11 +123,13 @@ int16_t showProcessingResults(const ProcessingResult& r) {
     const ResultLine ratio = resultLine(RATIO_RESULT, RATIO_VALUE, formatField(7, 3, r.amplitudeRatio));
     const ResultLine phase = resultLine(PHASE_RESULT, PHASE_VALUE, formatField(7, 2, r.phaseDifference));
 
+    // clang-format off
     const std::array<const char*, 17> lines = {
         HEADING,         BLANK,        COLUMNS,       frequencies.data(), amplitudes.data(), phases.data(),
         BLANK,           FINAL_HEADING, BLANK,        frequency.data(),   RATIO_HEADING,     ratio.data(),
         PHASE_HEADING,   phase.data(), BLANK,         RECORD_HINT,        CANCEL_HINT,
     };
+    // clang-format on
     ui::drawTextPanel(fitPanels.results, static_cast<int16_t>(lines.size()), lines.data());
 
     const int16_t key = ui::readKeyAmong({bios::KEY_ENTER, bios::KEY_ESC});

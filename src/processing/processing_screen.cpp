@@ -64,8 +64,8 @@ constexpr auto MANUAL_7 = "Затем найденные значения нео
 constexpr auto MANUAL_8 = "в память для проверки правильности определения."_cp866;
 constexpr auto MANUAL_10 = "<ENTER> - пpодолжаем обpаботку.       "_cp866;
 constexpr auto MANUAL_11 = "<ESC> - отказ от дальнейшей обpаботки."_cp866;
-const std::array<const char*, 11> MANUAL_LINES = {MANUAL_1, MANUAL_2, MANUAL_3,  MANUAL_4, MANUAL_5, SINE,
-                                                  MANUAL_7, MANUAL_8, BLANK,     MANUAL_10, MANUAL_11};
+const std::array<const char*, 11> MANUAL_LINES = {MANUAL_1, MANUAL_2, MANUAL_3, MANUAL_4,  MANUAL_5, SINE,
+                                                  MANUAL_7, MANUAL_8, BLANK,    MANUAL_10, MANUAL_11};
 
 constexpr auto AUTO_1 = "В данном режиме обpаботки для"_cp866;
 constexpr auto AUTO_SERIES = "последовательного контуpа"_cp866;
@@ -88,8 +88,8 @@ constexpr auto AUTO_14 = "<ESC> - отказ от обpаботки.  "_cp866;
 const std::array<const char*, 14> SERIES_LINES = {AUTO_1, AUTO_SERIES, AUTO_3,  AUTO_4,  AUTO_5, AUTO_6,  SINE,
                                                   AUTO_8, AUTO_9,      AUTO_10, AUTO_11, BLANK,  AUTO_13, AUTO_14};
 const std::array<const char*, 19> PARALLEL_LINES = {
-    AUTO_1,    AUTO_PARALLEL, AUTO_3,    AUTO_4, AUTO_5, AUTO_6,  SINE,    CURRENT_1, CURRENT_2, CURRENT_3,
-    CURRENT_4, CURRENT_5,     AUTO_8,    AUTO_9, AUTO_10, AUTO_11, BLANK,  AUTO_13,   AUTO_14};
+    AUTO_1,    AUTO_PARALLEL, AUTO_3, AUTO_4, AUTO_5,  AUTO_6,  SINE,  CURRENT_1, CURRENT_2, CURRENT_3,
+    CURRENT_4, CURRENT_5,     AUTO_8, AUTO_9, AUTO_10, AUTO_11, BLANK, AUTO_13,   AUTO_14};
 
 using bios::KEY_ENTER;
 using bios::KEY_ESC;
@@ -194,8 +194,8 @@ void computeProcessingScreen() {
     const ui::ScreenMetrics& m = ui::screen;
     using namespace bgi;
     ProcessingScreen& p = processingScreen;
-    p.noData = ui::rolePanel(m.width / 3, m.width / 3, m.height / 2, m.charHeight * 2, LIGHTGRAY, LIGHTRED, YELLOW,
-                             NO_DATA);
+    p.noData =
+        ui::rolePanel(m.width / 3, m.width / 3, m.height / 2, m.charHeight * 2, LIGHTGRAY, LIGHTRED, YELLOW, NO_DATA);
     p.signalFrame = ui::rolePanel(m.charWidth, m.width - m.charWidth * 2, m.height / 8, m.height * 3 / 4, LIGHTGRAY,
                                   LIGHTGRAY, BLACK);
     const ui::Panel& f = p.signalFrame;
@@ -205,7 +205,8 @@ void computeProcessingScreen() {
                                LIGHTGRAY, BLACK);
     const ui::Panel& c = p.modeCell;
     p.modeTitle = ui::rolePanel(c.x, c.width, c.y - c.height * 2, c.height * 2 - 1, LIGHTCYAN, LIGHTCYAN, BLACK);
-    p.gate = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
+    p.gate =
+        ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
     p.manualHelp =
         ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
     const bool parallel = experiment::circuitKind == experiment::PARALLEL;
@@ -244,7 +245,8 @@ int16_t chooseProcessingMode() {
 
     const std::array<ui::MenuHandler, 3> handlers = {chooseManual, chooseAutomatic, chooseCancel};
     std::array<ui::MenuItem, 3> items{};
-    for (std::size_t i = 0; i < items.size(); ++i) items[i] = ui::MenuItem{1, 1, &MODE_CAPTIONS[i], nullptr, handlers[i]};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = ui::MenuItem{1, 1, &MODE_CAPTIONS[i], nullptr, handlers[i]};
     ui::Menu menu;
     menu.cell = &p.modeCell;
     menu.items = items.data();
@@ -268,8 +270,8 @@ int16_t checkAutomaticAllowed() {
     std::array<char, COUNT_LINE_LENGTH + 1> count{};
     std::memcpy(count.data(), COUNT_LINE.c_str(), COUNT_LINE_LENGTH);
     std::snprintf(count.data() + COUNT_AT, count.size() - COUNT_AT, COUNT_FORMAT.c_str(), confirmedManualCount);
-    const std::array<const char*, 10> lines = {GATE_1, GATE_2, GATE_3, GATE_4, GATE_5,
-                                               count.data(), BLANK, GATE_8, BLANK, GATE_10};
+    const std::array<const char*, 10> lines = {GATE_1,       GATE_2, GATE_3, GATE_4, GATE_5,
+                                               count.data(), BLANK,  GATE_8, BLANK,  GATE_10};
     // The area under the panel is not kept: the main screen is drawn again after it.
     ui::drawTextPanel(gate, static_cast<int16_t>(lines.size()), lines.data());
     if (bios::bioskey(0) == bios::KEY_CTRL_F5) confirmedManualCount = requiredManualCount;
@@ -277,9 +279,7 @@ int16_t checkAutomaticAllowed() {
     return KEY_ESC;
 }
 
-int16_t showManualHelp() {
-    return showHelp(processingScreen.manualHelp, MANUAL_LINES.size(), MANUAL_LINES.data());
-}
+int16_t showManualHelp() { return showHelp(processingScreen.manualHelp, MANUAL_LINES.size(), MANUAL_LINES.data()); }
 
 int16_t showAutomaticHelp() {
     if (experiment::circuitKind == experiment::PARALLEL)

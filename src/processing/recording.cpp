@@ -90,8 +90,8 @@ void computeRecordingPanels() {
     const ui::ScreenMetrics& m = ui::screen;
     using namespace bgi;
     RecordingPanels& p = recordingPanels;
-    p.question =
-        ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTGRAY, BLACK, CAPTION);
+    p.question = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTGRAY,
+                               BLACK, CAPTION);
     // In the place of the question, in the colours of the program's other warnings.
     p.full = ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height * 2 / 3, m.height / 5, LIGHTGRAY, LIGHTRED, YELLOW);
     p.frame = ui::dialogFrame();
@@ -111,8 +111,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
 
     int key = 0;
     if (table.resultCount != 0) {
-        ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(QUESTION_LINES.size()),
-                          QUESTION_LINES.data());
+        ui::drawTextPanel(recordingPanels.question, static_cast<int16_t>(QUESTION_LINES.size()), QUESTION_LINES.data());
         key = ui::readKeyAmong({bios::KEY_HOME, bios::KEY_END, bios::KEY_ESC});
         if (key == bios::KEY_ESC) {
             ui::restoreUnderBorder(frame, saved);

@@ -171,7 +171,8 @@ std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment
         return std::nullopt;
     r.frequency = static_cast<float>((static_cast<double>(r.inputFrequency) + r.outputFrequency) / 2.0);
     // Input 2 is converted one SampleStep after input 1: that many degrees at this frequency.
-    const double delay = static_cast<double>(r.frequency) * 360.0 * static_cast<double>(experiment::SampleStep) / 1000.0;
+    const double delay =
+        static_cast<double>(r.frequency) * 360.0 * static_cast<double>(experiment::SampleStep) / 1000.0;
     if (!storeSingle(out.phase - delay, r.outputPhase)) return std::nullopt;
 
     const double ratio = static_cast<double>(r.outputAmplitude) / r.inputAmplitude;
@@ -184,7 +185,8 @@ std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment
         difference += 90.0;
     }
     float phaseDifference = 0.0f;
-    if (!storeSingle(amplitudeRatio, r.amplitudeRatio) || !storeSingle(difference, phaseDifference)) return std::nullopt;
+    if (!storeSingle(amplitudeRatio, r.amplitudeRatio) || !storeSingle(difference, phaseDifference))
+        return std::nullopt;
     r.phaseDifference = wrapPhaseDifference(phaseDifference);
     return r;
 }

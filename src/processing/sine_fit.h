@@ -13,7 +13,7 @@ namespace processing {
 constexpr float knownResistance = 10000.0f;  // Ω, gives the input current of a parallel circuit
 constexpr float knownCapacitance = 4.7e-7f;  // F, gives the output current of a parallel circuit
 constexpr double TWO_PI = 6.283185307179586;
-constexpr int16_t MAX_CROSSINGS = 20;  // crossings used per signal; the search stops there
+constexpr int16_t MAX_CROSSINGS = 20;    // crossings used per signal; the search stops there
 constexpr double SINGULAR_LIMIT = 1e-6;  // smallest determinant a straight-line fit accepts
 
 // The nine fitted values; the last three are what the results table keeps.

@@ -19,6 +19,7 @@ constexpr int AUTOSAVE_SLOTS = 9;
 constexpr int AUTOSAVE_HISTORY_LIMIT = 20;
 
 // What the autosave's last attempt came to.
+// clang-format off
 enum class AutosaveState : uint8_t {
     OFF,
     WORKING,
@@ -29,6 +30,7 @@ enum class AutosaveState : uint8_t {
     STORAGE_GONE,       // the page: the browser's storage was cleared or cannot be opened
     STORAGE_SILENT,     // the page: the browser's storage did not answer in time
 };
+// clang-format on
 
 // Told whenever the state changes from WORKING to a failure, from one failure to another, or
 // back to WORKING: the screens say so once each time.

@@ -150,15 +150,15 @@ bool writeResults(std::FILE* stream, const ResultsTable& table) {
 
 const char* faultText(ReadFault fault) {
     switch (fault) {
-    case ReadFault::NONE: return "accepted";
-    case ReadFault::CANNOT_OPEN: return "cannot be opened";
-    case ReadFault::READ_ERROR: return "read error";
-    case ReadFault::NO_COUNT: return "no count of records";
-    case ReadFault::COUNT_OUT_OF_RANGE: return "count of records out of range";
-    case ReadFault::ENDS_EARLY: return "file ends before the last row";
-    case ReadFault::NOT_A_NUMBER: return "not a number";
-    case ReadFault::NOT_FINITE: return "number not finite";
-    case ReadFault::CHAIN_OUT_OF_RANGE: return "chain number out of range";
+        case ReadFault::NONE: return "accepted";
+        case ReadFault::CANNOT_OPEN: return "cannot be opened";
+        case ReadFault::READ_ERROR: return "read error";
+        case ReadFault::NO_COUNT: return "no count of records";
+        case ReadFault::COUNT_OUT_OF_RANGE: return "count of records out of range";
+        case ReadFault::ENDS_EARLY: return "file ends before the last row";
+        case ReadFault::NOT_A_NUMBER: return "not a number";
+        case ReadFault::NOT_FINITE: return "number not finite";
+        case ReadFault::CHAIN_OUT_OF_RANGE: return "chain number out of range";
     }
     return "unknown fault";
 }
@@ -312,8 +312,7 @@ SaveResult saveWith(const char* path, Write write) {
     }
 
     errno = 0;
-    if (!write(file.get()) || std::fflush(file.get()) != 0)
-        return failed(SaveFault::WRITE_FAILED, errno);
+    if (!write(file.get()) || std::fflush(file.get()) != 0) return failed(SaveFault::WRITE_FAILED, errno);
     if (::fsync(::fileno(file.get())) != 0) return failed(SaveFault::SYNC_FAILED, errno);
     if (std::fclose(file.release()) != 0) return failed(SaveFault::WRITE_FAILED, errno);
     if (std::rename(temporary.name.c_str(), target.c_str()) != 0) return failed(SaveFault::RENAME_FAILED, errno);
@@ -333,11 +332,11 @@ SaveResult copyFileAtomically(const char* from, const char* to) {
     if (!source) return failed(SaveFault::CANNOT_CREATE, errno);
     std::string bytes;
     std::array<char, 4096> block{};
-    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), source.get())) > 0;) bytes.append(block.data(), n);
+    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), source.get())) > 0;)
+        bytes.append(block.data(), n);
     if (std::ferror(source.get())) return failed(SaveFault::WRITE_FAILED, EIO);
-    return saveWith(to, [&bytes](std::FILE* stream) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-    });
+    return saveWith(
+        to, [&bytes](std::FILE* stream) { return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size(); });
 }
 
 int removeStaleTemporaries(const char* directory) {
@@ -348,8 +347,8 @@ int removeStaleTemporaries(const char* directory) {
         const std::string name = it->path().filename().string();
         const long owner = ownerOfTemporary(name);
         // Only a program that has ended leaves one for good; a live one is between two steps.
-        const bool stale = owner >= 0 ? ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH
-                                      : isOldAutosaveTemporary(name);
+        const bool stale =
+            owner >= 0 ? ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH : isOldAutosaveTemporary(name);
         if (stale && fs::is_regular_file(it->symlink_status(error)) && fs::remove(it->path(), error)) ++removed;
     }
     return removed;

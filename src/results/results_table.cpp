@@ -72,8 +72,7 @@ void setResultChain(int16_t recordNumber, int16_t chain) {
 void releaseChain(int16_t oldChain) {
     ResultsTable& t = resultsTable;
     // Chain 0 is no chain: the counter never falls below it.
-    if (countChainResults(oldChain) == 0 && oldChain == t.lastChainNumber && t.lastChainNumber > 0)
-        --t.lastChainNumber;
+    if (countChainResults(oldChain) == 0 && oldChain == t.lastChainNumber && t.lastChainNumber > 0) --t.lastChainNumber;
 }
 
 int16_t collectChainResults(int16_t chain, std::span<int16_t> indices) {

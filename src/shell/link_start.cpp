@@ -36,20 +36,21 @@ std::string portText(const apparatus::PortOpening& opening) {
     using platform::SerialFault;
     const std::string device = opening.device.data();
     switch (opening.result.fault) {
-    case SerialFault::NONE: return "";
-    case SerialFault::NOT_FOUND:
-        if (device.empty()) {
-            char address[8];
-            std::snprintf(address, sizeof address, "%X", static_cast<unsigned>(static_cast<uint16_t>(serialLink.portBase)));
-            return std::string("нет порта с адресом ") + address +
-                   ": укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту";
-        }
-        return "порт " + device + " не найден";
-    case SerialFault::NO_ACCESS:
-        return "нет доступа к порту " + device + ": добавьте пользователя в группу dialout";
-    case SerialFault::NOT_SERIAL: return device + " - не последовательный порт";
-    case SerialFault::BUSY: return "порт " + device + " занят другой программой";
-    case SerialFault::OTHER: break;
+        case SerialFault::NONE: return "";
+        case SerialFault::NOT_FOUND:
+            if (device.empty()) {
+                char address[8];
+                std::snprintf(address, sizeof address, "%X",
+                              static_cast<unsigned>(static_cast<uint16_t>(serialLink.portBase)));
+                return std::string("нет порта с адресом ") + address +
+                       ": укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту";
+            }
+            return "порт " + device + " не найден";
+        case SerialFault::NO_ACCESS:
+            return "нет доступа к порту " + device + ": добавьте пользователя в группу dialout";
+        case SerialFault::NOT_SERIAL: return device + " - не последовательный порт";
+        case SerialFault::BUSY: return "порт " + device + " занят другой программой";
+        case SerialFault::OTHER: break;
     }
     return "порт " + device + " не открывается: " + std::strerror(opening.result.error);
 }

@@ -38,7 +38,7 @@ constexpr auto HELP_ANALYSIS = "Анализ результатов всех э�
 constexpr auto HELP_EXIT = "Выход"_cp866;
 
 const std::array<const char*, ENTRY_COUNT> CAPTIONS = {CAPTION_EXPERIMENT, CAPTION_PROCESSING, CAPTION_ANALYSIS,
-                                                      CAPTION_EXIT};
+                                                       CAPTION_EXIT};
 const std::array<const char*, ENTRY_COUNT> HELP_TEXTS = {HELP_EXPERIMENT, HELP_PROCESSING, HELP_ANALYSIS, HELP_EXIT};
 
 constexpr auto HEADING_STUDY = "Изучение "_cp866;
@@ -95,8 +95,8 @@ void computeMainMenuRecords() {
     using bgi::BLACK, bgi::LIGHTGRAY;
     r.cell = ui::rolePanel(s.width * 3 / 8, s.width / 4, s.height * 2 / 5, s.charHeight * 3 / 2, LIGHTGRAY, LIGHTGRAY,
                            BLACK);
-    r.linkPanel = ui::rolePanel(s.width / 5, s.width * 3 / 5, s.height * 5 / 24, s.height * 5 / 24, LIGHTGRAY,
-                                LIGHTGRAY, BLACK);
+    r.linkPanel =
+        ui::rolePanel(s.width / 5, s.width * 3 / 5, s.height * 5 / 24, s.height * 5 / 24, LIGHTGRAY, LIGHTGRAY, BLACK);
     r.exitPanel = ui::rolePanel(s.width / 6, s.width * 2 / 3, s.height / 2, s.height / 6, LIGHTGRAY, LIGHTGRAY, BLACK);
     r.frame = ui::dialogFrame();
 

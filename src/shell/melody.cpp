@@ -8,11 +8,14 @@
 
 namespace shell {
 
+// clang-format off
 const std::array<GreetingNote, 10> GREETING_MELODY = {{
     {3, 2}, {6, 2}, {10, 2}, {6, 2}, {8, 4}, {6, 2}, {5, 2}, {10, 4}, {8, 4}, {3, 8},
 }};
+// clang-format on
 
 // The opening bars of a well-known piano piece, a brighter middle episode and the theme again.
+// clang-format off
 const std::array<int16_t, 256> TITLE_MELODY = {
     19, 18, 19, 18, 19, 14, 17, 15, 12, -5, 0,  3,  7,  12, 14, -5,
     -1, 7,  11, 14, 15, -5, 0,  7,  19, 18, 19, 18, 19, 14, 17, 15,
@@ -31,6 +34,7 @@ const std::array<int16_t, 256> TITLE_MELODY = {
     18, 19, 18, 19, 18, 19, 14, 17, 15, 12, -5, 0,  3,  7,  12, 14,
     -5, -1, 7,  15, 14, 12, -5, 0,  3,  7,  12, 3,  -1, -5, 0,  MELODY_END,
 };
+// clang-format on
 
 unsigned notePitchHz(int16_t semitone) {
     // Single precision on purpose: the rounding of the factor decides the truncated pitch.

@@ -100,7 +100,8 @@ void tellAutosaveState(results::AutosaveState state) {
         showNotice({KEPT_AGAIN.c_str(), withName(KEPT_IN, name), "", ANY_KEY.c_str()});
         return;
     }
-    showNotice({ATTENTION.c_str(), withName(NOT_KEPT, name), reasonText(state), SAVE_THEM.c_str(), "", ANY_KEY.c_str()});
+    showNotice(
+        {ATTENTION.c_str(), withName(NOT_KEPT, name), reasonText(state), SAVE_THEM.c_str(), "", ANY_KEY.c_str()});
 }
 
 std::string homeFolder() {
@@ -146,8 +147,8 @@ void startKeepingResults() {
     if (workFolder.moved && (workFolder.created || !workFolder.startWritable)) {
         std::vector<std::string> lines;
         if (!workFolder.startWritable) lines.push_back(START_NOT_WRITABLE.c_str());
-        lines.insert(lines.end(), {FOLDER_FILES.c_str(), FOLDER_IN.c_str(), folderLine(workFolder.path), "",
-                                   ANY_KEY.c_str()});
+        lines.insert(lines.end(),
+                     {FOLDER_FILES.c_str(), FOLDER_IN.c_str(), folderLine(workFolder.path), "", ANY_KEY.c_str()});
         showNotice(lines);
     }
     if (slot > 1)

@@ -40,9 +40,7 @@ std::array<char, LINE_FIELD_CHARS + 1> lineFieldBuffer{};
 
 void resetLineInput() { lineFieldBuffer.fill('\0'); }
 
-int16_t columnX(int16_t x, int16_t column) {
-    return static_cast<int16_t>(x + (column - 1) * bgi::textwidth("H"));
-}
+int16_t columnX(int16_t x, int16_t column) { return static_cast<int16_t>(x + (column - 1) * bgi::textwidth("H")); }
 
 int16_t printAt(int16_t x, int16_t y, int16_t background, int16_t foreground, const char* format, ...) {
     useLineTextStyle();
@@ -128,8 +126,8 @@ char* editLineField(int16_t x, int16_t y, int16_t background, int16_t foreground
 
     va_list args;
     va_start(args, format);
-    int n = formattedLength(std::vsnprintf(lineFieldBuffer.data(), lineFieldBuffer.size(), format, args),
-                            LINE_FIELD_CHARS);
+    int n =
+        formattedLength(std::vsnprintf(lineFieldBuffer.data(), lineFieldBuffer.size(), format, args), LINE_FIELD_CHARS);
     va_end(args);
 
     int fieldWidth = width;

@@ -183,7 +183,8 @@ int16_t runMenu(Menu& menu) {
                 showMenuHelp(menu);
         } else if (key == bios::KEY_TAB) {
             if (editor || item.variantCount <= 1) continue;
-            item.currentVariant = static_cast<int16_t>(item.currentVariant >= item.variantCount ? 1 : item.currentVariant + 1);
+            item.currentVariant =
+                static_cast<int16_t>(item.currentVariant >= item.variantCount ? 1 : item.currentVariant + 1);
             drawMenuCell(menu, menu.currentColumn, menu.currentRow);
         } else if (key == bios::KEY_BACKSPACE || key == bios::KEY_DEL || key == bios::KEY_INS ||
                    key == bios::KEY_HOME || key == bios::KEY_END) {

@@ -17,10 +17,10 @@ constexpr int16_t INTEGER_FIELD = -1;
 constexpr int16_t TEXT_FIELD = 0;
 
 struct MenuItem {
-    int16_t variantCount = 1;            // 1 or more: caption variants; 0 or less: an editable field
-    int16_t currentVariant = 1;          // from 1
+    int16_t variantCount = 1;               // 1 or more: caption variants; 0 or less: an editable field
+    int16_t currentVariant = 1;             // from 1
     const char* const* captions = nullptr;  // CP866; for a field captions[0] is its writable text buffer
-    const char* const* help = nullptr;   // help text shown in the help Panel, or null
+    const char* const* help = nullptr;      // help text shown in the help Panel, or null
     MenuHandler handler = nullptr;
 };
 

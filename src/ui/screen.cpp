@@ -112,8 +112,7 @@ BorderFrame dialogFrame() {
     return frame;
 }
 
-Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole,
-                const char* caption) {
+Panel rolePanel(int x, int width, int y, int height, int frameRole, int fillRole, int textRole, const char* caption) {
     Panel panel;
     panel.x = static_cast<int16_t>(x);
     panel.width = static_cast<int16_t>(width);

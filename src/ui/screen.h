@@ -15,8 +15,8 @@ struct ScreenMetrics {
     int16_t colourCount = 0;  // device colours
     int16_t textFont = 0;     // font of Panels, menus and prompts
     int16_t textSize = 0;
-    int16_t charWidth = 0;    // textwidth of "M" at start-up
-    int16_t charHeight = 0;   // textheight of "M" at start-up
+    int16_t charWidth = 0;   // textwidth of "M" at start-up
+    int16_t charHeight = 0;  // textheight of "M" at start-up
     int16_t driver = 0;
     int16_t mode = 0;
 };

@@ -81,6 +81,7 @@ TEST(MaskTest, MatchesLikeTheOldSystem) {
         const char* name;
         bool matches;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"*.dat", "RUN1.DAT", true},  {"*.dat", "run1.dat", true},   {"*.DAT", "Run1.Dat", true},
         {"*.dat", "data", false},     {"*.dat", "a.dat.bak", false}, {"*.*", "Notes", true},
@@ -89,6 +90,7 @@ TEST(MaskTest, MatchesLikeTheOldSystem) {
         {"abc.*", "ABC", true},       {"abc.*", "abcd", false},      {"new.dat", "new.dat", true},
         {" ", "a", false},            {"", "a", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " / " + c.name);
         EXPECT_EQ(analysis::maskMatches(c.mask, c.name), c.matches);
@@ -242,8 +244,7 @@ TEST_F(FileDialogTest, MixedCaseLongAndForeignNamesAreListedAndOpenByTheirRealNa
     const std::string cyrillic = "данные.dat";       // UTF-8 on disk
     const std::string foreign = "\xE6\xB8\xAC.dat";  // a CJK letter: not in the code page
     const std::string broken = "\xFF\xFE.dat";       // not UTF-8 at all
-    for (const std::string& name : {std::string("RUN1.DAT"), longName, cyrillic, foreign, broken})
-        makeFile(name, name);
+    for (const std::string& name : {std::string("RUN1.DAT"), longName, cyrillic, foreign, broken}) makeFile(name, name);
     ASSERT_EQ(analysis::listDirectory("*.dat"), 6);
     const std::vector<std::string> texts = cellTexts(6);
     EXPECT_EQ(texts[1], "measurement~");

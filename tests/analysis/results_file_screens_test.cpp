@@ -208,6 +208,7 @@ TEST_F(ResultsFileScreensTest, ARefusedSaveOrLoadNamesItsReason) {
         const char* what;
         std::function<void()> keys;
         const char* says;
+        // clang-format off
     } cases[] = {
         {"a new name in a folder that cannot be written", [] { headless::pushKey(KEY_F10); typeNewName("new.dat"); },
          "Нельзя писать в эту директорию!!!"},
@@ -215,6 +216,7 @@ TEST_F(ResultsFileScreensTest, ARefusedSaveOrLoadNamesItsReason) {
          "Файл защищен от записи!!!"},
         {"a file that cannot be read", [] { headless::pushKey(KEY_F2); pickFirstFile(); }, "Нет доступа к файлу!!!"},
     };
+    // clang-format on
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(dir.c_str(), NOBODY, NOBODY), 0);
     }

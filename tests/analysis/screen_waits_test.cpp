@@ -50,8 +50,8 @@ TEST_F(ScreenWaitsTest, PagingTheTableSwitchingGraphsAndTheFileDialogWaitForNoth
     recordNumbered(300);
     // The table opens first: RIGHT pages, F10 opens the file dialog, ESC leaves it; TAB goes to the
     // graphs, TAB and "1" ENTER show chain 1, RIGHT and LEFT switch the characteristic.
-    keys = {KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_F10, KEY_ESC, KEY_TAB, KEY_TAB, 0x0231, KEY_ENTER,
-            KEY_RIGHT, KEY_LEFT, KEY_ESC};
+    keys = {KEY_RIGHT, KEY_RIGHT, KEY_LEFT,  KEY_F10,   KEY_ESC,  KEY_TAB,
+            KEY_TAB,   0x0231,    KEY_ENTER, KEY_RIGHT, KEY_LEFT, KEY_ESC};
     tests::runUntilScriptEnds([] { analysis::runAnalysis(); });
     ASSERT_GE(askedUs.size(), 12u);
     report("table_page_us", 0);

@@ -92,9 +92,8 @@ TEST_F(FrequencySelection, ScreenLayoutTicksAndHint) {
     }
     EXPECT_EQ(std::string(cp866::toUtf8(ui::hintLine.caption)),
               "<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ");
-    EXPECT_EQ(headless::findText("<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        headless::findText("<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ").size(), 1u);
     EXPECT_EQ(s.textSize, 1);  // the display's size 2 is put back
 }
 
@@ -135,8 +134,8 @@ TEST_F(FrequencySelection, ApparatusUnitFollowsEveryStepAlsoWhenRefused) {
     EXPECT_EQ(selectFrequency(), static_cast<int16_t>(bios::KEY_ESC));
     // 450, 450 again (refused), 448; ESC leaves the unit at 448 and the program's value unchanged.
     const uint16_t w448 = apparatus::frequencyWord(448.0f);
-    const std::vector<uint8_t> want = {0x46, 0xE0, 0x10, 0x46, 0xE0, 0x10, 0x46, static_cast<uint8_t>(w448 & 0xFF),
-                                       static_cast<uint8_t>(w448 >> 8)};
+    const std::vector<uint8_t> want = {
+        0x46, 0xE0, 0x10, 0x46, 0xE0, 0x10, 0x46, static_cast<uint8_t>(w448 & 0xFF), static_cast<uint8_t>(w448 >> 8)};
     EXPECT_EQ(headless::serialSentBytes(), want);
     EXPECT_EQ(generatorFrequency, 448);
 }

@@ -20,8 +20,8 @@ using bios::KEY_ENTER;
 using bios::KEY_ESC;
 using bios::KEY_RIGHT;
 using bios::KEY_SPACE;
-using experiment::signalSet;
 using experiment::SampleStep;
+using experiment::signalSet;
 
 class MeasurementRun : public exptest::ExperimentTest {};
 
@@ -177,7 +177,8 @@ TEST_F(ResultPlot, ToneForEverySampleFollowsInputOne) {
     for (int i = 0; i < 512; ++i) {
         EXPECT_EQ(log[2 * i].hertz, 0u) << i;
         const unsigned hz = log[2 * i + 1].hertz;
-        const double share = (static_cast<double>(signalSet.input[i]) - r.ymin) / (static_cast<double>(r.ymax) - r.ymin);
+        const double share =
+            (static_cast<double>(signalSet.input[i]) - r.ymin) / (static_cast<double>(r.ymax) - r.ymin);
         EXPECT_EQ(hz, static_cast<unsigned>(share * 1000.0 + 100.0)) << i;
         ASSERT_GE(hz, 100u);
         ASSERT_LE(hz, 1100u);

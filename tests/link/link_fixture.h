@@ -51,9 +51,7 @@ protected:
         apparatus::resetLink();
     }
 
-    static void writeConfig(const std::string& text) {
-        std::ofstream("BEGIN.CFG", std::ios::binary) << text;
-    }
+    static void writeConfig(const std::string& text) { std::ofstream("BEGIN.CFG", std::ios::binary) << text; }
 
     static apparatus::SerialLink deviceLink(long baud = 57600) { return linktest::deviceLink(baud); }
 

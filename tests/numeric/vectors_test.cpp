@@ -27,7 +27,10 @@ TEST_F(VectorsTest, ElementSizesFollowTheTypeLetter) {
         const char* type;
         int16_t n;
         unsigned long bytes;
-    } cases[] = {{"int", 5, 10}, {"float", 3, 12}, {"double", 2, 16}, {"i", 300, 600},
+    } cases[] = {{"int", 5, 10},
+                 {"float", 3, 12},
+                 {"double", 2, 16},
+                 {"i", 300, 600},
                  // Beyond 64 KiB: a 16-bit product would wrap to a short block.
                  {"double", 10000, 80000}};
     for (const auto& c : cases) {
@@ -84,8 +87,9 @@ TEST_F(VectorsTest, FreeingNothingDoesNothing) {
 }
 
 TEST_F(VectorsTest, FatalReportWritesThreeLines) {
-    EXPECT_EXIT(numeric::numericFatal("singular matrix"), ::testing::ExitedWithCode(1),
-                "^Numeric library run-time error\\.\\.\\.\nsingular matrix\n\\.\\.\\.now exiting to system\\.\\.\\.\n$");
+    EXPECT_EXIT(
+        numeric::numericFatal("singular matrix"), ::testing::ExitedWithCode(1),
+        "^Numeric library run-time error\\.\\.\\.\nsingular matrix\n\\.\\.\\.now exiting to system\\.\\.\\.\n$");
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ void paintPattern(int left, int top, int right, int bottom) {
 }
 
 TEST_F(Image, SizeIsThePlanarSizeWithBothCorners) {
-    EXPECT_EQ(bgi::imagesize(0, 0, 0, 0), 6u + 4u);        // one pixel: a byte in each plane
+    EXPECT_EQ(bgi::imagesize(0, 0, 0, 0), 6u + 4u);  // one pixel: a byte in each plane
     EXPECT_EQ(bgi::imagesize(0, 0, 7, 0), 6u + 4u);
-    EXPECT_EQ(bgi::imagesize(0, 0, 8, 1), 6u + 2u * 8u);   // 9 wide: two bytes per plane
+    EXPECT_EQ(bgi::imagesize(0, 0, 8, 1), 6u + 2u * 8u);  // 9 wide: two bytes per plane
     EXPECT_EQ(bgi::imagesize(10, 10, 489, 201), 6u + 192u * 4u * 60u);
 }
 

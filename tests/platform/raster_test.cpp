@@ -40,6 +40,7 @@ struct RasterCase {
 
 TEST_F(Raster, PixelRules) {
     using namespace bgi;
+    // clang-format off
     const std::vector<RasterCase> cases = {
         {"horizontal line has both end points", [] { line(10, 5, 20, 5); }, 11, {{10, 5, 15}, {20, 5, 15}, {21, 5, 0}, {9, 5, 0}}},
         {"reversed line is the same", [] { line(20, 5, 10, 5); }, 11, {{10, 5, 15}, {20, 5, 15}}},
@@ -144,6 +145,7 @@ TEST_F(Raster, PixelRules) {
          400 - 25,
          {{5, 5, 0}, {4, 4, 15}, {10, 10, 15}}},
     };
+    // clang-format on
     for (const RasterCase& c : cases) {
         SCOPED_TRACE(c.name);
         headless::install();
@@ -163,7 +165,7 @@ TEST_F(Raster, XorLineTwiceRestoresTheScreen) {
     setwritemode(XOR_PUT);
     setcolor(WHITE);
     for (int pass = 0; pass < 2; ++pass) {
-        line(0, 50, 199, 50);   // crosshair through coloured and black pixels
+        line(0, 50, 199, 50);  // crosshair through coloured and black pixels
         line(50, 0, 50, 199);
         rectangle(20, 20, 80, 80);
         if (pass == 0) {
@@ -212,6 +214,7 @@ TEST_F(Raster, ChangedAreaHoldsEveryChangedPixel) {
     bar(0, 0, 19, 9);
     static std::vector<uint8_t> image(imagesize(0, 0, 19, 9));
     getimage(0, 0, 19, 9, image.data());
+    // clang-format off
     const std::vector<AreaCase> cases = {
         {"line through a viewport, clipped", [] { setviewport(100, 100, 199, 149, 1); line(-50, 10, 500, 30); },
          {100, 112, 199, 115}},
@@ -227,6 +230,7 @@ TEST_F(Raster, ChangedAreaHoldsEveryChangedPixel) {
         {"vertical bitmap text", [] { settextstyle(DEFAULT_FONT, VERT_DIR, 2); outtextxy(40, 300, "Ab"); },
          {0, 0, -1, -1}},
     };
+    // clang-format on
     for (const AreaCase& c : cases) {
         SCOPED_TRACE(c.name);
         cleardevice();

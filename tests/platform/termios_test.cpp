@@ -92,12 +92,14 @@ TEST_F(TermiosDevice, NamesThatAreNoTerminalAreNotOpenedAndSayWhy) {
     const struct {
         std::string name;
         SerialFault fault;
+        // clang-format off
     } cases[] = {
         {file, SerialFault::NOT_SERIAL},       {fifo, SerialFault::NOT_SERIAL},
         {".", SerialFault::NOT_SERIAL},        {"/dev/null", SerialFault::NOT_SERIAL},
         {"/dev/no-such-port", SerialFault::NOT_FOUND}, {"not-a-port/ttyS0", SerialFault::NOT_FOUND},
         {"", SerialFault::NOT_FOUND},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(platform::serialOpen(c.name.c_str(), 57600));

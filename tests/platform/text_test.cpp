@@ -117,12 +117,14 @@ TEST_F(Text, JustificationPlacesTheBox) {
         int horizontal, vertical;
         int expectLeft, expectTop;  // of the 32x16 cell of "AB" at size 2 drawn at (200, 100)
     };
+    // clang-format off
     const Case cases[] = {
         {bgi::LEFT_TEXT, bgi::TOP_TEXT, 200, 100},     {bgi::CENTER_TEXT, bgi::TOP_TEXT, 184, 100},
         {bgi::RIGHT_TEXT, bgi::TOP_TEXT, 169, 100},    {bgi::LEFT_TEXT, bgi::CENTER_TEXT, 200, 92},
         {bgi::LEFT_TEXT, bgi::BOTTOM_TEXT, 200, 85},   {bgi::CENTER_TEXT, bgi::CENTER_TEXT, 184, 92},
         {bgi::RIGHT_TEXT, bgi::BOTTOM_TEXT, 169, 85},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "justify " << c.horizontal << "," << c.vertical);
         headless::install();

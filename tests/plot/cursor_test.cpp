@@ -78,8 +78,7 @@ protected:
     // Erases crosses left on the screen, in XOR as the cursor drew them.
     static void eraseCross(int x, int y) {
         bgi::setwritemode(bgi::XOR_PUT);
-        plot::drawCursorCross(static_cast<int16_t>(x), static_cast<int16_t>(y), plot::CURSOR_HALF_LENGTH,
-                              CROSS_COLOUR);
+        plot::drawCursorCross(static_cast<int16_t>(x), static_cast<int16_t>(y), plot::CURSOR_HALF_LENGTH, CROSS_COLOUR);
         bgi::setwritemode(bgi::COPY_PUT);
     }
 
@@ -260,6 +259,7 @@ TEST_F(CursorTest, AReadoutLongerThanSevenCharactersShowsTheOverflowSign) {
         float xmax;
         const char* shown;
     };
+    // clang-format off
     const Case cases[] = {
         {plot::SIGNAL_PLOT, 0.0f, 5670.0f, "2830.00"},  // exactly seven
         {plot::SIGNAL_PLOT, 0.0f, 56700.0f, "*******"},
@@ -269,6 +269,7 @@ TEST_F(CursorTest, AReadoutLongerThanSevenCharactersShowsTheOverflowSign) {
         {plot::AMPLITUDE_GRAPH, 0.0f, 56700000.0f, "*******"},
         {plot::PHASE_GRAPH, 0.0f, 3.0e38f, "*******"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         headless::clearLogs();

@@ -36,7 +36,7 @@ TEST_F(PlotFrameTest, DrawsLabelsThenTitlesInPlace) {
     EXPECT_STREQ(plot::xLabelFormat, "%.0f");
     EXPECT_STREQ(plot::yLabelFormat, "%.1f");
 
-    const std::vector<std::string> expected = {"0",    "5",    "10",  "15",  "20",  "time", "-1.0",
+    const std::vector<std::string> expected = {"0",    "5",   "10",  "15",  "20",    "time", "-1.0",
                                                "-0.5", "0.0", "0.5", "1.0", "volts", "plot"};
     std::vector<std::string> texts = textsDrawn();
     // Panel captions are empty texts; only what carries letters or digits matters here.

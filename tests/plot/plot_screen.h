@@ -24,16 +24,27 @@ inline void setUpPlotScreen() {
 // The measurement result layout's outer frame, narrowed and lowered by the given pixels.
 inline ui::Panel outerPanel(int narrower = 0, int lower = 0) {
     const ui::ScreenMetrics& s = ui::screen;
-    return {s.charWidth, static_cast<int16_t>(s.width - 2 * s.charWidth - narrower), static_cast<int16_t>(s.height / 8),
-            static_cast<int16_t>(s.height * 3 / 4 - lower), bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK, ""};
+    return {s.charWidth,
+            static_cast<int16_t>(s.width - 2 * s.charWidth - narrower),
+            static_cast<int16_t>(s.height / 8),
+            static_cast<int16_t>(s.height * 3 / 4 - lower),
+            bgi::LIGHTGRAY,
+            bgi::LIGHTGRAY,
+            bgi::BLACK,
+            ""};
 }
 
 // The plotting area inside an outer frame of that layout.
 inline ui::Panel areaPanel(const ui::Panel& o) {
     const ui::ScreenMetrics& s = ui::screen;
-    return {static_cast<int16_t>(o.x + s.charWidth * 11 / 2), static_cast<int16_t>(o.width - 7 * s.charWidth),
-            static_cast<int16_t>(o.y + s.charHeight), static_cast<int16_t>(o.height - 4 * s.charHeight), bgi::WHITE,
-            bgi::DARKGRAY, bgi::BLACK, ""};
+    return {static_cast<int16_t>(o.x + s.charWidth * 11 / 2),
+            static_cast<int16_t>(o.width - 7 * s.charWidth),
+            static_cast<int16_t>(o.y + s.charHeight),
+            static_cast<int16_t>(o.height - 4 * s.charHeight),
+            bgi::WHITE,
+            bgi::DARKGRAY,
+            bgi::BLACK,
+            ""};
 }
 
 }  // namespace plot_test

@@ -29,6 +29,7 @@ struct ScaleCase {
 class ScalingTest : public plot_test::PlotScreen {};
 
 TEST_F(ScalingTest, AutomaticScalesOfTheProgramsRanges) {
+    // clang-format off
     const ScaleCase cases[] = {
         {"time axis 0..21.12495", 0.0f, 21.12495f, 0, 21.12495f, 5.0f, 5.0f, 3,
          {"0", "5", "10", "15", "20"}, {"5", "10", "15", "20"}},
@@ -40,6 +41,7 @@ TEST_F(ScalingTest, AutomaticScalesOfTheProgramsRanges) {
          {"5.0", "5.2", "5.4", "5.6", "5.8", "6.0"}, {"5.0", "5.2", "5.4", "5.6", "5.8", "6.0"}},
         {"0..10 on a narrow panel", 0.0f, 10.0f, 200, 10.0f, 5.0f, 2.0f, 1, {"0", "2", "7"}, {"2", "7"}},
     };
+    // clang-format on
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.what);
         ui::Panel outer = outerPanel();
@@ -108,11 +110,13 @@ TEST(NiceStepTest, SplitAndStepOfARange) {
         float m;
         int16_t e;
         float step;
+        // clang-format off
     } cases[] = {
         {1.0f, 0, 0.2f},  {1.0999f, 2, 20.0f}, {1.1f, 0, 0.5f},  {2.1999f, -1, 0.05f},
         {2.2f, 0, 1.0f},  {5.9999f, 3, 1000.0f}, {6.0f, 0, 2.0f}, {9.9999f, 0, 2.0f},
         {0.05f, 0, 0.01f}, {45.0f, 0, 10.0f},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_FLOAT_EQ(plot::niceStep(c.m, c.e), c.step) << c.m << "e" << c.e;
     EXPECT_EQ(plot::powerOfTen(3), 1000.0f);
     EXPECT_EQ(plot::powerOfTen(-2), 1.0f / 10.0f / 10.0f);
@@ -139,8 +143,8 @@ TEST(ChooseDecimalsTest, DigitForTheStep) {
     const struct {
         float step;
         char digit;
-    } cases[] = {{0.5f, '1'}, {0.05f, '2'}, {0.2f, '1'}, {2e-7f, '5'}, {1e-6f, '5'},
-                 {1.0f, '0'}, {2.5f, '0'}, {100.0f, '0'}, {0.0f, '5'}, {-3.0f, '5'}};
+    } cases[] = {{0.5f, '1'}, {0.05f, '2'}, {0.2f, '1'},   {2e-7f, '5'}, {1e-6f, '5'},
+                 {1.0f, '0'}, {2.5f, '0'},  {100.0f, '0'}, {0.0f, '5'},  {-3.0f, '5'}};
     for (const auto& c : cases) {
         char format[5] = "%.3f";
         plot::chooseDecimals(c.step, format);
@@ -204,7 +208,7 @@ TEST_F(ScalingTest, EveryTickOfADenseGridIsDrawn) {
 TEST_F(ScalingTest, AbsurdRangesGiveAFiniteScaleQuickly) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float cases[][2] = {{nan, nan}, {-inf, inf}, {inf, -inf}, {-3e38f, 3e38f}, {1e30f, 1e30f},
+    const float cases[][2] = {{nan, nan},     {-inf, inf},       {inf, -inf},      {-3e38f, 3e38f}, {1e30f, 1e30f},
                               {0.0f, 1e-44f}, {-40000.0f, 1e9f}, {1e-30f, 2e-30f}, {5.0f, nan}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c[0] << ".." << c[1]);

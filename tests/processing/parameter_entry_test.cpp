@@ -49,6 +49,7 @@ TEST(GradeParameters, BoundsOfTheGrading) {
         double typedFrequency, typedRatio, typedPhaseDifference;
         bool right;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {200, 2, -170, 200, 2, -170, true},
         {200, 2, -170, 220, 2, -170, true},     // exactly 10 % away
@@ -69,6 +70,7 @@ TEST(GradeParameters, BoundsOfTheGrading) {
         {200, 2, -170, 230, 2, -170, false},    // only the frequency wrong
         {200, 2, -170, 200, 2.5, -170, false},  // only the ratio wrong
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.frequency << " " << c.ratio << " " << c.phaseDifference << " typed "
                                           << c.typedFrequency << " " << c.typedRatio << " " << c.typedPhaseDifference);

@@ -85,8 +85,9 @@ TEST_F(ProcessingScreen, ThePlotSoundsInputOneSampleBySample) {
         EXPECT_EQ(r.xmax, signalSet.time[511]);
         const auto& s = signalSet;
         EXPECT_EQ(r.ymin, std::min(plot::arrayMinimum(512, s.input.data()), plot::arrayMinimum(512, s.output.data())));
-        EXPECT_EQ(r.ymax, flat ? 1.25f
-                               : std::max(plot::arrayMaximum(512, s.input.data()), plot::arrayMaximum(512, s.output.data())));
+        EXPECT_EQ(
+            r.ymax,
+            flat ? 1.25f : std::max(plot::arrayMaximum(512, s.input.data()), plot::arrayMaximum(512, s.output.data())));
         const auto& tones = headless::toneLog();
         std::vector<unsigned> on;
         for (const auto& t : tones)
@@ -179,6 +180,7 @@ TEST_F(ProcessingScreen, HelpPanels) {
         int y, height;
     };
     using experiment::PARALLEL, experiment::SERIES;
+    // clang-format off
     const std::vector<Case> cases = {
         {"manual", SERIES, {KEY_UP, KEY_ENTER, bios::KEY_F2, KEY_ESC}, "В данном режиме необходимо,используя куpсоp,",
          "опpеделить частоту f (в герцах),", 11, 159, 159},
@@ -187,6 +189,7 @@ TEST_F(ProcessingScreen, HelpPanels) {
         {"automatic, parallel", PARALLEL, {KEY_ENTER, bios::KEY_F2, KEY_ESC}, "В данном режиме обpаботки для",
          "паpаллельного контуpа", 19, 119, 239},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();

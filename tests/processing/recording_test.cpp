@@ -43,15 +43,15 @@ TEST_F(Recording, ChainRules) {
     struct Case {
         const char* name;
         int16_t mode;
-        int16_t records;          // already in the table; the last one of lastRecordChain, the others of lastChain
+        int16_t records;  // already in the table; the last one of lastRecordChain, the others of lastChain
         int16_t lastRecordChain;
         int16_t lastChain;
-        uint16_t key;             // answer to the question; 0 when none is expected
+        uint16_t key;  // answer to the question; 0 when none is expected
         int16_t result;
-        int16_t storedChain;      // NOTHING: no record stored
+        int16_t storedChain;  // NOTHING: no record stored
         int16_t lastChainAfter;
-        const char* shown;        // the number line shown, or null
-        const char* chainLine;    // the line above it
+        const char* shown;      // the number line shown, or null
+        const char* chainLine;  // the line above it
     };
     const char* NEW = "Исследуемой цепочке присвоен";
     const char* SAME = "Исследуемая цепочка имеет";
@@ -77,7 +77,8 @@ TEST_F(Recording, ChainRules) {
         SCOPED_TRACE(c.name);
         results::resetResultsTable();
         for (int i = 0; i < c.records; ++i)
-            ASSERT_TRUE(results::appendResult(i + 1 == c.records ? c.lastRecordChain : c.lastChain, 100.0f, 1.0f, 0.0f));
+            ASSERT_TRUE(
+                results::appendResult(i + 1 == c.records ? c.lastRecordChain : c.lastChain, 100.0f, 1.0f, 0.0f));
         resultsTable.lastChainNumber = c.lastChain;
         apparatus::operatingMode = c.mode;
         experiment::signalSet.freshData = 1;

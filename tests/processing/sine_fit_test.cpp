@@ -31,7 +31,8 @@ Samples sine(double hz, double qDegrees, double amplitude = 1.0, double offset =
     Samples s{};
     for (int i = 0; i < N; ++i)
         s[i] = static_cast<float>(
-            amplitude * std::sin(processing::TWO_PI * hz * TIME[i] / 1000.0 - qDegrees * std::numbers::pi / 180.0) + offset);
+            amplitude * std::sin(processing::TWO_PI * hz * TIME[i] / 1000.0 - qDegrees * std::numbers::pi / 180.0) +
+            offset);
     return s;
 }
 
@@ -88,6 +89,7 @@ TEST(FitSignal, CleanSinesGiveTheirFrequencyAmplitudeAndPhase) {
         int16_t minCrossings, maxCrossings;
         double phaseTolerance;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {200, 0, 8, 9, 0.2},     // sin(2πft): phase 0
         {200, 90, 8, 9, 0.2},    // −90°
@@ -97,6 +99,7 @@ TEST(FitSignal, CleanSinesGiveTheirFrequencyAmplitudeAndPhase) {
         {50, -12, 3, 3, 1.0},    // three, the first from a segment cut by the record's start
         {232.2, 30, 9, 10, 0.2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.hz << " Hz, q " << c.q);
         const Samples s = sine(c.hz, c.q, 0.7);
@@ -117,8 +120,8 @@ TEST(FitSignal, DcOffsetAboveHalfTheAmplitudeFails) {
         double offset;
         bool fits;
     };
-    const std::vector<Case> cases = {{0.2, true}, {0.45, true}, {-0.45, true}, {0.55, false}, {-0.6, false},
-                                     {0.9, false}};
+    const std::vector<Case> cases = {{0.2, true},   {0.45, true},  {-0.45, true},
+                                     {0.55, false}, {-0.6, false}, {0.9, false}};
     for (const Case& c : cases)
         for (double q : {0.0, 30.0, 77.0}) {
             SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " q " << q);
@@ -212,8 +215,8 @@ TEST(WrapPhaseDifference, OneTurnAtMostIntoMinus180To180) {
     struct Case {
         float in, out;
     };
-    for (const Case& c : {Case{190, -170}, Case{-200, 160}, Case{180, 180}, Case{-180, -180}, Case{540, 180},
-                          Case{-17.5f, -17.5f}}) {
+    for (const Case& c :
+         {Case{190, -170}, Case{-200, 160}, Case{180, 180}, Case{-180, -180}, Case{540, 180}, Case{-17.5f, -17.5f}}) {
         SCOPED_TRACE(c.in);
         EXPECT_FLOAT_EQ(processing::wrapPhaseDifference(c.in), c.out);
     }
@@ -320,7 +323,8 @@ TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
         processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES);
     ASSERT_TRUE(fitted.has_value());
     const ProcessingResult& r = *fitted;
-    const double phaseDifference = -model.response.outputPhase * 180.0 / std::numbers::pi - sampleStepDegrees(r.frequency);
+    const double phaseDifference =
+        -model.response.outputPhase * 180.0 / std::numbers::pi - sampleStepDegrees(r.frequency);
     EXPECT_NEAR(r.inputAmplitude, model.inputAmplitude, 0.01 * model.inputAmplitude);
     EXPECT_NEAR(r.outputAmplitude, model.outputAmplitude, 0.01 * model.outputAmplitude);
     EXPECT_NEAR(r.inputFrequency, 199.0, 0.3);

@@ -59,8 +59,8 @@ const std::string KNOWN_ROWS =
     "\t12\t3\t190.000000\t2.934894\t-14.300663\r\n";
 const std::string KNOWN_FILE = HEAD + "  12\r\n" + COLUMNS + KNOWN_ROWS;
 
-const std::vector<std::string> OUTPUT_ENDINGS = {".csv",           "-fit.csv",   ".xlsx",     ".pdf", "-amplitude.svg",
-                                                 "-amplitude.png", "-phase.svg", "-phase.png"};
+const std::vector<std::string> OUTPUT_ENDINGS = {".csv",           "-fit.csv",       ".xlsx",      ".pdf",
+                                                 "-amplitude.svg", "-amplitude.png", "-phase.svg", "-phase.png"};
 
 struct Row {
     int16_t chain;
@@ -135,8 +135,10 @@ double smallestTextSize(const std::string& pdf, int& texts) {
     texts = 0;
     for (std::size_t at = 0; (at = pdf.find("stream", at)) != std::string::npos;) {
         std::size_t begin = at + 6;
-        if (pdf.compare(begin, 2, "\r\n") == 0) begin += 2;
-        else if (pdf[begin] == '\n') ++begin;
+        if (pdf.compare(begin, 2, "\r\n") == 0)
+            begin += 2;
+        else if (pdf[begin] == '\n')
+            ++begin;
         const std::size_t finish = pdf.find("endstream", begin);
         if (finish == std::string::npos) break;
         at = finish + 9;
@@ -172,7 +174,8 @@ double smallestTextSize(const std::string& pdf, int& texts) {
                 numbers.push_back(v);
                 continue;
             }
-            if (token == "Tm" && numbers.size() >= 6) scale = std::hypot(numbers[numbers.size() - 4], numbers[numbers.size() - 3]);
+            if (token == "Tm" && numbers.size() >= 6)
+                scale = std::hypot(numbers[numbers.size() - 4], numbers[numbers.size() - 3]);
             if (token == "Tf" && !numbers.empty()) font = numbers.back();
             if (token == "Tj" || token == "TJ") {
                 smallest = std::min(smallest, std::fabs(font * scale));
@@ -246,12 +249,14 @@ TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
               "10,3,130.000000,1.451728,-4.795429\n"
               "11,3,160.000000,1.887654,-7.688439\n"
               "12,3,190.000000,2.934894,-14.300663\n");
-    EXPECT_EQ(tests::contentOf(dir / "known-fit.csv"),
-              "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,verdict,"
-              "kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n"
-              "1,6,232.149,0.105224,9.77137,0.075271,23.7581,0.183549,9.79029,0.00714764,ok,series,1.00062,0.00660134,-0.00264266,0.00389232,0.010293,0.364008\n"
-              "2,2,,,,,,,,,too few points,,,,,,,\n"
-              "3,4,,,,,,,,,peak not covered,,,,,,,\n");
+    EXPECT_EQ(
+        tests::contentOf(dir / "known-fit.csv"),
+        "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,verdict,"
+        "kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n"
+        "1,6,232.149,0.105224,9.77137,0.075271,23.7581,0.183549,9.79029,0.00714764,ok,series,1.00062,0.00660134,-0."
+        "00264266,0.00389232,0.010293,0.364008\n"
+        "2,2,,,,,,,,,too few points,,,,,,,\n"
+        "3,4,,,,,,,,,peak not covered,,,,,,,\n");
     EXPECT_NE(out.find("known.dat"), std::string::npos);
     EXPECT_NE(out.find("peak not covered"), std::string::npos);
     EXPECT_EQ(err, "");
@@ -278,7 +283,8 @@ TEST_F(ReportRun, TheWorkbookHoldsNumbers) {
     // A cell without a type attribute holds a number, whatever the reader's locale.
     const std::regex cell(R"re(<c r="([A-Z]+)([0-9]+)"([^>]*)>(?:<v>([^<]*)</v>)?</c>)re");
     std::map<std::string, std::pair<std::string, std::string>> records, fits;  // "C2" → attributes, value
-    for (auto [sheet, into] : {std::pair{"xl/worksheets/sheet1.xml", &records}, std::pair{"xl/worksheets/sheet2.xml", &fits}})
+    for (auto [sheet, into] :
+         {std::pair{"xl/worksheets/sheet1.xml", &records}, std::pair{"xl/worksheets/sheet2.xml", &fits}})
         for (std::sregex_iterator i(files.at(sheet).begin(), files.at(sheet).end(), cell), end; i != end; ++i)
             (*into)[(*i)[1].str() + (*i)[2].str()] = {(*i)[3].str(), (*i)[4].str()};
     const std::vector<std::pair<std::string, double>> numbers = {
@@ -314,7 +320,8 @@ TEST_F(ReportRun, PlotsShowEveryPointInItsChainsColourAlsoAcrossHalfATurn) {
     const std::vector<report::Chain> chains = report::chainsOf(read.table);
     ASSERT_EQ(chains.size(), 4u);
     ASSERT_EQ(chains[3].fit.verdict, report::Verdict::OK);
-    EXPECT_NEAR(report::plottedValues(chains[3], report::Characteristic::PHASE).back(), rows.back().phaseDeg - 360.0, 1e-3);
+    EXPECT_NEAR(report::plottedValues(chains[3], report::Characteristic::PHASE).back(), rows.back().phaseDeg - 360.0,
+                1e-3);
 
     // Points no other chain's marker or the legend covers: chain 1 at 200, 2 at 230, 3 at 100,
     // 4 at 450 Hz (its last point, the wrapped one).
@@ -322,8 +329,8 @@ TEST_F(ReportRun, PlotsShowEveryPointInItsChainsColourAlsoAcrossHalfATurn) {
     for (report::Characteristic view : {report::Characteristic::AMPLITUDE, report::Characteristic::PHASE}) {
         const bool amplitude = view == report::Characteristic::AMPLITUDE;
         SCOPED_TRACE(amplitude ? "amplitude" : "phase");
-        cairo_surface_t* png =
-            cairo_image_surface_create_from_png((dir / (amplitude ? "wrapped-amplitude.png" : "wrapped-phase.png")).c_str());
+        cairo_surface_t* png = cairo_image_surface_create_from_png(
+            (dir / (amplitude ? "wrapped-amplitude.png" : "wrapped-phase.png")).c_str());
         ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_image_surface_get_width(png), report::PLOT_WIDTH);
         EXPECT_EQ(cairo_image_surface_get_height(png), report::PLOT_HEIGHT);
@@ -355,7 +362,8 @@ TEST_F(ReportRun, PlotsShowEveryPointInItsChainsColourAlsoAcrossHalfATurn) {
 TEST_F(ReportRun, FortyChainsStayReadable) {
     std::vector<Row> rows;
     for (int16_t chain = 1; chain <= 40; ++chain)
-        for (int f : {200, 225, 232, 240, 265}) rows.push_back(modelRow(chain, static_cast<int16_t>((chain - 1) % 7), f));
+        for (int f : {200, 225, 232, 240, 265})
+            rows.push_back(modelRow(chain, static_cast<int16_t>((chain - 1) % 7), f));
     const std::string input = put("many.dat", resultsText(rows));
     ASSERT_EQ(run({input}), 0) << err;
     int texts = 0;
@@ -369,14 +377,15 @@ TEST_F(ReportRun, FortyChainsStayReadable) {
     // Every chain has its place in the legend, with a shape and colour pair of its own.
     const results::ReadResult read = results::readResultsFile(input.c_str());
     const std::vector<report::Chain> chains = report::chainsOf(read.table);
-    const report::PlotLayout l = report::plotLayout(chains, report::Characteristic::AMPLITUDE, report::PLOT_WIDTH,
-                                                    report::PLOT_HEIGHT);
+    const report::PlotLayout l =
+        report::plotLayout(chains, report::Characteristic::AMPLITUDE, report::PLOT_WIDTH, report::PLOT_HEIGHT);
     EXPECT_GE(l.legendColumns, 2);
     EXPECT_GT(l.width, report::PLOT_WIDTH / 2.0);
     std::set<std::pair<int, uint32_t>> looks;
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const report::Rgb c = report::chainColour(k);
-        looks.insert({static_cast<int>(report::chainShape(k)), uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 | uint32_t(c.b * 255)});
+        looks.insert({static_cast<int>(report::chainShape(k)),
+                      uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 | uint32_t(c.b * 255)});
     }
     EXPECT_EQ(looks.size(), chains.size());
 }
@@ -423,6 +432,7 @@ TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
         const char* text;  // nullptr: no such file
         const char* message;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {nullptr, "bad.dat: cannot be opened"},
         {"// only a comment\r\n", "bad.dat:2: no count of records"},
@@ -436,6 +446,7 @@ TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
         {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1\t210.000000\t-1.500000\t-10.000000\r\n",
          "bad.dat:3: amplitude ratio -1.5 is not positive"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const std::string good = put("good.dat", KNOWN_FILE);
@@ -477,10 +488,16 @@ TEST_F(ReportRun, BadArgumentsWriteNothing) {
     const std::string a = put("a.dat", KNOWN_FILE);
     fs::create_directory(dir / "sub");
     const std::string b = put("sub/a.dat", KNOWN_FILE);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {a, "-o"}, {a, b, "-o", (dir / "out").string()}, {a, "--kind"},
-          {a, "--kind", "both"}, {a, "--kind", "0=series"}, {a, "--kind", "1=tank"}, {a, "--kind", "x=series"},
-          {a, "--frequency-error", "-1"}, {a, "--frequency-error", "0.03%"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {a, "-o"},
+                                                 {a, b, "-o", (dir / "out").string()},
+                                                 {a, "--kind"},
+                                                 {a, "--kind", "both"},
+                                                 {a, "--kind", "0=series"},
+                                                 {a, "--kind", "1=tank"},
+                                                 {a, "--kind", "x=series"},
+                                                 {a, "--frequency-error", "-1"},
+                                                 {a, "--frequency-error", "0.03%"}}) {
         SCOPED_TRACE(args.empty() ? "" : args.back());
         EXPECT_EQ(run(args), report::EXIT_REJECTED);
         EXPECT_FALSE(fs::exists(dir / "a.csv"));

@@ -16,12 +16,12 @@
 
 namespace {
 
+using experiment::modelResonance;
 using report::KindChoice;
 using report::Measurement;
 using report::ModelForm;
 using report::ResonanceFit;
 using report::Verdict;
-using experiment::modelResonance;
 using Complex = std::complex<double>;
 
 constexpr double SAMPLE_STEP_MS = 0.02065;
@@ -86,7 +86,9 @@ double gaussian(std::mt19937& engine) {
 }
 
 const char* sourceName(Source s) {
-    return s == Source::SERIES ? "series" : s == Source::PARALLEL_SIMULATED ? "parallel (Simulation)" : "parallel (bench)";
+    return s == Source::SERIES               ? "series"
+           : s == Source::PARALLEL_SIMULATED ? "parallel (Simulation)"
+                                             : "parallel (bench)";
 }
 
 TEST(ResonanceFit, RecoversEveryModelCircuitOfEitherKindFromExactData) {
@@ -180,6 +182,7 @@ TEST(ResonanceFit, ChainsThatNoFormDescribesSayWhy) {
         KindChoice kind;
         Verdict verdict;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"three records", {series[4], series[5], series[6]}, KindChoice::AUTOMATIC, Verdict::TOO_FEW_POINTS},
         {"no records", {}, KindChoice::AUTOMATIC, Verdict::TOO_FEW_POINTS},
@@ -193,6 +196,7 @@ TEST(ResonanceFit, ChainsThatNoFormDescribesSayWhy) {
         {"a ratio of zero", {series[3], series[4], {series[5].frequencyHz, 0.0, -90.0}, series[6], series[7]},
          KindChoice::AUTOMATIC, Verdict::MODEL_DOES_NOT_FIT},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         report::FitOptions options;

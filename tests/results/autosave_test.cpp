@@ -67,6 +67,7 @@ TEST_F(Autosave, EveryKindOfChangeRewritesTheFileAsASaveWouldWriteIt) {
     const struct {
         const char* what;
         std::function<void()> change;
+        // clang-format off
     } changes[] = {
         {"record", [] { results::appendResult(1, 150.0f, 0.5f, -30.0f); }},
         {"record again", [] { results::appendResult(2, 250.5f, 0.25f, 45.0f); }},
@@ -78,6 +79,7 @@ TEST_F(Autosave, EveryKindOfChangeRewritesTheFileAsASaveWouldWriteIt) {
              results::replaceResults(2);
          }},
     };
+    // clang-format on
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         c.change();
@@ -168,7 +170,8 @@ TEST_F(Autosave, AnUnwritableDirectoryPrintsOneLineAndTheTableGoesOn) {
         if (std::freopen(printedFile.c_str(), "w", stderr) == nullptr) ::_exit(97);
         if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(99);
         results::startAutosave(dir.c_str());
-        const bool stored = results::appendResult(1, 150.0f, 0.5f, -30.0f) && results::appendResult(1, 160.0f, 0.5f, -30.0f);
+        const bool stored =
+            results::appendResult(1, 150.0f, 0.5f, -30.0f) && results::appendResult(1, 160.0f, 0.5f, -30.0f);
         std::fflush(stderr);
         ::_exit(stored && resultsTable.resultCount == 2 ? 0 : 1);
     }
@@ -263,6 +266,7 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
     const struct {
         const char* what;
         std::function<void()> change;
+        // clang-format off
     } changes[] = {
         {"first record of the run", [] { results::appendResult(1, 150.0f, 0.5f, -30.0f); }},
         {"record", [] { results::appendResult(2, 250.0f, 0.25f, 45.0f); }},
@@ -278,6 +282,7 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
         {"delete the last", [] { results::deleteResult(2); }},
         {"delete everything", [] { results::deleteResult(1); }},
     };
+    // clang-format on
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         c.change();
@@ -333,7 +338,7 @@ TEST_F(Autosave, TheHistoryKeepsTheLastTwoRunsAndTheNewestOfTheOthers) {
     EXPECT_EQ(frequencies.count(500.0f), 1u);
     EXPECT_EQ(frequencies.count(600.0f), 1u);
     EXPECT_EQ(frequencies.count(100.0f + results::AUTOSAVE_HISTORY_LIMIT + 4), 1u);  // the first run's newest
-    EXPECT_EQ(frequencies.count(100.0f), 0u);                                       // and its oldest gone
+    EXPECT_EQ(frequencies.count(100.0f), 0u);                                        // and its oldest gone
 }
 
 // Two programs started in one folder: the second finds the lock taken and writes a file of its

@@ -39,7 +39,10 @@ TEST(SkipByteOrderMark, StepsOverAWholeMarkAtTheStartOnly) {
     EXPECT_EQ(rest("\xEF\xBB\xBF// a\n3F8\n"), "// a\n3F8\n");
     EXPECT_EQ(rest("\xEF\xBB\xBF"), "");
     EXPECT_EQ(rest("// a\n"), "// a\n");
-    EXPECT_EQ(rest("\xEF\xBB" "3F8\n"), "\xEF\xBB" "3F8\n");
+    EXPECT_EQ(rest("\xEF\xBB"
+                   "3F8\n"),
+              "\xEF\xBB"
+              "3F8\n");
     EXPECT_EQ(rest("\xEF"), "\xEF");
     EXPECT_EQ(rest(""), "");
 }

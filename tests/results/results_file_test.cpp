@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using results::ReadFault;
 using results::ResultRecord;
 using results::ResultsTable;
-using results::ReadFault;
 using results::SaveFault;
 using results_test::contentOf;
 using results_test::NOBODY;
@@ -122,6 +122,7 @@ std::string fullFile() {
     return text;
 }
 
+// clang-format off
 const ReadCase READ_CASES[] = {
     {"the program's own lines", HEAD + "  2\r\n" + HEADER + "\r\n" + ROW_1 + ROW_2, ReadFault::NONE, 0, TWO},
     {"no comment lines", "2\r\n" + ROW_1 + ROW_2, ReadFault::NONE, 0, TWO},
@@ -167,6 +168,7 @@ const ReadCase READ_CASES[] = {
     {"chain 1000", "2\r\n" + ROW_1 + "\t2\t1000\t250\t0.5\t-45\r\n", ReadFault::CHAIN_OUT_OF_RANGE, 3, {}},
     {"chain -3", withRow("\t1\t-3\t250\t0.5\t-45"), ReadFault::CHAIN_OUT_OF_RANGE, 2, {}},
 };
+// clang-format on
 
 TEST(ResultsFile, ReaderAcceptsAndRejectsFiles) {
     for (const ReadCase& c : READ_CASES) {
@@ -204,7 +206,8 @@ protected:
     }
 };
 
-const ResultsTable THREE = tableOf({{1, 100.0f, 1.0f, 10.0f}, {3, 0.1234567f, 2.0f / 3.0f, -1e-7f}, {2, 1e6f, 7.0f, -90.0f}});
+const ResultsTable THREE =
+    tableOf({{1, 100.0f, 1.0f, 10.0f}, {3, 0.1234567f, 2.0f / 3.0f, -1e-7f}, {2, 1e6f, 7.0f, -90.0f}});
 
 TEST_F(AtomicSave, ThreeRecordsSavedReadBackAsPrinted) {
     const fs::path file = dir / "run1.dat";

@@ -59,6 +59,7 @@ TEST_F(ResultsTableTest, LastChainNumberFallsOneStepWhenTheHighestChainEmpties) 
         int16_t expectedLast;
         bool onlyChainZero = false;  // the table holds one record of chain 0 instead of chains 1, 2, 3
     };
+    // clang-format off
     const Case cases[] = {
         {"delete only record of the highest chain", 3, 0, 2},
         {"delete only record of a lower chain", 1, 0, 3},
@@ -66,6 +67,7 @@ TEST_F(ResultsTableTest, LastChainNumberFallsOneStepWhenTheHighestChainEmpties) 
         {"change a chain to the one it has", 3, 3, 3},
         {"delete the only record of chain 0", 1, 0, 0, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         results::resetResultsTable();

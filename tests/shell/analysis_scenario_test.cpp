@@ -76,7 +76,7 @@ TEST_F(AnalysisScenario, RecordedChainsAsTableAndGraphsSavedDeletedAndLoadedAgai
     script.keys({KEY_ENTER, KEY_ENTER, KEY_SPACE, KEY_SPACE});
     script.keys({KEY_TAB, KEY_DEL});  // the table, delete record 3
     numberField("3");
-    script.keys({KEY_F2, KEY_DOWN, KEY_ENTER});  // load lab.dat: the analysis ends
+    script.keys({KEY_F2, KEY_DOWN, KEY_ENTER});        // load lab.dat: the analysis ends
     ASSERT_FALSE(shell_test::runScenario().returned);  // the script ends at the main menu
 
     // The table is the saved one again, all five results on their chains.

@@ -15,9 +15,9 @@
 
 namespace {
 
-using shell_test::Script;
 using shell_test::Outcome;
 using shell_test::runScenario;
+using shell_test::Script;
 
 // Each test runs in a directory of its own, holding the BEGIN.CFG it writes.
 class ApparatusStart : public shell_test::ShellTest {

@@ -65,9 +65,9 @@ TEST_F(LinkTest, ConfigurationTable) {
 }
 
 TEST_F(LinkTest, DivisorTable) {
-    const std::pair<long, int16_t> rates[] = {{300, 384},  {600, 192},   {1200, 96}, {2400, 48}, {4800, 24},
-                                              {9600, 12},  {19200, 6},   {38400, 3}, {57600, 2}, {115200, 1},
-                                              {14400, 6},  {0, 6},       {-9600, 6}, {230400, 6}};
+    const std::pair<long, int16_t> rates[] = {{300, 384}, {600, 192}, {1200, 96}, {2400, 48}, {4800, 24},
+                                              {9600, 12}, {19200, 6}, {38400, 3}, {57600, 2}, {115200, 1},
+                                              {14400, 6}, {0, 6},     {-9600, 6}, {230400, 6}};
     for (const auto& [baud, divisor] : rates) EXPECT_EQ(shell::divisorOfBaud(baud), divisor) << baud;
 }
 
@@ -108,6 +108,7 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
         int16_t read;
         int16_t port;
         const char* device;
+        // clang-format off
     } cases[] = {
         {"the start folder's file first", "3F8\n9600\n0\n", "2E8\n9600\n0\n", 0, 0x3F8, ""},
         {"the start folder's file, even with no values", "// empty\n", "2E8\n9600\n0\n", 0, 0, ""},
@@ -117,6 +118,7 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
         {"the lab's file as packaged", nullptr, PACKAGED, -1, 0x2F8, ""},
         {"neither", nullptr, nullptr, -1, 0x2F8, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("BEGIN.CFG");

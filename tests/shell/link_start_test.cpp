@@ -26,9 +26,14 @@ protected:
     void SetUp() override {
         LinkTest::SetUp();
         const ui::ScreenMetrics& s = ui::screen;
-        panel = ui::Panel{static_cast<int16_t>(s.width / 5), static_cast<int16_t>(s.width * 3 / 5),
-                          static_cast<int16_t>(s.height * 5 / 24), static_cast<int16_t>(s.height * 5 / 24),
-                          bgi::DARKGRAY, bgi::LIGHTGRAY, bgi::BLACK, ""};
+        panel = ui::Panel{static_cast<int16_t>(s.width / 5),
+                          static_cast<int16_t>(s.width * 3 / 5),
+                          static_cast<int16_t>(s.height * 5 / 24),
+                          static_cast<int16_t>(s.height * 5 / 24),
+                          bgi::DARKGRAY,
+                          bgi::LIGHTGRAY,
+                          bgi::BLACK,
+                          ""};
         frame.lineCount = 4;
         frame.colours = ui::frameColours.data();
     }
@@ -138,6 +143,7 @@ TEST_F(LinkStartTest, APortThatDoesNotOpenSaysWhy) {
         std::string port;
         std::string reason;
         bool unprivileged = false;
+        // clang-format off
     } cases[] = {
         {pty.terminalPath(), "нет доступа к порту " + pty.terminalPath() + ": добавьте пользователя в группу dialout", true},
         {here + "/ttyUSB0", "порт " + here + "/ttyUSB0 не найден"},
@@ -147,6 +153,7 @@ TEST_F(LinkStartTest, APortThatDoesNotOpenSaysWhy) {
         {here + "/serial/by-id/usb-adapter-if00-port0", "порт " + here + "/serial/by-id/usb-adapter-if00-port0 не найден"},
         {"0", "нет порта с адресом 0: укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
         writeConfig(c.port + "\n9600\n0\n");

@@ -16,9 +16,11 @@ struct PitchCase {
 
 TEST(NotePitch, TruncatesTheSinglePrecisionPower) {
     // 783 and 329 rather than the rounded 784 and 330: the pitch is truncated.
+    // clang-format off
     const std::array<PitchCase, 9> cases = {{
         {0, 440}, {3, 523}, {10, 783}, {12, 880}, {-5, 329}, {6, 622}, {8, 698}, {5, 587}, {31, 2637},
     }};
+    // clang-format on
     for (const PitchCase& c : cases) EXPECT_EQ(shell::notePitchHz(c.semitone), c.hertz) << "semitone " << c.semitone;
 }
 

@@ -197,9 +197,10 @@ protected:
     void SetUp() override {
         startScreen();
         const ui::ScreenMetrics& s = ui::screen;
-        panel = {static_cast<int16_t>(s.width / 6), static_cast<int16_t>(s.width * 2 / 3),
+        panel = {static_cast<int16_t>(s.width / 6),  static_cast<int16_t>(s.width * 2 / 3),
                  static_cast<int16_t>(s.height / 2), static_cast<int16_t>(s.height / 6),
-                 ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::BLACK), ""};
+                 ui::colourOf(bgi::LIGHTGRAY),       ui::colourOf(bgi::LIGHTGRAY),
+                 ui::colourOf(bgi::BLACK),           ""};
         frame.lineCount = 4;
         frame.colours = ui::frameColours.data();
         // A background that the dialog must give back.

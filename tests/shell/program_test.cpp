@@ -16,9 +16,9 @@
 
 namespace {
 
-using shell_test::Script;
 using shell_test::Outcome;
 using shell_test::runScenario;
+using shell_test::Script;
 
 // Cell (1, r) of the main menu from its layout formula.
 struct CellGeometry {
@@ -104,7 +104,7 @@ TEST_P(MainMenuOnAdapter, OpeningScreensLeadToTheFramedMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Adapters, MainMenuOnAdapter, ::testing::Values(bgi::VGA, bgi::EGA, bgi::CGA),
                          [](const auto& info) {
-                             return info.param == bgi::VGA ? std::string("VGA")
+                             return info.param == bgi::VGA   ? std::string("VGA")
                                     : info.param == bgi::EGA ? std::string("EGA")
                                                              : std::string("CGA");
                          });

@@ -89,6 +89,7 @@ private:
 };
 
 // The program's key table; ENTER more often than ESC, so that the walk goes deep into the screens.
+// clang-format off
 const std::vector<uint16_t> PROGRAM_KEYS = {
     bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER,
     bios::KEY_ESC,   bios::KEY_ESC,   bios::KEY_TAB,   bios::KEY_BACKSPACE, bios::KEY_SPACE, bios::KEY_UP,
@@ -96,16 +97,19 @@ const std::vector<uint16_t> PROGRAM_KEYS = {
     bios::KEY_DEL,   bios::KEY_F1,    bios::KEY_F2,    bios::KEY_F10,   bios::KEY_CTRL_LEFT, bios::KEY_CTRL_RIGHT,
     bios::KEY_CTRL_F5,
 };
+// clang-format on
 
 struct KeyRow {
     const char* chars;
     uint8_t firstScan;
 };
 // Printable ASCII on a US keyboard, shifted and not, with the scan codes of their keys.
+// clang-format off
 constexpr std::array<KeyRow, 8> PRINTABLE_ROWS = {{
     {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
     {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},
 }};
+// clang-format on
 constexpr std::array<KeyRow, 3> LETTER_ROWS = {{{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}}};
 
 struct KeyTables {
@@ -118,8 +122,7 @@ KeyTables makeKeyTables() {
     KeyTables t;
     for (const KeyRow& row : PRINTABLE_ROWS)
         for (int i = 0; row.chars[i] != '\0'; ++i)
-            t.printable.push_back(
-                static_cast<uint16_t>((row.firstScan + i) << 8 | static_cast<uint8_t>(row.chars[i])));
+            t.printable.push_back(static_cast<uint16_t>((row.firstScan + i) << 8 | static_cast<uint8_t>(row.chars[i])));
     t.printable.push_back(bios::KEY_SPACE);
     // Cyrillic letters of code page 866 on the letter keys of a Russian layout.
     std::vector<uint8_t> letterScans;
@@ -179,11 +182,13 @@ constexpr std::size_t LOAD_DIALOG = 18;
 static_assert(std::string_view(LANDMARKS[LOAD_DIALOG].label) == "load dialogs");
 
 // Screens that a purposeful gesture answers, told by a text each draws; the last drawn wins.
+// clang-format off
 enum class Screen : uint8_t {
     OTHER, TITLE, MENU_EXPERIMENT, MENU_PROCESSING, MENU_ANALYSIS, MENU_EXIT, EXIT_DIALOG, CIRCUIT_KIND, FREQUENCY,
     MEASUREMENT, MODE_MENU, AUTOMATIC_HELP, FIT_RESULTS, RECORD_QUESTION, FULL_TABLE, TABLE, GRAPHS, RECORD_NUMBER,
     CHAIN_NUMBER, SHOWN_CHAIN_NUMBER, SAVE_DIALOG, LOAD_DIALOG,
 };
+// clang-format on
 constexpr std::array<std::pair<Screen, const char*>, 21> SCREEN_TEXTS = {{
     {Screen::TITLE, "ИЗУЧЕHИЕ ЯВЛЕНИЯ РЕЗОНАНСА"},
     {Screen::MENU_EXPERIMENT, "Экспеpимент для изучения явления резонанса.   <ESC> - выход"},
@@ -209,23 +214,23 @@ constexpr std::array<std::pair<Screen, const char*>, 21> SCREEN_TEXTS = {{
 }};
 
 // Names typed into the file dialog: the files the test left, new ones, a mask, a directory.
-constexpr std::array<const char*, 9> SAVE_NAMES = {"a.dat", "b.dat",    "a.dat", "run.dat",     "x",
-                                                   "sub",   "*.*",      "full.dat", "autosave.dat"};
+constexpr std::array<const char*, 9> SAVE_NAMES = {"a.dat", "b.dat", "a.dat",    "run.dat",     "x",
+                                                   "sub",   "*.*",   "full.dat", "autosave.dat"};
 // The nearly full and the full table come up often: a full table's refusal is worth reaching.
-constexpr std::array<const char*, 13> LOAD_NAMES = {"a.dat",      "b.dat",    "three.dat",    "almost.dat", "almost.dat",
-                                                    "almost.dat", "full.dat", "full.dat",     "bad.dat",    "autosave.dat",
+constexpr std::array<const char*, 13> LOAD_NAMES = {"a.dat",      "b.dat",    "three.dat", "almost.dat", "almost.dat",
+                                                    "almost.dat", "full.dat", "full.dat",  "bad.dat",    "autosave.dat",
                                                     "none.dat",   "*.*",      "sub"};
 
 // What the records did between two key requests, counted for the summary line.
 struct TableCounts {
-    std::size_t kept = 0;        // experiments kept (experimentCount one up)
-    std::size_t recorded = 0;    // one record more, the others as they were
-    std::size_t deleted = 0;     // one record less
-    std::size_t rechained = 0;   // the same records, one in another chain
-    std::size_t replaced = 0;    // a load
+    std::size_t kept = 0;               // experiments kept (experimentCount one up)
+    std::size_t recorded = 0;           // one record more, the others as they were
+    std::size_t deleted = 0;            // one record less
+    std::size_t rechained = 0;          // the same records, one in another chain
+    std::size_t replaced = 0;           // a load
     std::size_t filledByRecording = 0;  // records that made the table full
-    std::size_t refusalsChecked = 0;  // full-table refusals seen with nothing after them
-    std::size_t several = 0;     // more than one of these between two key requests
+    std::size_t refusalsChecked = 0;    // full-table refusals seen with nothing after them
+    std::size_t several = 0;            // more than one of these between two key requests
     int16_t mostRecords = 0;
 };
 
@@ -386,18 +391,17 @@ protected:
         }
         if (!failure_.empty()) ADD_FAILURE() << failure_;
         std::printf("%s, seed %llu: %ld keys, %d program runs, the last ended by %d ESC%s\n",
-                    apparatus_ ? "Apparatus" : "Simulation", static_cast<unsigned long long>(seed_),
-                    count_ - keysLeft_, runs, endKeys_,
-                    fenced_ ? "" : "; F2 and F10 left out, as the root cannot be changed");
+                    apparatus_ ? "Apparatus" : "Simulation", static_cast<unsigned long long>(seed_), count_ - keysLeft_,
+                    runs, endKeys_, fenced_ ? "" : "; F2 and F10 left out, as the root cannot be changed");
         std::string reached = "  reached:";
         for (std::size_t i = 0; i < LANDMARKS.size(); ++i)
             reached += std::string(i == 0 ? " " : ", ") + LANDMARKS[i].label + " " + std::to_string(reached_[i]);
-        std::printf("%s\n  records: experiments kept %zu, recorded %zu, deleted %zu, chain changed %zu, "
-                    "tables loaded %zu, several at once %zu, most records %d, tables filled by recording %zu, "
-                    "refusals checked %zu\n",
-                    reached.c_str(), counts_.kept, counts_.recorded, counts_.deleted, counts_.rechained,
-                    counts_.replaced, counts_.several, counts_.mostRecords, counts_.filledByRecording,
-                    counts_.refusalsChecked);
+        std::printf(
+            "%s\n  records: experiments kept %zu, recorded %zu, deleted %zu, chain changed %zu, "
+            "tables loaded %zu, several at once %zu, most records %d, tables filled by recording %zu, "
+            "refusals checked %zu\n",
+            reached.c_str(), counts_.kept, counts_.recorded, counts_.deleted, counts_.rechained, counts_.replaced,
+            counts_.several, counts_.mostRecords, counts_.filledByRecording, counts_.refusalsChecked);
         if (seed_ == DEFAULT_SEED && count_ == DEFAULT_KEYS) expectReach();
     }
 
@@ -467,10 +471,10 @@ private:
     void changeFault() {
         unit::Settings& settings = peer_.unit.settings;
         // A sound unit half of the time, so that the walk gets past the link start.
-        settings.fault = random_.percent(50) ? unit::Fault::none
-                                             : random_.pick(std::array{unit::Fault::silent, unit::Fault::echo,
-                                                                       unit::Fault::wrongAnswer, unit::Fault::stall,
-                                                                       unit::Fault::garbage});
+        settings.fault = random_.percent(50)
+                             ? unit::Fault::none
+                             : random_.pick(std::array{unit::Fault::silent, unit::Fault::echo, unit::Fault::wrongAnswer,
+                                                       unit::Fault::stall, unit::Fault::garbage});
         settings.faultCount = static_cast<int>(random_.below(4));
         settings.stallAfterBytes = static_cast<int>(random_.below(2 * unit::BLOCK_WORDS));
         settings.seed = static_cast<uint32_t>(random_.next());
@@ -539,7 +543,7 @@ private:
         if (gesture < 5) {
             // A held key: the typematic repeats it faster than some screens take it; long enough
             // to take the frequency from one end of its range to the other.
-            uint16_t code = random_.percent(40) ? random_.pick(std::array{bios::KEY_LEFT, bios::KEY_RIGHT})
+            uint16_t code = random_.percent(40)   ? random_.pick(std::array{bios::KEY_LEFT, bios::KEY_RIGHT})
                             : random_.percent(70) ? random_.pick(PROGRAM_KEYS)
                                                   : randomKey();
             if (!allowed(code)) code = bios::KEY_ENTER;
@@ -639,8 +643,8 @@ private:
     // A number into a three-character field: mostly one that exists, now and then one that does not.
     void typeNumber(uint64_t& at, int16_t highest) {
         int value = highest >= 1 && random_.percent(85) ? static_cast<int>(random_.between(1, highest))
-                    : random_.percent(50)                  ? static_cast<int>(random_.between(0, 999))
-                                                           : 0;
+                    : random_.percent(50)               ? static_cast<int>(random_.between(0, 999))
+                                                        : 0;
         std::string text = random_.percent(3) ? "q" : std::to_string(value);
         text.resize(std::max<std::size_t>(text.size(), 3), ' ');
         typeText(at, text);
@@ -665,21 +669,23 @@ private:
             case Screen::MENU_EXIT: {
                 const int current = static_cast<int>(screen_) - static_cast<int>(Screen::MENU_EXPERIMENT);
                 const uint32_t r = random_.below(100);
-                const int target = fresh ? (r < 65 ? 1 : r < 85 ? 0 : r < 97 ? 2 : 3)
-                                         : (r < 60 ? 0 : r < 90 ? 2 : r < 97 ? 1 : 3);
+                const int target = fresh ? (r < 65   ? 1
+                                            : r < 85 ? 0
+                                            : r < 97 ? 2
+                                                     : 3)
+                                         : (r < 60   ? 0
+                                            : r < 90 ? 2
+                                            : r < 97 ? 1
+                                                     : 3);
                 for (int i = current; i != target; i = (i + 1) % 4) type(at, bios::KEY_DOWN);
                 type(at, bios::KEY_ENTER);
                 break;
             }
-            case Screen::TITLE:
-                type(at, random_.percent(85) ? bios::KEY_ENTER : bios::KEY_ESC);
-                break;
+            case Screen::TITLE: type(at, random_.percent(85) ? bios::KEY_ENTER : bios::KEY_ESC); break;
             case Screen::EXIT_DIALOG:
                 type(at, random_.percent(85) ? bios::KEY_ENTER : random_.percent(60) ? bios::KEY_DEL : bios::KEY_ESC);
                 break;
-            case Screen::CIRCUIT_KIND:
-                type(at, random_.percent(80) ? bios::KEY_ENTER : bios::KEY_SPACE);
-                break;
+            case Screen::CIRCUIT_KIND: type(at, random_.percent(80) ? bios::KEY_ENTER : bios::KEY_SPACE); break;
             case Screen::FREQUENCY:
                 for (uint32_t i = random_.below(8); i > 0; --i)
                     type(at, random_.percent(50) ? bios::KEY_LEFT : bios::KEY_RIGHT);
@@ -688,9 +694,7 @@ private:
             case Screen::MEASUREMENT:
             case Screen::MODE_MENU:
             case Screen::AUTOMATIC_HELP:
-            case Screen::FIT_RESULTS:
-                type(at, random_.percent(90) ? bios::KEY_ENTER : bios::KEY_ESC);
-                break;
+            case Screen::FIT_RESULTS: type(at, random_.percent(90) ? bios::KEY_ENTER : bios::KEY_ESC); break;
             case Screen::RECORD_QUESTION:
                 type(at, random_.percent(55) ? bios::KEY_HOME : random_.percent(85) ? bios::KEY_END : bios::KEY_ESC);
                 break;
@@ -704,13 +708,9 @@ private:
                                                  bios::KEY_LEFT, bios::KEY_RIGHT, bios::KEY_TAB, bios::KEY_F10,
                                                  bios::KEY_F2, bios::KEY_ESC}));
                 break;
-            case Screen::RECORD_NUMBER:
-                typeNumber(at, table.resultCount);
-                break;
+            case Screen::RECORD_NUMBER: typeNumber(at, table.resultCount); break;
             case Screen::CHAIN_NUMBER:
-            case Screen::SHOWN_CHAIN_NUMBER:
-                typeNumber(at, table.lastChainNumber);
-                break;
+            case Screen::SHOWN_CHAIN_NUMBER: typeNumber(at, table.lastChainNumber); break;
             case Screen::SAVE_DIALOG:
             case Screen::LOAD_DIALOG:
                 typeText(at, screen_ == Screen::SAVE_DIALOG ? random_.pick(SAVE_NAMES) : random_.pick(LOAD_NAMES));
@@ -718,8 +718,7 @@ private:
                 type(at, bios::KEY_ENTER);
                 break;
             case Screen::FULL_TABLE:
-            case Screen::OTHER:
-                break;
+            case Screen::OTHER: break;
         }
         return at != start;
     }
@@ -824,8 +823,7 @@ private:
         std::ostringstream text;
         text << (apparatus_ ? "Apparatus" : "Simulation") << " mode, RESONANCE_RANDOM_SEED=" << seed_
              << " RESONANCE_RANDOM_KEYS=" << count_ << ", after " << count_ - keysLeft_ << " keys, in "
-             << std::filesystem::current_path().string() << ": " << what
-             << "\nlast keys (code at us):";
+             << std::filesystem::current_path().string() << ": " << what << "\nlast keys (code at us):";
         for (const Checked& k : recent_) text << ' ' << hex(k.code) << '@' << k.atUs;
         failure_ = text.str();
     }

@@ -21,9 +21,7 @@
 namespace shell_test {
 
 // A key that arrives when the virtual clock reaches the given time.
-inline void keyAt(double seconds, uint16_t code) {
-    headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code);
-}
+inline void keyAt(double seconds, uint16_t code) { headless::pushKeyAt(static_cast<uint64_t>(seconds * 1e6), code); }
 
 // A scenario's keys. The greeting and the title poll for keys only between notes, so their keys
 // come at set moments of virtual time, late enough for the screen before to have ended. Screens

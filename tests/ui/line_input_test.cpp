@@ -43,7 +43,7 @@ constexpr uint16_t ch(char c) { return static_cast<uint16_t>(static_cast<unsigne
 struct KeyCase {
     const char* name;
     int16_t width;
-    int value;  // printed with "%-d"
+    int value;                   // printed with "%-d"
     std::vector<uint16_t> keys;  // ENTER follows
     std::string expected;
 };

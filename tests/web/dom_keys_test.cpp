@@ -11,6 +11,7 @@ TEST(DomKeys, CodeNamesGiveTheirKeyTablePosition) {
     const struct {
         const char* code;
         int position;
+        // clang-format off
     } cases[] = {
         {"KeyA", keys::POS_A},          {"KeyZ", keys::POS_Z},           {"Digit1", keys::POS_1},
         {"Digit0", keys::POS_0},        {"F1", keys::POS_F1},            {"F10", keys::POS_F10},
@@ -19,6 +20,7 @@ TEST(DomKeys, CodeNamesGiveTheirKeyTablePosition) {
         {"F13", 0},                     {"F0", 0},                       {"F01", 0},
         {"Keya", 0},                    {"ShiftLeft", 0},                {"", 0},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(web::domCodePosition(c.code), c.position) << c.code;
 }
 

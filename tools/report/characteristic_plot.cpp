@@ -161,8 +161,10 @@ std::vector<double> plottedValues(const Chain& chain, Characteristic view) {
         }
         // Phases are angles: the same point a whole turn away is the same measurement.
         double reference = m.phaseDeg;
-        if (hasCurve(chain)) reference = fittedPhaseDeg(chain.fit, m.frequencyHz);
-        else if (!values.empty()) reference = values.back();
+        if (hasCurve(chain))
+            reference = fittedPhaseDeg(chain.fit, m.frequencyHz);
+        else if (!values.empty())
+            reference = values.back();
         values.push_back(reference + std::remainder(m.phaseDeg - reference, 360.0));
     }
     return values;
@@ -341,7 +343,8 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
             setColour(cr, chainColour(k));
             cairo_set_line_width(cr, 1.0);
             const std::vector<double> values = plottedValues(c, view);
-            for (std::size_t i = 0; i < values.size(); ++i) cairo_line_to(cr, toX(l, c.points[i].frequencyHz), toY(l, values[i]));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                cairo_line_to(cr, toX(l, c.points[i].frequencyHz), toY(l, values[i]));
         }
         cairo_stroke(cr);
     }
@@ -374,7 +377,8 @@ bool writePlotPng(std::FILE* stream, const std::vector<Chain>& chains, Character
     drawCharacteristic(cr, chains, view, PLOT_WIDTH, PLOT_HEIGHT);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    const bool written = drawn && cairo_surface_write_to_png_stream(surface, writeToStream, stream) == CAIRO_STATUS_SUCCESS;
+    const bool written =
+        drawn && cairo_surface_write_to_png_stream(surface, writeToStream, stream) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return written;
 }

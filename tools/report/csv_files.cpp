@@ -14,9 +14,10 @@ bool writeRecordsCsv(std::FILE* stream, const results::ResultsTable& table) {
 
 bool writeFitCsv(std::FILE* stream, const std::vector<Chain>& chains) {
     // The columns of earlier reports first, the newer ones after the verdict.
-    std::fputs("chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,"
-               "verdict,kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n",
-               stream);
+    std::fputs(
+        "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,"
+        "verdict,kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n",
+        stream);
     for (const Chain& c : chains) {
         const ResonanceFit& f = c.fit;
         std::fprintf(stream, "%d,%zu,", c.number, c.points.size());

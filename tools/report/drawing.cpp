@@ -120,7 +120,7 @@ double textWidth(cairo_t* cr, const char* text, double size) {
 
 cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length) {
     return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                       : CAIRO_STATUS_WRITE_ERROR;
+                                                                                    : CAIRO_STATUS_WRITE_ERROR;
 }
 
 bool finishFileSurface(cairo_t* cr, cairo_surface_t* surface) {

@@ -43,9 +43,9 @@ void printFitTable(std::FILE* stream, const char* fileName, const std::vector<Ch
                      f.verdict == Verdict::OK ? kindText(kindOf(f.form)) : "-");
         // The ± sign is two bytes in UTF-8: the fields are padded by hand.
         if (f.verdict == Verdict::OK) {
-            for (const auto& [text, width] : {std::pair{withSigma(f.f0Hz, f.f0SigmaHz), 20},
-                                              std::pair{withSigma(f.q, f.qSigma), 18},
-                                              std::pair{withSigma(f.bandwidthHz, f.bandwidthSigmaHz), 18}})
+            for (const auto& [text, width] :
+                 {std::pair{withSigma(f.f0Hz, f.f0SigmaHz), 20}, std::pair{withSigma(f.q, f.qSigma), 18},
+                  std::pair{withSigma(f.bandwidthHz, f.bandwidthSigmaHz), 18}})
                 std::fprintf(stream, "%s%*s ", text.c_str(), std::max(0, width - int(text.size()) + 1), "");
         } else {
             std::fprintf(stream, "%-20s %-18s %-18s ", "-", "-", "-");

@@ -28,8 +28,7 @@ struct OutputBatch {
 // stream is flushed, synced and closed here. False (and failure set) on any error.
 bool writeOutput(OutputBatch& batch, const std::string& target, const std::function<bool(std::FILE*)>& write);
 // The same for writers that want a file name; they write the temporary of that name.
-bool writeOutputByName(OutputBatch& batch, const std::string& target,
-                       const std::function<bool(const char*)>& write);
+bool writeOutputByName(OutputBatch& batch, const std::string& target, const std::function<bool(const char*)>& write);
 
 // Renames every temporary over its target; false (and failure set) when a rename fails, the
 // temporaries not yet renamed then removed.

@@ -29,7 +29,6 @@ constexpr double TABLE_TEXT = 8.5;
 constexpr double HEADING_TEXT = 15.0;
 constexpr int RECORD_GROUPS = 4;
 
-
 const char* kindWords(CircuitKind kind) { return kind == CircuitKind::SERIES ? "последов." : "паралл."; }
 
 void drawChip(cairo_t* cr, double x, double baseline, std::size_t k, double size) {
@@ -52,8 +51,8 @@ double newPage(cairo_t* cr, const char* heading) {
     return MARGIN + 14;
 }
 
-constexpr std::array<const char*, 10> FIT_HEADS = {"Цепочка", "Записей", "Вид", "f₀ (Гц)", "Q",
-                                                   "Полоса (Гц)", "K", "τ (мс)", "Невязка", "Итог"};
+constexpr std::array<const char*, 10> FIT_HEADS = {"Цепочка",     "Записей", "Вид",    "f₀ (Гц)", "Q",
+                                                   "Полоса (Гц)", "K",       "τ (мс)", "Невязка", "Итог"};
 constexpr std::array<double, 10> FIT_WIDTHS = {38, 34, 42, 64, 54, 58, 58, 58, 34, 75};
 
 double drawFitHeads(cairo_t* cr, double y) {
@@ -149,7 +148,8 @@ void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const result
         drawText(cr, x + TABLE_TEXT + 3, y, cell, TABLE_TEXT, Align::LEFT, false, true);
         for (int16_t i : c.records) {
             position(x, y);
-            const std::array<double, 3> values = {table.frequency[i], table.amplitudeRatio[i], table.phaseDifference[i]};
+            const std::array<double, 3> values = {table.frequency[i], table.amplitudeRatio[i],
+                                                  table.phaseDifference[i]};
             const std::array<const char*, 3> formats = {"%.1f", "%.4f", "%.2f"};
             std::snprintf(cell, sizeof cell, "%d", i + 1);
             drawText(cr, x + right[0] * groupWidth, y, cell, TABLE_TEXT, Align::RIGHT);

@@ -40,9 +40,12 @@ struct Input {
 };
 
 bool kindNamed(const char* text, KindChoice& kind) {
-    if (std::strcmp(text, "series") == 0) kind = KindChoice::SERIES;
-    else if (std::strcmp(text, "parallel") == 0) kind = KindChoice::PARALLEL;
-    else return false;
+    if (std::strcmp(text, "series") == 0)
+        kind = KindChoice::SERIES;
+    else if (std::strcmp(text, "parallel") == 0)
+        kind = KindChoice::PARALLEL;
+    else
+        return false;
     return true;
 }
 
@@ -110,9 +113,12 @@ bool writeOutputs(OutputBatch& batch, const Input& in, const std::vector<Chain>&
            writeOutputByName(batch, base + ".xlsx", [&](const char* p) { return writeWorkbook(p, table, chains); }) &&
            writeOutput(batch, base + ".pdf",
                        [&](std::FILE* f) { return writePdfReport(f, fileName.c_str(), table, chains); }) &&
-           writeOutput(batch, base + "-amplitude.svg", [&](std::FILE* f) { return writePlotSvg(f, chains, View::AMPLITUDE); }) &&
-           writeOutput(batch, base + "-amplitude.png", [&](std::FILE* f) { return writePlotPng(f, chains, View::AMPLITUDE); }) &&
-           writeOutput(batch, base + "-phase.svg", [&](std::FILE* f) { return writePlotSvg(f, chains, View::PHASE); }) &&
+           writeOutput(batch, base + "-amplitude.svg",
+                       [&](std::FILE* f) { return writePlotSvg(f, chains, View::AMPLITUDE); }) &&
+           writeOutput(batch, base + "-amplitude.png",
+                       [&](std::FILE* f) { return writePlotPng(f, chains, View::AMPLITUDE); }) &&
+           writeOutput(batch, base + "-phase.svg",
+                       [&](std::FILE* f) { return writePlotSvg(f, chains, View::PHASE); }) &&
            writeOutput(batch, base + "-phase.png", [&](std::FILE* f) { return writePlotPng(f, chains, View::PHASE); });
 }
 
@@ -132,7 +138,8 @@ int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
             directory = argv[++i];
         } else if (std::strcmp(argv[i], "--kind") == 0) {
             if (!hasValue || !readKind(argv[i + 1], options)) {
-                std::fprintf(err, "resonance-report: --kind wants series, parallel or CHAIN=series|parallel\n%s", USAGE);
+                std::fprintf(err, "resonance-report: --kind wants series, parallel or CHAIN=series|parallel\n%s",
+                             USAGE);
                 return EXIT_REJECTED;
             }
             ++i;

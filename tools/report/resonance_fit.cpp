@@ -92,7 +92,8 @@ LogResponse logResponse(ModelForm form, double f, double f0, double q) {
         nByLnF0 = Complex(-2.0 * x, 1.0 / q) * (-x);
         nByLnQ = {0.0, -x / q};
     }
-    return {logOf(n) - logOf(d), quotient(nByLnF0, n) - quotient(dByLnF0, d), quotient(nByLnQ, n) - quotient(dByLnQ, d)};
+    return {logOf(n) - logOf(d), quotient(nByLnF0, n) - quotient(dByLnF0, d),
+            quotient(nByLnQ, n) - quotient(dByLnQ, d)};
 }
 
 struct Raw {
@@ -242,8 +243,10 @@ double peakOf(ModelForm form, double gain, double q) {
     double a = best - 2.0 * LN_RANGE / STEPS, b = best + 2.0 * LN_RANGE / STEPS;
     for (int i = 0; i < 80; ++i) {
         const double c = b - golden * (b - a), d = a + golden * (b - a);
-        if (magnitude(c) > magnitude(d)) b = d;
-        else a = c;
+        if (magnitude(c) > magnitude(d))
+            b = d;
+        else
+            a = c;
     }
     return std::max(bestValue, magnitude((a + b) / 2.0));
 }
@@ -274,7 +277,8 @@ Spread spreadOf(Problem& problem, const std::array<double, PARAMETER_COUNT>& p, 
         }
         const bool ratioRow = row % 2 == 0;
         (ratioRow ? spread.leverage.a : spread.leverage.p) += h;
-        for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) (ratioRow ? spread.share[i].a : spread.share[i].p) += u[i] * u[i];
+        for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
+            (ratioRow ? spread.share[i].a : spread.share[i].p) += u[i] * u[i];
     }
     return spread;
 }
@@ -343,7 +347,8 @@ Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
         const double shareA = v.a / (v.a + v.p);
         const double misweighing =
             1.0 + shareA * (1.0 - shareA) * (gsl_sf_psi_1(freedomA / 2.0) + gsl_sf_psi_1(freedomP / 2.0));
-        t[i] = std::isfinite(misweighing) ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, freedom) * std::sqrt(misweighing) : 1.0;
+        t[i] =
+            std::isfinite(misweighing) ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, freedom) * std::sqrt(misweighing) : 1.0;
     }
     ResonanceFit& fit = c.fit;
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)

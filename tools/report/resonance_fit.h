@@ -70,8 +70,8 @@ struct ResonanceFit {
     double q = 0.0, qSigma = 0.0;
     double delayS = 0.0, delaySigmaS = 0.0;            // τ
     double bandwidthHz = 0.0, bandwidthSigmaHz = 0.0;  // f0/Q
-    double peakRatio = 0.0;    // largest |H| of the fitted curve
-    double residualRms = 0.0;  // of the residuals ln(ratio) and phase (rad) together
+    double peakRatio = 0.0;                            // largest |H| of the fitted curve
+    double residualRms = 0.0;                          // of the residuals ln(ratio) and phase (rad) together
     // The noise found in the residuals, σ of ln(ratio) and of the phase (degrees); the fit
     // weighs the two components by them.
     double ratioNoise = 0.0, phaseNoiseDeg = 0.0;

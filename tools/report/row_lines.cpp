@@ -35,7 +35,9 @@ struct Cursor {
     }
 };
 
-bool startsANumber(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '+' || c == '.'; }
+bool startsANumber(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '+' || c == '.';
+}
 
 }  // namespace
 

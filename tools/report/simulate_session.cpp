@@ -1,8 +1,8 @@
 // simulate-session CHAINS FREQUENCIES OUT.dat [MAX_RECORDS [series|parallel]]: a Simulation
-// session without the screens, for a series (the default) or a parallel circuit kind. For every chain and frequency it simulates the signals with the program's own model,
-// centres them as the measurement run does, fits them with the program's sine fit and records
-// the result under the chain whose model circuit produced it; then saves the results file and
-// prints each chain's exact f0 and Q.
+// session without the screens, for a series (the default) or a parallel circuit kind. For every chain and frequency it
+// simulates the signals with the program's own model, centres them as the measurement run does, fits them with the
+// program's sine fit and records the result under the chain whose model circuit produced it; then saves the results
+// file and prints each chain's exact f0 and Q.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     }
     int16_t kind = experiment::SERIES;
     if (argc == 6) {
-        if (std::strcmp(argv[5], "parallel") == 0) kind = experiment::PARALLEL;
+        if (std::strcmp(argv[5], "parallel") == 0)
+            kind = experiment::PARALLEL;
         else if (std::strcmp(argv[5], "series") != 0) {
             std::fputs("simulate-session: the circuit kind is series or parallel\n", stderr);
             return 2;
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
             experiment::simulateSignals(static_cast<int16_t>(f), circuit);
             experiment::centre(s.input);
             experiment::centre(s.output);
-            const std::optional<processing::ProcessingResult> r = processing::fitSignalPair(s.time, s.input, s.output, kind);
+            const std::optional<processing::ProcessingResult> r =
+                processing::fitSignalPair(s.time, s.input, s.output, kind);
             if (!r) {
                 ++failed;
                 continue;

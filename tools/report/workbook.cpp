@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::array<const char*, 5> RECORD_HEADS = {"Запись", "Цепочка", "Частота (Гц)", "Отношение амплитуд",
                                                      "Разность фаз (град.)"};
+// clang-format off
 constexpr std::array<const char*, 19> FIT_HEADS = {
     "Цепочка",         "Записей",       "Вид",          "f0 (Гц)",          "σ f0 (Гц)",
     "Q",               "σ Q",           "Полоса (Гц)",  "σ полосы (Гц)",    "K",
@@ -27,6 +28,7 @@ struct Writer {
         if (error == LXW_NO_ERROR) error = e;
     }
 };
+// clang-format on
 
 }  // namespace
 
@@ -64,13 +66,12 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
         w.keep(worksheet_write_number(fits, row, 0, c.number, nullptr));
         w.keep(worksheet_write_number(fits, row, 1, static_cast<double>(c.points.size()), nullptr));
         if (f.verdict == Verdict::OK) {
-            w.keep(worksheet_write_string(fits, row, 2, kindOf(f.form) == CircuitKind::SERIES ? "последовательный"
-                                                                                               : "параллельный",
-                                          nullptr));
-            const std::array<double, 14> values = {f.f0Hz,        f.f0SigmaHz,         f.q,           f.qSigma,
-                                                   f.bandwidthHz, f.bandwidthSigmaHz,  f.gain,        f.gainSigma,
-                                                   f.delayS * 1e3, f.delaySigmaS * 1e3, f.peakRatio,   f.residualRms,
-                                                   f.ratioNoise,  f.phaseNoiseDeg};
+            w.keep(worksheet_write_string(
+                fits, row, 2, kindOf(f.form) == CircuitKind::SERIES ? "последовательный" : "параллельный", nullptr));
+            const std::array<double, 14> values = {f.f0Hz,         f.f0SigmaHz,         f.q,         f.qSigma,
+                                                   f.bandwidthHz,  f.bandwidthSigmaHz,  f.gain,      f.gainSigma,
+                                                   f.delayS * 1e3, f.delaySigmaS * 1e3, f.peakRatio, f.residualRms,
+                                                   f.ratioNoise,   f.phaseNoiseDeg};
             for (std::size_t i = 0; i < values.size(); ++i)
                 w.keep(worksheet_write_number(fits, row, static_cast<lxw_col_t>(3 + i), values[i], nullptr));
             w.keep(worksheet_write_string(fits, row, 18, formText(f.form), nullptr));

@@ -40,9 +40,10 @@ bool pointsTo(const std::string& link, const std::string& target) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: unit-emulator [--baud N] [--fault none|silent|echo|wrong|stall|garbage]\n"
-                 "                     [--fault-count N] [--stall-after BYTES] [--seed N] [--link PATH] [--log FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: unit-emulator [--baud N] [--fault none|silent|echo|wrong|stall|garbage]\n"
+        "                     [--fault-count N] [--stall-after BYTES] [--seed N] [--link PATH] [--log FILE]\n");
     return 2;
 }
 
@@ -56,15 +57,22 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string value = argv[++i];
-        if (arg == "--baud") settings.baud = std::atol(value.c_str());
+        if (arg == "--baud")
+            settings.baud = std::atol(value.c_str());
         else if (arg == "--fault") {
             if (!unit::parseFault(value, settings.fault)) return usage();
-        } else if (arg == "--fault-count") settings.faultCount = std::atoi(value.c_str());
-        else if (arg == "--stall-after") settings.stallAfterBytes = std::atoi(value.c_str());
-        else if (arg == "--seed") settings.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-        else if (arg == "--link") linkPath = value;
-        else if (arg == "--log") logPath = value;
-        else return usage();
+        } else if (arg == "--fault-count")
+            settings.faultCount = std::atoi(value.c_str());
+        else if (arg == "--stall-after")
+            settings.stallAfterBytes = std::atoi(value.c_str());
+        else if (arg == "--seed")
+            settings.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (arg == "--link")
+            linkPath = value;
+        else if (arg == "--log")
+            logPath = value;
+        else
+            return usage();
     }
     if (settings.baud <= 0) return usage();
 

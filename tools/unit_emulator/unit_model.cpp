@@ -43,10 +43,10 @@ void send(UnitState& unit, uint64_t readyUs, uint8_t byte, std::vector<Emission>
 // Bytes a command needs, counted from its first byte; 1 for bytes that are no command.
 std::size_t commandLength(uint8_t first) {
     switch (first) {
-    case RESET_COMMAND: return 4;
-    case SYNC_FIRST: return 5;
-    case SET_FREQUENCY_COMMAND: return 3;
-    default: return 1;
+        case RESET_COMMAND: return 4;
+        case SYNC_FIRST: return 5;
+        case SET_FREQUENCY_COMMAND: return 3;
+        default: return 1;
     }
 }
 
@@ -85,19 +85,19 @@ void sendBlock(UnitState& unit, uint64_t atUs, std::vector<Emission>& out) {
 void execute(UnitState& unit, uint64_t atUs, std::vector<Emission>& out) {
     const std::vector<uint8_t>& c = unit.command;
     switch (c[0]) {
-    case SYNC_FIRST:
-        if (c[1] == SYNC_SECOND && c[2] == 0 && c[3] == 0 && c[4] == 0) answerSynchronisation(unit, atUs, out);
-        break;
-    case INQUIRY_COMMAND:
-        ++unit.inquiries;
-        for (uint8_t b : INQUIRY_ANSWER) send(unit, atUs + REPLY_DELAY_US, b, out);
-        break;
-    case SET_FREQUENCY_COMMAND:
-        unit.frequencyWord = static_cast<uint16_t>(c[1] | c[2] << 8);
-        unit.frequencyWords.push_back(unit.frequencyWord);
-        break;
-    case READ_SIGNALS_COMMAND: sendBlock(unit, atUs, out); break;
-    default: break;  // padding zeros and unknown bytes
+        case SYNC_FIRST:
+            if (c[1] == SYNC_SECOND && c[2] == 0 && c[3] == 0 && c[4] == 0) answerSynchronisation(unit, atUs, out);
+            break;
+        case INQUIRY_COMMAND:
+            ++unit.inquiries;
+            for (uint8_t b : INQUIRY_ANSWER) send(unit, atUs + REPLY_DELAY_US, b, out);
+            break;
+        case SET_FREQUENCY_COMMAND:
+            unit.frequencyWord = static_cast<uint16_t>(c[1] | c[2] << 8);
+            unit.frequencyWords.push_back(unit.frequencyWord);
+            break;
+        case READ_SIGNALS_COMMAND: sendBlock(unit, atUs, out); break;
+        default: break;  // padding zeros and unknown bytes
     }
 }
 
@@ -117,17 +117,17 @@ void receiveByte(UnitState& unit, uint8_t byte, uint64_t atUs, std::vector<Emiss
     // FIFO cannot take is lost, as on a real UART (a pseudo-terminal delivers at any rate).
     const bool overrun = unit.lineFreeUs > atUs + TRANSMIT_FIFO_BYTES * byteTimeUs(unit.settings.baud);
     switch (unit.settings.fault) {
-    case Fault::silent: return;
-    case Fault::echo:
-        if (!overrun) send(unit, atUs, byte, out);
-        return;
-    case Fault::garbage: {
-        uint8_t junk = static_cast<uint8_t>(nextRandom(unit));
-        if (junk == ANSWER_FIRST) junk = 0;
-        if (!overrun) send(unit, atUs + REPLY_DELAY_US, junk, out);
-        return;
-    }
-    default: break;
+        case Fault::silent: return;
+        case Fault::echo:
+            if (!overrun) send(unit, atUs, byte, out);
+            return;
+        case Fault::garbage: {
+            uint8_t junk = static_cast<uint8_t>(nextRandom(unit));
+            if (junk == ANSWER_FIRST) junk = 0;
+            if (!overrun) send(unit, atUs + REPLY_DELAY_US, junk, out);
+            return;
+        }
+        default: break;
     }
     // The reset command is recognised wherever it falls, so that a command cut short (a program
     // that ended in the middle of one) cannot keep the unit out of step with the next handshake.
@@ -167,9 +167,10 @@ std::vector<uint16_t> convertBlock(UnitState& unit) {
         const double tSeconds = k * SAMPLE_STEP_MS / 1000.0;
         const double phase = omega * tSeconds + startPhase;
         const bool second = (k % 2) == 1;
-        const double volts = omega > 0.0 ? (second ? c.generatorVolts * std::abs(gain) * std::sin(phase + std::arg(gain))
-                                                   : c.generatorVolts * std::sin(phase))
-                                         : 0.0;
+        const double volts = omega > 0.0
+                                 ? (second ? c.generatorVolts * std::abs(gain) * std::sin(phase + std::arg(gain))
+                                           : c.generatorVolts * std::sin(phase))
+                                 : 0.0;
         const uint16_t channel = second ? 0x1000 : 0x0000;
         words[k] = static_cast<uint16_t>(channel | voltsToWord(volts + c.noiseVolts * gaussian(unit)));
     }
@@ -180,7 +181,7 @@ bool parseFault(const std::string& name, Fault& fault) {
     static const struct {
         const char* name;
         Fault fault;
-    } NAMES[] = {{"none", Fault::none},   {"silent", Fault::silent}, {"echo", Fault::echo},
+    } NAMES[] = {{"none", Fault::none},         {"silent", Fault::silent}, {"echo", Fault::echo},
                  {"wrong", Fault::wrongAnswer}, {"stall", Fault::stall},   {"garbage", Fault::garbage}};
     for (const auto& n : NAMES)
         if (name == n.name) {

@@ -9,12 +9,12 @@
 namespace unit {
 
 // The handshake and inquiry bytes the unit answers with.
-constexpr uint8_t RESET_COMMAND = 0x52;                 // 'R' 00 00 00
+constexpr uint8_t RESET_COMMAND = 0x52;                   // 'R' 00 00 00
 constexpr uint8_t SYNC_FIRST = 0x55, SYNC_SECOND = 0xAA;  // then 00 00 00
 constexpr uint8_t ANSWER_FIRST = 0x4F, ANSWER_SECOND = 0x4B;
-constexpr uint8_t INQUIRY_COMMAND = 0x49;               // answer: 'V', version 1, 0
-constexpr uint8_t SET_FREQUENCY_COMMAND = 0x46;         // 'F' low high
-constexpr uint8_t READ_SIGNALS_COMMAND = 0x42;          // 'B': 1024 words, high byte first
+constexpr uint8_t INQUIRY_COMMAND = 0x49;        // answer: 'V', version 1, 0
+constexpr uint8_t SET_FREQUENCY_COMMAND = 0x46;  // 'F' low high
+constexpr uint8_t READ_SIGNALS_COMMAND = 0x42;   // 'B': 1024 words, high byte first
 constexpr uint8_t INQUIRY_ANSWER[3] = {0x56, 0x01, 0x00};
 constexpr int BLOCK_WORDS = 1024;
 constexpr double SAMPLE_STEP_MS = 0.02065;  // between two conversions, the inputs alternating
@@ -40,7 +40,7 @@ struct Circuit {
 struct Settings {
     long baud = 57600;
     Fault fault = Fault::none;
-    int faultCount = 0;        // wrongAnswer: how many answers are wrong (0: all)
+    int faultCount = 0;          // wrongAnswer: how many answers are wrong (0: all)
     int stallAfterBytes = 1000;  // stall: bytes of a block sent before it stops
     uint32_t seed = 1;
     Circuit circuit{};

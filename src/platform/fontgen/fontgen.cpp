@@ -32,7 +32,8 @@ std::vector<uint8_t> readGzip(const std::string& path) {
     std::vector<uint8_t> data;
     std::array<uint8_t, 4096> chunk{};
     int n = 0;
-    while ((n = gzread(file, chunk.data(), chunk.size())) > 0) data.insert(data.end(), chunk.begin(), chunk.begin() + n);
+    while ((n = gzread(file, chunk.data(), chunk.size())) > 0)
+        data.insert(data.end(), chunk.begin(), chunk.begin() + n);
     gzclose(file);
     return data;
 }
@@ -194,7 +195,8 @@ Glyph mirrored(Glyph g) {
 
 // A glyph with a breve (a small arc) above, at the given height.
 Glyph withBreve(Glyph g, int arcY) {
-    const Point arc[] = {{-3, arcY - 2, true}, {-2, arcY, false}, {0, arcY + 1, false}, {2, arcY, false}, {3, arcY - 2, false}};
+    const Point arc[] = {
+        {-3, arcY - 2, true}, {-2, arcY, false}, {0, arcY + 1, false}, {2, arcY, false}, {3, arcY - 2, false}};
     g.points.insert(g.points.end(), std::begin(arc), std::end(arc));
     return g;
 }
@@ -221,8 +223,8 @@ int main(int argc, char** argv) {
     if (argc != 7) fail("usage: fontgen font.psf.gz latin.jhf cyrillic.jhf complement.jhf out.cpp out.h");
     const auto console = readPsf(argv[1]);
     const auto latin = readJhf(argv[2]);
-    const auto cyrillic = readJhf(argv[3]);     // А..Щ and а..щ on A..Z and a..z
-    const auto complement = readJhf(argv[4]);   // Ъ..Я and ъ..я among punctuation
+    const auto cyrillic = readJhf(argv[3]);    // А..Щ and а..щ on A..Z and a..z
+    const auto complement = readJhf(argv[4]);  // Ъ..Я and ъ..я among punctuation
 
     // Block elements, shades and two signs that 8x8 console fonts often lack, drawn here.
     std::map<char32_t, std::array<uint8_t, 8>> drawn = {
@@ -243,7 +245,8 @@ int main(int argc, char** argv) {
         }
         const char32_t cp = cp866::toUnicode(static_cast<unsigned char>(b));
         const auto it = console.find(cp);
-        if (it != console.end()) bitmap[b] = it->second;
+        if (it != console.end())
+            bitmap[b] = it->second;
         else if ((b >= 0x20 && b < 0x7F) || (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
             fail("the console font lacks the glyph of CP866 byte " + std::to_string(b));
         // Other bytes without a glyph (controls, DEL, the no-break space) stay blank.

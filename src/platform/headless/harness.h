@@ -14,8 +14,8 @@
 namespace headless {
 
 struct Options {
-    int adapter = bgi::VGA;                 // what detectgraph reports (see platform::setEmulatedAdapter)
-    unsigned long farHeapLimitBytes = 0;    // 0: no limit
+    int adapter = bgi::VGA;               // what detectgraph reports (see platform::setEmulatedAdapter)
+    unsigned long farHeapLimitBytes = 0;  // 0: no limit
     // A program that only polls for keys after the script has run out would never end: after
     // this much virtual time of polling with an empty script, the poll throws ScriptEnded too.
     uint64_t idlePollLimitUs = 600'000'000;

@@ -193,13 +193,16 @@ uint16_t scanCodeOf(char c) {
     static constexpr struct {
         const char* chars;
         uint8_t firstScan;
+        // clang-format off
     } TABLE[] = {
         {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
         {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},
     };
+    // clang-format on
     for (const auto& row : TABLE)
         for (int i = 0; row.chars[i]; ++i)
-            if (static_cast<unsigned char>(row.chars[i]) == u) return static_cast<uint16_t>((row.firstScan + i) << 8 | u);
+            if (static_cast<unsigned char>(row.chars[i]) == u)
+                return static_cast<uint16_t>((row.firstScan + i) << 8 | u);
     if (c == ' ') return 0x3920;
     return u;
 }

@@ -20,7 +20,7 @@ public:
     std::string device;
     int openCount = 0;
     uint64_t transmitFreeUs = 0;
-    uint64_t hangUpUs = UINT64_MAX;  // from then on the device is gone
+    uint64_t hangUpUs = UINT64_MAX;   // from then on the device is gone
     std::deque<SerialByte> incoming;  // in order of arrival
     std::vector<SerialByte> sent;
 

@@ -5,10 +5,13 @@
 
 namespace sdl2 {
 
-constexpr bool samePosition(SDL_Scancode scancode, keys::Position position) { return static_cast<int>(scancode) == position; }
+constexpr bool samePosition(SDL_Scancode scancode, keys::Position position) {
+    return static_cast<int>(scancode) == position;
+}
 static_assert(samePosition(SDL_SCANCODE_A, keys::POS_A) && samePosition(SDL_SCANCODE_0, keys::POS_0) &&
                   samePosition(SDL_SCANCODE_SLASH, keys::POS_SLASH) && samePosition(SDL_SCANCODE_F12, keys::POS_F12) &&
-                  samePosition(SDL_SCANCODE_UP, keys::POS_UP) && samePosition(SDL_SCANCODE_KP_PERIOD, keys::POS_KP_PERIOD) &&
+                  samePosition(SDL_SCANCODE_UP, keys::POS_UP) &&
+                  samePosition(SDL_SCANCODE_KP_PERIOD, keys::POS_KP_PERIOD) &&
                   samePosition(SDL_SCANCODE_NONUSBACKSLASH, keys::POS_NONUSBACKSLASH),
               "SDL scancodes are USB HID usages");
 

@@ -76,7 +76,7 @@ private:
     bool keepsPicture_ = false;   // the renderer draws into the window's own pixels, kept between presents
     int textureWidth_ = 0;
     int textureHeight_ = 0;
-    int logicalWidth_ = 640;   // the mode as shown, 4:3 when stretched
+    int logicalWidth_ = 640;  // the mode as shown, 4:3 when stretched
     int logicalHeight_ = 480;
     bool fullscreen_ = false;
     int windowedWidth_ = 0;  // the window's size before full screen, given back after it
@@ -87,7 +87,7 @@ private:
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
-    Sint32 screenshots_ = 0;  // only the latest screenshot's event puts the title back
+    Sint32 screenshots_ = 0;            // only the latest screenshot's event puts the title back
     std::string title_ = WINDOW_TITLE;  // the program's name and its note
 };
 
@@ -157,7 +157,8 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
     // The largest whole factor that fits the desktop.
     SDL_Rect desktop{0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
-    const int factor = std::max(1, std::min(desktop.w / logicalWidth_, (desktop.h - DECORATION_HEIGHT) / logicalHeight_));
+    const int factor =
+        std::max(1, std::min(desktop.w / logicalWidth_, (desktop.h - DECORATION_HEIGHT) / logicalHeight_));
     const int width = logicalWidth_ * factor;
     const int height = logicalHeight_ * factor;
 
@@ -235,9 +236,9 @@ void Sdl2Backend::present(const platform::Framebuffer& fb) {
     // The first present is often all black; the trace tells it from the first picture.
     static const bool tracing = std::getenv(TRACE_FIRST_FRAME) != nullptr;
     const bool first = !presented_;
-    const bool picture = tracing && !pictured_ &&
-                         std::any_of(fb.pixels.begin(), fb.pixels.end(),
-                                     [&](uint8_t p) { return (fb.palette[p & 0x0F] & 0xFFFFFFu) != 0; });
+    const bool picture = tracing && !pictured_ && std::any_of(fb.pixels.begin(), fb.pixels.end(), [&](uint8_t p) {
+                             return (fb.palette[p & 0x0F] & 0xFFFFFFu) != 0;
+                         });
     if (first) traceFrame("first-frame");
     if (picture) {
         pictured_ = true;
@@ -326,9 +327,7 @@ void Sdl2Backend::handleWindow(const SDL_WindowEvent& window) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-            redraw();
-            break;
+        case SDL_WINDOWEVENT_RESTORED: redraw(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             focused_ = true;
             updateKeyboardGrab();
@@ -337,8 +336,7 @@ void Sdl2Backend::handleWindow(const SDL_WindowEvent& window) {
             focused_ = false;
             updateKeyboardGrab();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -356,8 +354,7 @@ bool Sdl2Backend::handleKeyDown(const SDL_KeyboardEvent& key) {
         case OwnKey::Screenshot:
             if (key.repeat == 0) screenshot();
             return false;
-        case OwnKey::None:
-            break;
+        case OwnKey::None: break;
     }
     // Held keys repeat through the window system's auto-repeat, like the BIOS typematic. A
     // repeat that comes while the program has not yet taken the key before it would only pile up
@@ -429,15 +426,10 @@ bool Sdl2Backend::handle(const SDL_Event& event) {
         return false;
     }
     switch (event.type) {
-        case SDL_QUIT:
-            quit();
-        case SDL_KEYDOWN:
-            return handleKeyDown(event.key);
-        case SDL_TEXTINPUT:
-            return handleText(event.text);
-        case SDL_WINDOWEVENT:
-            handleWindow(event.window);
-            return false;
+        case SDL_QUIT: quit();
+        case SDL_KEYDOWN: return handleKeyDown(event.key);
+        case SDL_TEXTINPUT: return handleText(event.text);
+        case SDL_WINDOWEVENT: handleWindow(event.window); return false;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The texture may be lost: show the framebuffer again.
@@ -445,8 +437,7 @@ bool Sdl2Backend::handle(const SDL_Event& event) {
             texture_ = nullptr;
             present(platform::framebuffer());
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -534,8 +525,10 @@ void Sdl2Backend::waitForKey() {
     audio::idle();
     // Only a blocking read takes the end of standard input as a key: polls and delays must not,
     // or emptying the buffer would never end.
-    if (window_ == nullptr) console::readKeys(monotonicUs() + WAIT_US, true);
-    else waitUntilUs(monotonicUs() + WAIT_US);
+    if (window_ == nullptr)
+        console::readKeys(monotonicUs() + WAIT_US, true);
+    else
+        waitUntilUs(monotonicUs() + WAIT_US);
 }
 
 void Sdl2Backend::shutdown() {

@@ -40,14 +40,14 @@ private:
     // burst keeps its rhythm instead of collapsing into one sample.
     double lateShiftUs_ = 0;
     double lastChangeUs_ = 0;
-    unsigned hertz_ = 0;     // the frequency the speaker is set to
-    double waveHz_ = 0;      // the frequency still sounding while the level fades out
-    double phase_ = 0;       // 0..1 through one period
-    float level_ = 0;        // envelope 0..1
-    float gain_ = 1;         // 0..1, fades with mute and unmute
-    bool attacking_ = false; // a tone that started fades in fully, however short, so it clicks
+    unsigned hertz_ = 0;      // the frequency the speaker is set to
+    double waveHz_ = 0;       // the frequency still sounding while the level fades out
+    double phase_ = 0;        // 0..1 through one period
+    float level_ = 0;         // envelope 0..1
+    float gain_ = 1;          // 0..1, fades with mute and unmute
+    bool attacking_ = false;  // a tone that started fades in fully, however short, so it clicks
     bool muted_ = false;
-    float previousIn_ = 0;   // DC blocker state
+    float previousIn_ = 0;  // DC blocker state
     float previousOut_ = 0;
     float rampStep_;
     float dcPole_;

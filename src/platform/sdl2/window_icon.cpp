@@ -27,8 +27,8 @@ void setWindowIcon(SDL_Window* window) {
     const int width = static_cast<int>(image.width);
     const int height = static_cast<int>(image.height);
     // Bytes R, G, B, A in memory, whatever the machine's byte order.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr) return;
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);

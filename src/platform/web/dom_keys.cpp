@@ -14,6 +14,7 @@ struct CodeName {
 };
 
 // The names that are not a letter, a digit or a function key.
+// clang-format off
 constexpr std::array NAMED = {
     CodeName{"Enter", keys::POS_RETURN},          CodeName{"Escape", keys::POS_ESCAPE},
     CodeName{"Backspace", keys::POS_BACKSPACE},   CodeName{"Tab", keys::POS_TAB},
@@ -34,6 +35,7 @@ constexpr std::array NAMED = {
     CodeName{"NumpadAdd", keys::POS_KP_PLUS},     CodeName{"NumpadEnter", keys::POS_KP_ENTER},
     CodeName{"NumpadDecimal", keys::POS_KP_PERIOD}, CodeName{"Numpad0", keys::POS_KP_0},
 };
+// clang-format on
 
 // A number of one or two digits from 1 to limit, or 0.
 int smallNumber(std::string_view digits, int limit) {

@@ -1,5 +1,5 @@
-// Web Audio glue: the page asks for each buffer its audio worklet (or script node) plays; this maps the program's clock onto
-// the sample clock of the node, as the window's sound thread does.
+// Web Audio glue: the page asks for each buffer its audio worklet (or script node) plays; this maps the program's clock
+// onto the sample clock of the node, as the window's sound thread does.
 #include "platform/web/web_audio.h"
 
 #include <emscripten.h>
@@ -23,7 +23,7 @@ struct Output {
     // The first buffer starts this long before now: changes stamped a little late still make it.
     double delayUs = 0;
     bool anchored = false;
-    double cursorUs = 0;  // speaker time of the next sample rendered
+    double cursorUs = 0;   // speaker time of the next sample rendered
     double latencyUs = 0;  // from a stamp to when it is heard
     bool latencyKnown = false;
     double lastStartUs = 0;  // speaker time of the first sample of the last buffer
@@ -90,7 +90,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render(double heardInUs) {
         output.latencyUs = nowUs + heardInUs - output.cursorUs;
         output.latencyKnown = true;
     }
-    const double expectedUs = heardKnown && output.latencyKnown ? nowUs + heardInUs - output.latencyUs : nowUs - output.delayUs;
+    const double expectedUs =
+        heardKnown && output.latencyKnown ? nowUs + heardInUs - output.latencyUs : nowUs - output.delayUs;
     if (!output.anchored || std::fabs(expectedUs - output.cursorUs) > RESYNC_US) {
         output.cursorUs = nowUs - output.delayUs;
         output.latencyKnown = heardKnown;

@@ -70,9 +70,7 @@ public:
         web_key_wait();
         waitUntilUs(untilUs);
     }
-    void textDrawn(const platform::TextDrawn& text) override {
-        web_text_drawn(cp866::toUtf8(text.text).c_str());
-    }
+    void textDrawn(const platform::TextDrawn& text) override { web_text_drawn(cp866::toUtf8(text.text).c_str()); }
     void titleNote(const char* note) override {
         std::string title = PAGE_TITLE;
         if (*note != '\0') title = title + " — " + note;
@@ -145,7 +143,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned modifiers) {
     const char* text = web::keyText.data();
     const std::string_view code(text);
     const std::size_t keyStart = code.size() + 1;
-    const std::string_view key = keyStart < web::keyText.size() ? std::string_view(text + keyStart) : std::string_view();
+    const std::string_view key =
+        keyStart < web::keyText.size() ? std::string_view(text + keyStart) : std::string_view();
     const web::PageKey page = web::translateDomKey(code, key, modifiers);
     switch (page.own) {
         case keys::OwnKey::ToggleFullscreen: return 2;

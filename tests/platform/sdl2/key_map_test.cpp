@@ -114,8 +114,8 @@ TEST(KeyMap, ConsoleBytesStandForTheKeysOfAUsKeyboard) {
     const struct {
         unsigned char byte;
         uint16_t code;
-    } cases[] = {{0x1B, 0x011B}, {'\n', 0x1C0D}, {'\r', 0x1C0D}, {'\t', 0x0F09}, {0x7F, 0x0E08},
-                 {'a', 0x1E61},  {'A', 0x1E41},  {'1', 0x0231},  {' ', 0x3920},  {'/', 0x352F}, {0xE4, 0x00E4}};
+    } cases[] = {{0x1B, 0x011B}, {'\n', 0x1C0D}, {'\r', 0x1C0D}, {'\t', 0x0F09}, {0x7F, 0x0E08}, {'a', 0x1E61},
+                 {'A', 0x1E41},  {'1', 0x0231},  {' ', 0x3920},  {'/', 0x352F},  {0xE4, 0x00E4}};
     for (const auto& c : cases) EXPECT_EQ(sdl2::consoleByteCode(c.byte), c.code) << int(c.byte);
 }
 

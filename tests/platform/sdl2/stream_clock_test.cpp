@@ -14,8 +14,8 @@ constexpr double BUFFER_US = FRAMES * 1e6 / 48000;  // 10.67 ms
 constexpr double DELAY_US = 26'000;
 
 struct Callback {
-    double atUs;      // on the clock
-    double startUs;   // the speaker time its samples should start at
+    double atUs;     // on the clock
+    double startUs;  // the speaker time its samples should start at
 };
 struct ClockCase {
     std::string name;
