@@ -109,7 +109,8 @@ const PAD_REPEATS = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", 
 
 // The audio worklet plays the buffers the program renders on the page's thread, in order. It
 // asks for them by its own clock, as the script node did: one as it starts (or starts again
-// after a rest, which drops what was queued) and one as each buffer ends. With
+// after a rest, which drops what was queued or asked for) and one as each buffer ends, each with the audio
+// frame where that buffer will begin (a gap where no buffer had come moves the later ones). With
 // `trace` it also reports where each buffer began and where each tone began after silence (32
 // samples below 1 % of the speaker's level, the tone above 10 %), on the audio clock.
 const SPEAKER_WORKLET = `
@@ -122,6 +123,8 @@ class LabSpeaker extends AudioWorkletProcessor {
         this.dues = [];  // for the trace: when each buffer's first sample was due, in the page's time
         this.offset = 0;
         this.started = false;
+        this.endFrame = 0;  // where the buffer asked for next will begin
+        this.stretch = 0;   // counts the rests: buffers asked for before the last one are dropped
         this.quiet = 32;  // quiet samples before the one played next
         this.trace = false;
         this.port.onmessage = event => {
@@ -131,11 +134,16 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.dues = [];
                 this.offset = 0;
                 this.started = false;
-            } else {
+                ++this.stretch;
+            } else if (event.data.stretch === this.stretch) {
                 this.queue.push(event.data.samples);
                 this.dues.push(event.data.dueMs);
             }
         };
+    }
+    ask(fresh) {
+        this.port.postMessage({ need: 1, playsAt: this.endFrame / sampleRate, fresh, stretch: this.stretch });
+        this.endFrame += this.frames;
     }
     process(inputs, outputs) {
         const out = outputs[0][0];
@@ -147,7 +155,8 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.queue.push(new Float32Array(this.frames));
                 this.dues.push(undefined);
             }
-            this.port.postMessage({ need: 1, playsAt: (currentFrame + this.ahead * this.frames - this.frames) / sampleRate });
+            this.endFrame = currentFrame + (this.ahead - 1) * this.frames;
+            this.ask(true);
         }
         let i = 0;
         while (i < out.length && this.queue.length > 0) {
@@ -172,11 +181,14 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.queue.shift();
                 this.dues.shift();
                 this.offset = 0;
-                this.port.postMessage({ need: 1 });
+                this.ask(false);
             }
         }
-        // Nothing queued: the page's thread was late, and the gap is heard as silence.
-        if (i < out.length && this.trace) this.port.postMessage({ underrun: out.length - i });
+        if (i < out.length) {
+            // Nothing queued: the page's thread was late, and the gap is heard as silence.
+            this.endFrame += out.length - i;
+            if (this.trace) this.port.postMessage({ underrun: out.length - i });
+        }
         out.fill(0, i);
         return true;
     }
@@ -225,6 +237,9 @@ if (typeof document !== "undefined") {
         timer: 0,
         audio: null,
         silentBuffers: 0,
+        // The stretches of sound between rests, counted; the script node's next buffer starts one.
+        audioStretch: 0,
+        audioRested: false,
         // Measurements for the page test: when the first frame with colour reached the canvas.
         firstColouredMs: 0,
         presents: 0,
@@ -316,31 +331,29 @@ if (typeof document !== "undefined") {
             const restAfter = Math.ceil(audio.sampleRate / AUDIO_FRAMES);
             // When the first sample of the buffer last rendered was due, in the page's time.
             const dueMs = () => performance.now() - Module._web_audio_last_start_age_us() / 1000;
-            // Where the audio clock is heard, in the page's time (the audio clock when it cannot say).
-            const pageMs = contextSeconds => {
-                const at = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-                // Before the output has begun it has no timestamp yet: not known.
-                if (!at || !(at.performanceTime > 0) || !Number.isFinite(at.contextTime)) return NaN;
-                return at.performanceTime + (contextSeconds - at.contextTime) * 1000;
-            };
-            // A buffer whose first sample is heard at contextSeconds on the audio clock.
-            const render = contextSeconds => {
-                const sounding = Module._web_audio_render((pageMs(contextSeconds) - performance.now()) * 1000);
+            // A buffer whose first sample lies at contextSeconds on the audio clock; fresh: the
+            // first since the sound started or rested.
+            const render = (contextSeconds, fresh) => {
+                if (fresh) ++this.audioStretch;
+                const sounding = Module._web_audio_render(contextSeconds * 1e6, fresh ? 1 : 0);
                 this.silentBuffers = sounding ? 0 : this.silentBuffers + 1;
                 if (sounding) ++this.soundingBuffers;
                 if (this.silentBuffers > restAfter && audio.state === "running") {
                     audio.suspend();
-                    if (this.audioNode && this.audioNode.port) this.audioNode.port.postMessage("rest");
                 }
                 return Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES);
             };
+            // For the audio measurement: times on the audio clock, with where the audio clock
+            // was heard then (the output's timestamp settles only after the output has begun).
+            const heardOffsetMs = () => {
+                const at = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+                return at && at.performanceTime > 0 && Number.isFinite(at.contextTime) ? at.performanceTime - at.contextTime * 1000 : NaN;
+            };
             const traceTone = contextSeconds => {
-                const heardMs = pageMs(contextSeconds);
-                if (this.toneTrace && Number.isFinite(heardMs)) this.toneTrace.push({ heardMs });
+                if (this.toneTrace) this.toneTrace.push({ toneAt: contextSeconds, offsetMs: heardOffsetMs(), stretch: this.audioStretch });
             };
             const traceBuffer = (contextSeconds, due) => {
-                const lateMs = pageMs(contextSeconds) - due;
-                if (this.toneTrace && Number.isFinite(lateMs)) this.toneTrace.push({ bufferLateMs: lateMs });
+                if (this.toneTrace) this.toneTrace.push({ bufferAt: contextSeconds, dueMs: due, offsetMs: heardOffsetMs(), stretch: this.audioStretch });
             };
             // An audio worklet where the browser has one (secure pages); the script node elsewhere.
             const forceScript = new URLSearchParams(location.search).get("audio") === "script";
@@ -352,10 +365,8 @@ if (typeof document !== "undefined") {
                         numberOfInputs: 0, outputChannelCount: [1], processorOptions: { ahead: QUEUED_BUFFERS, frames: AUDIO_FRAMES } });
                     node.port.onmessage = event => {
                         if (event.data.need) {
-                            for (let i = 0; i < event.data.need; ++i) {
-                                const samples = render(event.data.playsAt + (i * AUDIO_FRAMES) / audio.sampleRate).slice();
-                                node.port.postMessage({ samples, dueMs: this.toneTrace ? dueMs() : undefined }, [samples.buffer]);
-                            }
+                            const samples = render(event.data.playsAt, event.data.fresh).slice();
+                            node.port.postMessage({ samples, dueMs: this.toneTrace ? dueMs() : undefined, stretch: event.data.stretch }, [samples.buffer]);
                         }
                         else if (event.data.toneAt !== undefined) traceTone(event.data.toneAt);
                         else if (event.data.bufferAt !== undefined) traceBuffer(event.data.bufferAt, event.data.dueMs);
@@ -368,16 +379,27 @@ if (typeof document !== "undefined") {
             } else {
                 const node = audio.createScriptProcessor(AUDIO_FRAMES, 0, 1);
                 let quiet = 32;
+                // The node's playbackTime wanders by render quanta from buffer to buffer, while
+                // its buffers play back to back: a buffer lies where the first of its stretch
+                // did, plus the buffers since.
+                let firstAt = 0, since = 0;
                 node.onaudioprocess = event => {
+                    const fresh = this.audioRested || since === 0;
+                    if (fresh) {
+                        this.audioRested = false;
+                        firstAt = event.playbackTime;
+                        since = 0;
+                    }
+                    const at = firstAt + (since++ * AUDIO_FRAMES) / audio.sampleRate;
                     const out = event.outputBuffer.getChannelData(0);
-                    out.set(render(event.playbackTime));
+                    out.set(render(at, fresh));
                     if (!this.toneTrace) return;
-                    traceBuffer(event.playbackTime, dueMs());
+                    traceBuffer(at, dueMs());
                     for (let i = 0; i < out.length; ++i) {
                         const level = Math.abs(out[i]);
                         if (level < 0.003) ++quiet;
                         else if (level >= 0.03) {
-                            if (quiet >= 32) traceTone(event.playbackTime + i / audio.sampleRate);
+                            if (quiet >= 32) traceTone(at + i / audio.sampleRate);
                             quiet = 0;
                         }
                     }
@@ -388,9 +410,13 @@ if (typeof document !== "undefined") {
             // The hint about the sound has done its work; a line about the files stays.
             if (status.textContent === soundHint) status.textContent = "";
         },
+        // What was queued before a rest was made for a time long gone: the node starts afresh.
         wakeAudio() {
             this.silentBuffers = 0;
-            if (this.audio && this.audio.state === "suspended") this.audio.resume();
+            if (!this.audio || this.audio.state !== "suspended") return;
+            this.audioRested = true;
+            if (this.audioNode && this.audioNode.port) this.audioNode.port.postMessage("rest");
+            this.audio.resume();
         },
 
         storageChanged() { listFiles(); },
