@@ -33,6 +33,7 @@ endforeach()
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 find_program(BROTLI_EXECUTABLE brotli)
 if(NOT BROTLI_EXECUTABLE)
+  message(STATUS "brotli not found: the page gets .gz copies only (Debian package brotli)")
   set(BROTLI_EXECUTABLE "")
 endif()
 add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/resonance.wasm.gz
