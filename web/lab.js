@@ -79,6 +79,28 @@ function readable(text) {
         /[\u0400-\u04ff]/.test(word) ? word.replace(/[A-Za-z]/g, c => LOOKALIKES[c] || c) : word).replace(/\s+/g, " ").trim();
 }
 
+// What the screen on show is called, from the texts drawn since it was cleared: its heading, the
+// first run of large texts (the bitmap font from size 2, the stroked font at any size; a line
+// that grows size by size counts once), or on a screen without one its first line.
+const BITMAP_FONT = 0;
+function newScreenTitle() {
+    return { heading: [], headingDone: false, firstLine: "" };
+}
+function titleAfterText(title, line, style) {
+    if (line === "") return title;
+    const large = !!style && (style.font !== BITMAP_FONT || style.size >= 2);
+    if (large && !title.headingDone) {
+        if (!title.heading.includes(line)) title.heading.push(line);
+    } else {
+        if (title.heading.length > 0) title.headingDone = true;
+        if (title.firstLine === "") title.firstLine = line;
+    }
+    return title;
+}
+function titleText(title) {
+    return title.heading.length > 0 ? title.heading.join(" ") : title.firstLine;
+}
+
 // The program's notices end in "!!!" ("Данные записаны на файл!!!", "Hет данных !!!").
 function isNotice(text) {
     return /!!!\s*$/.test(text);
@@ -99,7 +121,10 @@ function uploadName(name) {
     return cleaned;
 }
 
-if (typeof module !== "undefined") module.exports = { modifierBits, pictureScale, arrange, loadingText, readable, isNotice, uploadName, storageStatus, MAX_UPLOAD_BYTES };
+if (typeof module !== "undefined") {
+    module.exports = { modifierBits, pictureScale, arrange, loadingText, readable, newScreenTitle, titleAfterText, titleText,
+                       isNotice, uploadName, storageStatus, MAX_UPLOAD_BYTES };
+}
 
 // The page's own key for its help: the program has no use for F9.
 const HELP_KEY = "F9";
@@ -247,8 +272,8 @@ if (typeof document !== "undefined") {
         soundingBuffers: 0,
         keysToProgram: 0,
         keyWaits: 0,
-        // The next text drawn after a key names what the screen shows, for the canvas's label.
-        titleOpen: true,
+        // What the screen on show is called, for the canvas's label.
+        screenTitle: newScreenTitle(),
         // Tone starts for the audio measurement: set to an array to collect them.
         toneTrace: null,
 
@@ -305,16 +330,16 @@ if (typeof document !== "undefined") {
                 ? "Программа завершила работу. Чтобы начать снова, обновите страницу."
                 : "Программа завершилась с ошибкой " + exitCode + ".";
         },
-        textDrawn(text) {
-            if (this.onText) this.onText(text);
+        textDrawn(text, style) {
+            if (this.onText) this.onText(text, style);
             const line = readable(text);
             if (line === "") return;
             if (isNotice(line)) announce(line);
-            if (this.titleOpen) {
-                this.titleOpen = false;
-                canvas.setAttribute("aria-label", PROGRAM_NAME + ": " + line);
-            }
+            const title = titleText(titleAfterText(this.screenTitle, line, style));
+            const label = title === "" ? PROGRAM_NAME : PROGRAM_NAME + ": " + title;
+            if (canvas.getAttribute("aria-label") !== label) canvas.setAttribute("aria-label", label);
         },
+        screenCleared() { this.screenTitle = newScreenTitle(); },
         toneStarted(perfMs) {
             if (this.toneTrace) this.toneTrace.push({ stampMs: perfMs });
         },
@@ -570,10 +595,7 @@ if (typeof document !== "undefined") {
         Module.stringToUTF8(key, text + codeBytes + 1, 64);
         const meaning = Module._web_key_down(modifiers);
         if (meaning === 0) return 0;
-        if (meaning === 1) {
-            ++lab.keysToProgram;
-            lab.titleOpen = true;
-        }
+        if (meaning === 1) ++lab.keysToProgram;
         if (meaning === 2 && !repeat) toggleFullscreen();
         lab.wake();
         return meaning;

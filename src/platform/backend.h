@@ -54,6 +54,8 @@ public:
     virtual void waitForKey() { waitUntilUs(nowUs() + 50'000); }
     // Told of every outtextxy, for logs; most backends ignore it.
     virtual void textDrawn(const TextDrawn& /*text*/) {}
+    // Told of every cleardevice: a new screen begins (the page names its canvas after it).
+    virtual void screenCleared() {}
     // The note the window's title carries after the program's name (UTF-8, empty for none).
     virtual void titleNote(const char* /*note*/) {}
     // The calendar time for names of files, in seconds since the epoch.
