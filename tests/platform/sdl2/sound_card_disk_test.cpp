@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sdl2/audio_out.h"
+#include "platform/sdl2/clock.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -136,6 +138,30 @@ TEST_F(SoundCardDiskTest, TheOutputHoldsAPhaseContinuousSineAcrossAFrequencyChan
             continuous = std::abs(left[n] - 0.5 * std::sin(phase + w2 * static_cast<double>(n - j))) < 1e-4;
     }
     EXPECT_TRUE(continuous);
+}
+
+TEST_F(SoundCardDiskTest, TheSpeakerSoundsOnlyInTheRightChannelWhileTheCardIsOpen) {
+    ASSERT_EQ(platform::soundCardOpen(""), SoundCardFault::NONE);
+    std::vector<float> scratch(2 * 4'800);
+    platform::soundCardGenerator(440.0, 0.5f);
+    sdl2::audio::speaker(sdl2::monotonicUs(), 1000);
+    ASSERT_EQ(platform::soundCardRecord(scratch.data(), 4'800, GENEROUS_US), SoundCardFault::NONE);
+    sdl2::audio::speaker(sdl2::monotonicUs(), 0);
+    ASSERT_EQ(platform::soundCardRecord(scratch.data(), 4'800, GENEROUS_US), SoundCardFault::NONE);
+    platform::soundCardClose();
+
+    const std::vector<float> out = readFloats(dir.path() / "out.raw");
+    std::vector<float> left;
+    double rightEnergy = 0;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2) left.push_back(out[i]), rightEnergy += out[i + 1] * out[i + 1];
+    EXPECT_GT(rightEnergy, 10.0);  // a tone of the speaker's volume for tens of milliseconds
+    const double w = TWO_PI * 440.0 / 48'000;
+    std::size_t p = 0;
+    while (p < left.size() && std::abs(left[p]) < 0.1f) ++p;
+    ASSERT_LT(p + 4'000, left.size());
+    const Phase start = phaseAt(left, p, w);
+    for (std::size_t n = p; n < left.size(); ++n)
+        ASSERT_NEAR(left[n], 0.5 * std::sin(start.phase + w * static_cast<double>(n - p)), 1e-4) << n;
 }
 
 TEST_F(SoundCardDiskTest, Faults) {
