@@ -19,8 +19,10 @@ target_link_options(resonance PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
-  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js)
-set_target_properties(resonance PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js)
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js")
+set_target_properties(resonance PROPERTIES LINK_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/platform/web/storage.js;${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js")
 set_target_properties(resonance PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 set(web_page_outputs)
 foreach(file ${WEB_PAGE_FILES})

@@ -1,11 +1,13 @@
-// Entry point of the web page: the program on the page's canvas, keyboard and speaker, in a
-// folder that the browser keeps.
+// Entry point of the web page: the program on the page's canvas, keyboard, speaker and sound
+// card, in a folder that the browser keeps.
 #include <sys/stat.h>
 
 #include "analysis/directory_listing.h"
 #include "platform/backend.h"
+#include "platform/sound_card.h"
 #include "platform/web/storage.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_sound_card.h"
 #include "shell/program.h"
 
 int main() {
@@ -15,6 +17,7 @@ int main() {
     // Files kept by the browser are those of this folder: the file dialog leads no higher.
     analysis::setTopDirectory("/lab");
     platform::useBackend(web::backend());
+    platform::useSoundCardBackend(&web::soundCard());
     shell::keepResultsOnDisk(false);
     const int exitCode = shell::runProgram();
     web::programEnded(exitCode);

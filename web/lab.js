@@ -398,8 +398,8 @@ if (typeof document !== "undefined") {
                         else if (event.data.underrun && this.toneTrace) this.toneTrace.push({ underrun: event.data.underrun });
                     };
                     if (this.toneTrace) node.port.postMessage("trace");
-                    node.connect(audio.destination);
                     this.audioNode = node;
+                    this.routeSpeaker();
                 }).catch(error => console.warn("sound: " + error));
             } else {
                 const node = audio.createScriptProcessor(AUDIO_FRAMES, 0, 1);
@@ -429,13 +429,33 @@ if (typeof document !== "undefined") {
                         }
                     }
                 };
-                node.connect(audio.destination);
                 this.audioNode = node;
+                this.routeSpeaker();
             }
             // The hint about the sound has done its work; a line about the files stays.
             if (status.textContent === soundHint) status.textContent = "";
         },
         // What was queued before a rest was made for a time long gone: the node starts afresh.
+        // While the sound card drives the circuit from the left output, the speaker keeps to the right.
+        speakerRight: false,
+        speakerOffLeft(on) {
+            this.speakerRight = on;
+            this.routeSpeaker();
+        },
+        routeSpeaker() {
+            const node = this.audioNode, audio = this.audio;
+            if (!node || !audio) return;
+            node.disconnect();
+            if (!this.speakerRight) {
+                node.connect(audio.destination);
+                return;
+            }
+            if (!this.rightOnly) {
+                this.rightOnly = audio.createChannelMerger(2);
+                this.rightOnly.connect(audio.destination);
+            }
+            node.connect(this.rightOnly, 0, 1);
+        },
         wakeAudio() {
             this.silentBuffers = 0;
             if (!this.audio || this.audio.state !== "suspended") return;
@@ -590,6 +610,7 @@ if (typeof document !== "undefined") {
     function keyToProgram(code, key, modifiers, repeat) {
         if (!lab.ready || lab.ended) return 0;
         lab.startAudio();
+        if (Module.labCard) Module.labCard.unlock();
         const text = Module._web_key_text();
         const codeBytes = Module.stringToUTF8(code, text, 48);
         Module.stringToUTF8(key, text + codeBytes + 1, 64);
