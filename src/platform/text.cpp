@@ -156,9 +156,12 @@ void outtextxy(int x, int y, const char* text) {
     constexpr int FAR_OFF = 1 << 24;
     x = std::clamp(x, -FAR_OFF, FAR_OFF);
     y = std::clamp(y, -FAR_OFF, FAR_OFF);
-    platform::backend().textDrawn(platform::TextDrawn{text, x + v.left, y + v.top, g.colour, g.font, g.direction,
-                                                      g.charSize, g.horizontal, g.vertical});
     const platform::TextBox box = platform::boxAt(x + v.left, y + v.top, text);
+    const int boxWidth = box.vertical ? box.height : box.width;
+    const int boxHeight = box.vertical ? box.width : box.height;
+    platform::backend().textDrawn(platform::TextDrawn{text, x + v.left, y + v.top, g.colour, g.font, g.direction,
+                                                      g.charSize, g.horizontal, g.vertical, box.left, box.top,
+                                                      box.left + boxWidth - 1, box.top + boxHeight - 1});
     if (g.font == DEFAULT_FONT) {
         const uint64_t pixels = platform::drawBitmap(box, text, g.colour);
         platform::charge(platform::COSTS.bitmapText, pixels);
