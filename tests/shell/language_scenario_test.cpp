@@ -79,7 +79,7 @@ void walkEveryScreen() {
 
     script.keys({KEY_DOWN, KEY_DOWN, KEY_ENTER});  // Analysis: the table
     headless::pushScreenshotKey();
-    script.keys({KEY_F1, KEY_SPACE, KEY_INS, KEY_ESC, KEY_ESC, KEY_DEL, KEY_ESC});
+    script.keys({KEY_F1, KEY_SPACE, KEY_INS, KEY_ESC, KEY_DEL, KEY_ESC});
     script.keys({KEY_TAB});  // the graphs and the add dialog
     headless::pushScreenshotKey();
     numberField("1");
