@@ -39,6 +39,8 @@ def main():
                 lines.append("#. Screen (CP866): its panel grows with the text.")
         if "utf8" in t.domains:
             lines.append("#. UTF-8.")
+        if "page" in t.domains:
+            lines.append("#. Web page (UTF-8; keep any HTML markup and %s as they are).")
         for path, line in t.references:
             lines.append(f"#: {path}:{line}")
         if texts.conversions(t.msgid):

@@ -5,8 +5,13 @@ Markers in the C++ sources:
   "…"_cp866        a screen text (CP866 inside the program)
   lang::tr("…")    a UTF-8 text looked up when used (window title, terminal lines, report)
   lang::mark("…")  a UTF-8 text kept in a table and looked up later with lang::tr
+  pageText("…")    a text of the web page in web/lang.js
+and in web/index.html every element whose whole content holds Cyrillic and no element but
+phrasing markup (code, b, i …), and
+every title, aria-label, alt or placeholder that does.
 Texts of plain ASCII are never translated and are left out. "…"_cp866_kept is never translated.
 """
+import html.parser
 import os
 import re
 
@@ -73,9 +78,71 @@ class Text:
         self.domains = set()
 
 
+_PAGE_TEXT = re.compile(r"\bpageText\(\s*" + _LITERAL + r"\s*\)")
+_CYRILLIC = re.compile("[\u0400-\u04ff]")
+_PHRASING = {"code", "b", "i", "em", "strong", "kbd", "br", "a"}
+_VOID = {"meta", "link", "input", "br", "img", "hr", "source", "wbr"}
+_ATTRIBUTES = ("title", "aria-label", "alt", "placeholder")
+
+
+class _PageTexts(html.parser.HTMLParser):
+    """(line, text) of an HTML page: the inner HTML of elements with only phrasing inside, as the
+    browser gives it (innerHTML, trimmed), and the attributes that are read out or shown."""
+
+    def __init__(self, source):
+        super().__init__(convert_charrefs=False)
+        self.source = source
+        self.line_starts = [0]
+        for m in re.finditer("\n", source):
+            self.line_starts.append(m.end())
+        self.open = []  # [tag, content start offset, has a block inside, line]
+        self.found = []
+
+    def _at(self):
+        line, column = self.getpos()
+        return self.line_starts[line - 1] + column
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if name in _ATTRIBUTES and value and _CYRILLIC.search(value):
+                self.found.append((self.getpos()[0], value))
+        if tag not in _PHRASING:
+            for element in self.open:
+                element[2] = True
+        if tag in _VOID:
+            return
+        start = self._at() + len(self.get_starttag_text())
+        self.open.append([tag, start, False, self.getpos()[0]])
+
+    def handle_endtag(self, tag):
+        while self.open:
+            open_tag, start, has_block, line = self.open.pop()
+            if open_tag == tag:
+                inner = self.source[start:self._at()].strip()
+                if not has_block and _CYRILLIC.search(inner) and tag not in ("script", "style"):
+                    self.found.append((line, inner))
+                return
+
+
+def _page_texts(path):
+    with open(path, encoding="utf-8") as f:
+        source = f.read()
+    parser = _PageTexts(source)
+    parser.feed(source)
+    return sorted(parser.found)
+
+
 def extract(root):
     """Every translatable text of the sources under root, in order of first appearance."""
     texts = {}
+
+    def add(msgid, domain, path, line, name=None):
+        text = texts.setdefault(msgid, Text(msgid))
+        text.references.append((path, line))
+        text.domains.add(domain)
+        if name:
+            text.names.append((path, name))
+
     for top in SOURCE_DIRS:
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
@@ -95,13 +162,19 @@ def extract(root):
                     if msgid.isascii():
                         continue
                     line = source.count("\n", 0, start) + 1
-                    text = texts.setdefault(msgid, Text(msgid))
-                    text.references.append((path, line))
-                    text.domains.add(domain)
                     line_start = source.rfind("\n", 0, start) + 1
                     named = _NAME.search(source[line_start:start])
-                    if named:
-                        text.names.append((path, named.group(1)))
+                    add(msgid, domain, path, line, named.group(1) if named else None)
+    page = os.path.join(root, "web", "index.html")
+    if os.path.exists(page):
+        for line, msgid in _page_texts(page):
+            add(msgid, "page", "web/index.html", line)
+    script = os.path.join(root, "web", "lang.js")
+    if os.path.exists(script):
+        with open(script, encoding="utf-8") as f:
+            source = _strip_comments(f.read())
+        for m in _PAGE_TEXT.finditer(source):
+            add(_unescape(m.group(1)), "page", "web/lang.js", source.count("\n", 0, m.start()) + 1)
     return list(texts.values())
 
 
