@@ -4,15 +4,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/lang.h"
+#include "processing/fit_panels.h"
+#include "processing/recording.h"
 #include "results/results_table.h"
+#include "shell/opening_screens.h"
 #include "shell/shell_fixture.h"
 #include "support/file_contents.h"
 #include "support/temporary_directory.h"
@@ -235,6 +240,79 @@ TEST_F(LanguageScenario, EveryLanguageShowsItsOwnTextsInPlaceAndDoesWhatRussianD
         EXPECT_EQ(other.savedFile, russian.savedFile);  // the file's comment lines are its format
         EXPECT_EQ(other.autosave, russian.autosave);
         EXPECT_EQ(other.shots.size(), russian.shots.size());
+    }
+}
+
+// Screens the walk does not reach, each drawn on its own, in each language against Russian.
+struct Screen {
+    const char* name;
+    std::function<void()> draw;
+    bool picture = false;  // the screen stays when it ends (a pop-up puts back what was under it)
+};
+
+TEST_F(LanguageScenario, TheScreensBeyondTheWalkToo) {
+    const auto recordWith = [](int records, int16_t lastChain, uint16_t key) {
+        for (int i = 0; i < records; ++i) results::appendResult(lastChain, 100.0f, 1.0f, 0.0f);
+        results::resultsTable.lastChainNumber = lastChain;
+        apparatus::operatingMode = apparatus::APPARATUS;
+        experiment::signalSet.freshData = 1;
+        headless::pushKeys({key, KEY_SPACE});
+        processing::recordResult(3.25f, 199.5f, -19.5f);
+    };
+    const std::vector<Screen> screens = {
+        {"university",
+         [] {
+             headless::pushKeys({KEY_SPACE});
+             shell::showUniversity();
+         }},
+        {"title",
+         [] {
+             shell_test::keyAt(1.0, KEY_ESC);
+             shell::showTitle();
+         }},
+        {"fit failure",
+         [] {
+             headless::pushKeys({KEY_SPACE});
+             processing::showFitFailure();
+         }},
+        {"full table", [&] { recordWith(results::MAX_RESULTS, 1, KEY_SPACE); }},
+        {"no chain numbers left", [&] { recordWith(2, 999, KEY_END); }},
+        {"new chain", [&] { recordWith(2, 3, KEY_END); }},
+        {"same chain", [&] { recordWith(2, 3, KEY_HOME); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        std::vector<headless::TextEntry> russianTexts;
+        std::vector<bool> russianInPlace;
+        for (std::size_t l = 0; l < lang::languageCount(); ++l) {
+            const std::string_view code = lang::languageCode(l);
+            SCOPED_TRACE(std::string(code));
+            startScreen();
+            ASSERT_TRUE(lang::select(code));
+            tests::runUntilScriptEnds(screen.draw);
+            const auto& texts = headless::textLog();
+            const std::vector<bool> inPlace = textsInPlace();
+            if (const char* keep = std::getenv("RESONANCE_TEST_SHOTS"); keep && screen.picture) {
+                std::string name = std::string(code) + "-" + screen.name + ".png";
+                std::replace(name.begin(), name.end(), ' ', '-');
+                headless::writePng((std::filesystem::path(keep) / name).string());
+            }
+            lang::select("ru");
+            if (l == 0) {
+                russianTexts = texts;
+                russianInPlace = inPlace;
+                ASSERT_FALSE(texts.empty());
+                continue;
+            }
+            ASSERT_EQ(texts.size(), russianTexts.size());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const std::string utf8 = cp866::toUtf8(texts[i].text);
+                EXPECT_FALSE(hasRussianLetter(texts[i].text)) << i << ": " << utf8;
+                EXPECT_TRUE(inPlace[i] || !russianInPlace[i])
+                    << i << ": \"" << utf8 << "\" at " << texts[i].left << "," << texts[i].top << "-" << texts[i].right
+                    << "," << texts[i].bottom;
+            }
+        }
     }
 }
 
