@@ -9,7 +9,7 @@ add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.c
 target_link_libraries(platform_web PUBLIC platform)
 
 set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
-set(WEB_PAGE_FILES lab.js lab.css)
+set(WEB_PAGE_FILES lab.js lab.css lang.js)
 
 add_executable(resonance src/main_web.cpp $<TARGET_OBJECTS:start_mode_simulation>)
 target_link_libraries(resonance PRIVATE shell platform_web)
@@ -41,8 +41,8 @@ endif()
 add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/resonance.wasm.gz
   COMMAND ${CMAKE_COMMAND} -DPAGE_SOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT_DIR=${WEB_OUTPUT_DIR}
           -DGZIP=${GZIP_EXECUTABLE} -DBROTLI=${BROTLI_EXECUTABLE} -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  DEPENDS resonance ${web_page_outputs} ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake)
-add_custom_target(web_page ALL DEPENDS ${web_page_outputs} ${WEB_OUTPUT_DIR}/index.html)
+  DEPENDS resonance ${web_page_outputs} ${PAGE_TEXTS} ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake)
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs} ${WEB_OUTPUT_DIR}/index.html ${PAGE_TEXTS})
 
 if(RESONANCE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/CMakeLists.txt)
   enable_testing()

@@ -3,7 +3,7 @@
 # the .wasm (for the loading line), then precompressed copies (.gz, and .br when brotli is
 # there) beside each file for servers that send them as they are.
 # Variables: PAGE_SOURCE (web/index.html), OUT_DIR, GZIP, BROTLI (may be empty).
-set(page_files resonance.wasm resonance.js lab.js lab.css)
+set(page_files resonance.wasm resonance.js lab.js lab.css lang.js page_texts.js)
 set(hashes "")
 foreach(file ${page_files})
   file(SHA256 ${OUT_DIR}/${file} hash)

@@ -4,13 +4,15 @@
 
 #include "analysis/directory_listing.h"
 #include "platform/backend.h"
+#include "platform/lang.h"
 #include "platform/sound_card.h"
 #include "platform/web/storage.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_sound_card.h"
 #include "shell/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+    lang::selectAtStart(argc, argv);  // the page's language (web/lang.js)
     // The toolchain starts with a mask of 0777, which would give every new file no permissions.
     ::umask(022);
     web::mountStorage("/lab");

@@ -764,6 +764,7 @@ if (typeof document !== "undefined") {
     window.Module = {
         lab,
         canvas,
+        arguments: ["--lang=" + (window.labLanguage || "ru")],  // web/lang.js
         print: text => console.log(text),
         printErr: text => console.warn(text),
         instantiateWasm(imports, receive) {

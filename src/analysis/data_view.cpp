@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "analysis/dialog_area.h"
@@ -207,6 +208,7 @@ int16_t runChangeChainDialog() {
 
     int16_t result = bios::KEY_ESC;
     if (const std::optional<int16_t> n = askRecordNumber(d)) {
+        std::memcpy(recordLabel.data(), RECORD_LABEL.c_str(), RECORD_NUMBER_POSITION);  // in the current language
         std::snprintf(recordLabel.data() + RECORD_NUMBER_POSITION, recordLabel.size() - RECORD_NUMBER_POSITION, "%-d",
                       *n);
         ui::Panel label = d.input;

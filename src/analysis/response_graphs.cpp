@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -285,6 +286,7 @@ int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
     ui::SavedArea under = saveUnderDialog(d.dialog);
     ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
     if (!erase) {
+        std::memcpy(chainCountLine.data(), ADD_5.c_str(), CHAIN_COUNT_POSITION);  // in the current language
         std::snprintf(chainCountLine.data() + CHAIN_COUNT_POSITION, chainCountLine.size() - CHAIN_COUNT_POSITION,
                       CHAIN_COUNT_FORMAT.c_str(), results::resultsTable.lastChainNumber);
     }

@@ -21,6 +21,11 @@ struct TextDrawn {
     int size = 0;
     int horizontal = 0;
     int vertical = 0;
+    // The box the text covers on the screen, corners included.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
 };
 
 // What a backend provides. Times are microseconds on the backend's clock: monotonic real time
@@ -56,6 +61,8 @@ public:
     virtual void textDrawn(const TextDrawn& /*text*/) {}
     // Told of every cleardevice: a new screen begins (the page names its canvas after it).
     virtual void screenCleared() {}
+    // One bar as filled, in screen coordinates (viewport applied, before clipping), corners included.
+    virtual void barDrawn(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
     // The note the window's title carries after the program's name (UTF-8, empty for none).
     virtual void titleNote(const char* /*note*/) {}
     // The calendar time for names of files, in seconds since the epoch.

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "platform/lang.h"
 
 namespace cp866 {
 
@@ -106,21 +109,29 @@ struct Utf8Literal {
 };
 
 // A NUL-terminated CP866 text made at compile time; converts to const char* for the graphics library.
+// Its key names it in the catalogues of other languages: used at run time, the text is the current
+// language's (size() and view() are always the source text's, for the layouts fixed at compile time).
+// A key of 0 is a text that is never translated.
 template <std::size_t N>
 struct Text {
     std::array<char, N + 1> bytes{};
-    constexpr const char* c_str() const { return bytes.data(); }
-    constexpr operator const char*() const { return bytes.data(); }
+    uint32_t key = 0;
+    constexpr const char* c_str() const {
+        if (std::is_constant_evaluated()) return bytes.data();
+        return lang::translated(key, bytes.data());
+    }
+    constexpr operator const char*() const { return c_str(); }
     constexpr std::size_t size() const { return N; }
     constexpr std::string_view view() const { return {bytes.data(), N}; }
 };
 
-template <Utf8Literal S>
+template <Utf8Literal S, bool TRANSLATED>
 consteval auto encode() {
     constexpr std::size_t n = countCodePoints(S.view());
     Text<n> text;
     std::size_t pos = 0;
     for (std::size_t i = 0; i < n; ++i) text.bytes[i] = static_cast<char>(fromUnicode(decodeUtf8(S.view(), pos)));
+    if (TRANSLATED) text.key = lang::keyOf(text.view());
     return text;
 }
 
@@ -129,5 +140,11 @@ consteval auto encode() {
 // "Экспеpимент"_cp866 is the CP866 text of the literal, made at compile time.
 template <cp866::Utf8Literal S>
 consteval auto operator""_cp866() {
-    return cp866::encode<S>();
+    return cp866::encode<S, true>();
+}
+
+// The same for a text that stays as it is in every language (a file's contents, a protocol).
+template <cp866::Utf8Literal S>
+consteval auto operator""_cp866_kept() {
+    return cp866::encode<S, false>();
 }

@@ -421,6 +421,7 @@ void bar(int left, int top, int right, int bottom) {
     const int colour = graphicsState.fillPattern == EMPTY_FILL ? 0 : graphicsState.fillColour;
     // Corners far off the screen are brought near it before the viewport's origin is added.
     const auto near = [](int at) { return std::clamp(at, -0x10000, 0x10000); };
+    platform::backend().barDrawn(near(left) + v.left, near(top) + v.top, near(right) + v.left, near(bottom) + v.top);
     const uint64_t pixels = platform::fillRect(platform::clipRect(), near(left) + v.left, near(top) + v.top,
                                                near(right) + v.left, near(bottom) + v.top, colour);
     platform::charge(platform::COSTS.fill, pixels);

@@ -10,6 +10,7 @@
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/graphics_state.h"
+#include "platform/lang.h"
 #include "platform/pacing.h"
 
 namespace platform {
@@ -140,11 +141,14 @@ void settextjustify(int horizontal, int vertical) {
     graphicsState.vertical = vertical >= BOTTOM_TEXT && vertical <= TOP_TEXT ? vertical : TOP_TEXT;
 }
 
-int textwidth(const char* text) { return text ? platform::widthOf(text) : 0; }
+// Texts are measured and drawn in the current language (lang::shown), so that a screen that
+// sizes a panel from its text sizes it for the text it shows.
+int textwidth(const char* text) { return text ? platform::widthOf(lang::shown(text)) : 0; }
 int textheight(const char* text) { return text ? platform::heightOf() : 0; }
 
 void outtextxy(int x, int y, const char* text) {
     if (!text) return;
+    text = lang::shown(text);
     const platform::GraphicsState& g = graphicsState;
     const platform::Viewport& v = g.viewport;
     // A point this far off the screen shows nothing of any real text; kept there, the placement
@@ -152,9 +156,12 @@ void outtextxy(int x, int y, const char* text) {
     constexpr int FAR_OFF = 1 << 24;
     x = std::clamp(x, -FAR_OFF, FAR_OFF);
     y = std::clamp(y, -FAR_OFF, FAR_OFF);
-    platform::backend().textDrawn(platform::TextDrawn{text, x + v.left, y + v.top, g.colour, g.font, g.direction,
-                                                      g.charSize, g.horizontal, g.vertical});
     const platform::TextBox box = platform::boxAt(x + v.left, y + v.top, text);
+    const int boxWidth = box.vertical ? box.height : box.width;
+    const int boxHeight = box.vertical ? box.width : box.height;
+    platform::backend().textDrawn(platform::TextDrawn{text, x + v.left, y + v.top, g.colour, g.font, g.direction,
+                                                      g.charSize, g.horizontal, g.vertical, box.left, box.top,
+                                                      box.left + boxWidth - 1, box.top + boxHeight - 1});
     if (g.font == DEFAULT_FONT) {
         const uint64_t pixels = platform::drawBitmap(box, text, g.colour);
         platform::charge(platform::COSTS.bitmapText, pixels);

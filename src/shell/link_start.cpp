@@ -12,6 +12,7 @@
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/lang.h"
 #include "shell/config.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
@@ -32,6 +33,14 @@ const char* const PORT_FAILURE_LINES[] = {FAILURE_1, FAILURE_2, " "};
 
 constexpr std::size_t REASON_LINES = 3;
 
+// A reason with the device's name (or the port's address) put in for its %s.
+std::string withName(const char* format, const std::string& name) {
+    const std::string_view f = format;
+    const std::size_t at = f.find("%s");
+    if (at == std::string_view::npos) return std::string(f);
+    return std::string(f.substr(0, at)) + name + std::string(f.substr(at + 2));
+}
+
 std::string portText(const apparatus::PortOpening& opening) {
     using platform::SerialFault;
     const std::string device = opening.device.data();
@@ -42,17 +51,19 @@ std::string portText(const apparatus::PortOpening& opening) {
                 char address[8];
                 std::snprintf(address, sizeof address, "%X",
                               static_cast<unsigned>(static_cast<uint16_t>(serialLink.portBase)));
-                return std::string("нет порта с адресом ") + address +
-                       ": укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту";
+                return withName(
+                    lang::tr(
+                        "нет порта с адресом %s: укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту"),
+                    address);
             }
-            return "порт " + device + " не найден";
+            return withName(lang::tr("порт %s не найден"), device);
         case SerialFault::NO_ACCESS:
-            return "нет доступа к порту " + device + ": добавьте пользователя в группу dialout";
-        case SerialFault::NOT_SERIAL: return device + " - не последовательный порт";
-        case SerialFault::BUSY: return "порт " + device + " занят другой программой";
+            return withName(lang::tr("нет доступа к порту %s: добавьте пользователя в группу dialout"), device);
+        case SerialFault::NOT_SERIAL: return withName(lang::tr("%s - не последовательный порт"), device);
+        case SerialFault::BUSY: return withName(lang::tr("порт %s занят другой программой"), device);
         case SerialFault::OTHER: break;
     }
-    return "порт " + device + " не открывается: " + std::strerror(opening.result.error);
+    return withName(lang::tr("порт %s не открывается: "), device) + std::strerror(opening.result.error);
 }
 
 // The text cut into lines of at most width characters: at the colon first, then between words,

@@ -484,6 +484,30 @@ TEST_F(ReportRun, TheKindCanBeChosenForAllChainsOrOne) {
     EXPECT_NE(tests::contentOf(dir / "known-fit.csv").find(",ok,series,"), std::string::npos);
 }
 
+// In English the workbook's headers and words are English and the CSV files, data for other
+// programs, stay byte for byte as they are.
+TEST_F(ReportRun, InEnglishTheWorkbookSpeaksEnglishAndTheCsvFilesStayAsTheyAre) {
+    const std::string input = put("known.dat", KNOWN_FILE);
+    ASSERT_EQ(run({input}), 0) << err;
+    const std::string csv = tests::contentOf(dir / "known.csv");
+    const std::string fitCsv = tests::contentOf(dir / "known-fit.csv");
+    ASSERT_EQ(run({input, "--lang=en"}), 0) << err;
+    EXPECT_EQ(tests::contentOf(dir / "known.csv"), csv);
+    EXPECT_EQ(tests::contentOf(dir / "known-fit.csv"), fitCsv);
+    const std::map<std::string, std::string> files = unzip(tests::contentOf(dir / "known.xlsx"));
+    std::string words;
+    for (const auto& [name, text] : files)
+        if (name.rfind("xl/", 0) == 0) words += text;
+    for (const char* english : {"Frequency (Hz)", "Amplitude ratio", "Verdict", "too few points", "Records", "Fit"})
+        EXPECT_NE(words.find(english), std::string::npos) << english;
+    EXPECT_EQ(words.find("\xD0"), std::string::npos);  // no Cyrillic letter (UTF-8 lead bytes D0, D1)
+    EXPECT_EQ(words.find("\xD1"), std::string::npos);
+    ASSERT_EQ(run({input}), 0) << err;  // and Russian again without the option
+    std::string russian;
+    for (const auto& [name, text] : unzip(tests::contentOf(dir / "known.xlsx"))) russian += text;
+    EXPECT_NE(russian.find("Частота (Гц)"), std::string::npos);
+}
+
 TEST_F(ReportRun, BadArgumentsWriteNothing) {
     const std::string a = put("a.dat", KNOWN_FILE);
     fs::create_directory(dir / "sub");
@@ -497,7 +521,8 @@ TEST_F(ReportRun, BadArgumentsWriteNothing) {
                                                  {a, "--kind", "1=tank"},
                                                  {a, "--kind", "x=series"},
                                                  {a, "--frequency-error", "-1"},
-                                                 {a, "--frequency-error", "0.03%"}}) {
+                                                 {a, "--frequency-error", "0.03%"},
+                                                 {a, "--lang=xx"}}) {
         SCOPED_TRACE(args.empty() ? "" : args.back());
         EXPECT_EQ(run(args), report::EXIT_REJECTED);
         EXPECT_FALSE(fs::exists(dir / "a.csv"));

@@ -13,18 +13,19 @@
 #include "drawing.h"
 #include "fit_table.h"
 #include "plot/scaling.h"
+#include "platform/lang.h"
 
 namespace report {
 
 namespace {
 
-constexpr auto X_TITLE = "Частота (герц)";
-constexpr auto AMPLITUDE_TITLE = "Относительная амплитуда";
-constexpr auto PHASE_TITLE = "Разность фаз (град.)";
-constexpr auto AMPLITUDE_HEADING = "Ампл.-частот. характер.";
-constexpr auto PHASE_HEADING = "Фазо-частот. характер.";
-constexpr auto KEY_MEASURED = "измерено";
-constexpr auto KEY_FIT = "аппроксимация ± σ";
+constexpr auto X_TITLE = lang::mark("Частота (герц)");
+constexpr auto AMPLITUDE_TITLE = lang::mark("Относительная амплитуда");
+constexpr auto PHASE_TITLE = lang::mark("Разность фаз (град.)");
+constexpr auto AMPLITUDE_HEADING = lang::mark("Ампл.-частот. характер.");
+constexpr auto PHASE_HEADING = lang::mark("Фазо-частот. характер.");
+constexpr auto KEY_MEASURED = lang::mark("измерено");
+constexpr auto KEY_FIT = lang::mark("аппроксимация ± σ");
 constexpr auto KEY_F0 = "f₀ ± σ";
 
 constexpr double MARGIN_LEFT = 74.0;
@@ -311,7 +312,7 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
         cairo_stroke(cr);
         // With few chains there is room to say it in numbers too.
         if (fitted <= MAX_F0_LABELS) {
-            const std::string text = "f₀ = " + withSigma(c.fit.f0Hz, c.fit.f0SigmaHz) + " Гц";
+            const std::string text = "f₀ = " + withSigma(c.fit.f0Hz, c.fit.f0SigmaHz) + lang::tr(" Гц");
             const bool left = px > l.x + l.width * 0.6;
             setColour(cr, WHITE_RGB);
             drawText(cr, left ? px - 5.0 : px + 5.0, by + LEGEND_SIZE * 0.5 + 9.0 * static_cast<double>(shown),

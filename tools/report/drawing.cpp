@@ -1,5 +1,6 @@
 // Colours and text on Cairo.
 #include "drawing.h"
+#include "platform/lang.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -99,7 +100,9 @@ void drawMarker(cairo_t* cr, double x, double y, Shape shape, double size, Rgb c
 
 void setColour(cairo_t* cr, Rgb colour) { cairo_set_source_rgb(cr, colour.r, colour.g, colour.b); }
 
+// Texts are drawn and measured in the report's language: a source text is looked up here.
 void drawText(cairo_t* cr, double x, double y, const char* text, double size, Align align, bool middle, bool bold) {
+    text = lang::tr(text);
     useFont(cr, size, bold);
     cairo_text_extents_t e;
     cairo_text_extents(cr, text, &e);
@@ -112,6 +115,7 @@ void drawText(cairo_t* cr, double x, double y, const char* text, double size, Al
 }
 
 double textWidth(cairo_t* cr, const char* text, double size) {
+    text = lang::tr(text);
     useFont(cr, size, false);
     cairo_text_extents_t e;
     cairo_text_extents(cr, text, &e);

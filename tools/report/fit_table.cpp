@@ -1,5 +1,6 @@
 // The terminal fit table.
 #include "fit_table.h"
+#include "platform/lang.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,10 @@ constexpr int MAX_DECIMALS = 6;
 
 const char* verdictWords(Verdict verdict) {
     switch (verdict) {
-        case Verdict::OK: return "годится";
-        case Verdict::TOO_FEW_POINTS: return "мало точек";
-        case Verdict::PEAK_NOT_COVERED: return "пик не охвачен";
-        case Verdict::MODEL_DOES_NOT_FIT: return "модель не подходит";
+        case Verdict::OK: return lang::tr("годится");
+        case Verdict::TOO_FEW_POINTS: return lang::tr("мало точек");
+        case Verdict::PEAK_NOT_COVERED: return lang::tr("пик не охвачен");
+        case Verdict::MODEL_DOES_NOT_FIT: return lang::tr("модель не подходит");
     }
     return "";
 }

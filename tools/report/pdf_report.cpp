@@ -12,6 +12,7 @@
 #include "characteristic_plot.h"
 #include "drawing.h"
 #include "fit_table.h"
+#include "platform/lang.h"
 
 namespace report {
 
@@ -29,7 +30,9 @@ constexpr double TABLE_TEXT = 8.5;
 constexpr double HEADING_TEXT = 15.0;
 constexpr int RECORD_GROUPS = 4;
 
-const char* kindWords(CircuitKind kind) { return kind == CircuitKind::SERIES ? "последов." : "паралл."; }
+const char* kindWords(CircuitKind kind) {
+    return kind == CircuitKind::SERIES ? lang::tr("последов.") : lang::tr("паралл.");
+}
 
 void drawChip(cairo_t* cr, double x, double baseline, std::size_t k, double size) {
     drawMarker(cr, x + size / 2.0, baseline - size * 0.4, chainShape(k), size, chainColour(k));
@@ -51,8 +54,16 @@ double newPage(cairo_t* cr, const char* heading) {
     return MARGIN + 14;
 }
 
-constexpr std::array<const char*, 10> FIT_HEADS = {"Цепочка",     "Записей", "Вид",    "f₀ (Гц)", "Q",
-                                                   "Полоса (Гц)", "K",       "τ (мс)", "Невязка", "Итог"};
+constexpr std::array<const char*, 10> FIT_HEADS = {lang::mark("Цепочка"),
+                                                   lang::mark("Записей"),
+                                                   lang::mark("Вид"),
+                                                   lang::mark("f₀ (Гц)"),
+                                                   "Q",
+                                                   lang::mark("Полоса (Гц)"),
+                                                   "K",
+                                                   lang::mark("τ (мс)"),
+                                                   lang::mark("Невязка"),
+                                                   lang::mark("Итог")};
 constexpr std::array<double, 10> FIT_WIDTHS = {38, 34, 42, 64, 54, 58, 58, 58, 34, 75};
 
 double drawFitHeads(cairo_t* cr, double y) {
@@ -69,16 +80,17 @@ double drawFitHeads(cairo_t* cr, double y) {
 double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
     setColour(cr, BLACK_RGB);
     double y = top + TABLE_LINE;
-    drawText(cr, MARGIN, y, "Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀;",
+    drawText(cr, MARGIN, y, lang::tr("Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀;"),
              TABLE_TEXT + 0.5, Align::LEFT, false, true);
     y += TABLE_LINE;
-    drawText(cr, MARGIN, y, "N = 1 (последовательный), j·x или j·x/Q − x² (параллельный); σ — стандартное отклонение",
+    drawText(cr, MARGIN, y,
+             lang::tr("N = 1 (последовательный), j·x или j·x/Q − x² (параллельный); σ — стандартное отклонение"),
              TABLE_TEXT + 0.5, Align::LEFT, false, true);
     y = drawFitHeads(cr, y + TABLE_LINE * 1.3);
     char cell[48];
     for (std::size_t k = 0; k < chains.size(); ++k) {
         if (y + TABLE_LINE > PAGE_BOTTOM) {
-            y = newPage(cr, "Резонанс по цепочкам (продолжение)");
+            y = newPage(cr, lang::tr("Резонанс по цепочкам (продолжение)"));
             y = drawFitHeads(cr, y + TABLE_LINE);
         }
         const Chain& c = chains[k];
@@ -114,7 +126,7 @@ double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
 void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const results::ResultsTable& table, double top) {
     const double groupWidth = CONTENT_WIDTH / RECORD_GROUPS;
     const std::array<double, 4> right = {0.12, 0.35, 0.68, 0.97};  // column ends in a group
-    constexpr std::array<const char*, 4> HEADS = {"№", "f, Гц", "Aвых/Aвх", "φ, °"};
+    constexpr std::array<const char*, 4> HEADS = {"№", lang::mark("f, Гц"), lang::mark("Aвых/Aвх"), "φ, °"};
     const int perGroup = static_cast<int>((PAGE_BOTTOM - top) / TABLE_LINE) - 2;
     auto heads = [&](double pageTop) {
         setColour(cr, BLACK_RGB);
@@ -131,7 +143,7 @@ void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const result
     char cell[32];
     auto position = [&](double& x, double& y) {
         if (row == perGroup * RECORD_GROUPS) {
-            pageTop = newPage(cr, "Результаты по цепочкам (продолжение)");
+            pageTop = newPage(cr, lang::tr("Результаты по цепочкам (продолжение)"));
             heads(pageTop);
             row = 0;
         }
@@ -144,7 +156,7 @@ void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const result
         double x = 0, y = 0;
         position(x, y);
         drawChip(cr, x, y, k, TABLE_TEXT);
-        std::snprintf(cell, sizeof cell, "цепочка %d", c.number);
+        std::snprintf(cell, sizeof cell, lang::tr("цепочка %d"), c.number);
         drawText(cr, x + TABLE_TEXT + 3, y, cell, TABLE_TEXT, Align::LEFT, false, true);
         for (int16_t i : c.records) {
             position(x, y);
@@ -172,7 +184,7 @@ bool writePdfReport(std::FILE* stream, const char* fileName, const results::Resu
     setColour(cr, BLACK_RGB);
     drawText(cr, MARGIN, MARGIN + 6, fileName, HEADING_TEXT, Align::LEFT, false, true);
     char line[96];
-    std::snprintf(line, sizeof line, "записей: %d, цепочек: %zu", table.resultCount, chains.size());
+    std::snprintf(line, sizeof line, lang::tr("записей: %d, цепочек: %zu"), table.resultCount, chains.size());
     drawText(cr, PAGE_WIDTH - MARGIN, MARGIN + 6, line, 10.0, Align::RIGHT);
     double y = MARGIN + 18;
     for (Characteristic view : {Characteristic::AMPLITUDE, Characteristic::PHASE}) {
@@ -183,7 +195,7 @@ bool writePdfReport(std::FILE* stream, const char* fileName, const results::Resu
         y += PLOT_BOX_HEIGHT + 8;
     }
     drawFitTable(cr, chains, y);
-    drawRecordTable(cr, chains, table, newPage(cr, "Результаты по цепочкам"));
+    drawRecordTable(cr, chains, table, newPage(cr, lang::tr("Результаты по цепочкам")));
     cairo_show_page(cr);
 
     return finishFileSurface(cr, surface);

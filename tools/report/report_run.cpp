@@ -20,6 +20,7 @@
 #include "results/results_file.h"
 #include "row_lines.h"
 #include "workbook.h"
+#include "platform/lang.h"
 
 namespace report {
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr auto USAGE =
     "usage: resonance-report FILE.dat [FILE.dat ...] [-o DIR] [--kind series|parallel] [--kind CHAIN=series|parallel]"
-    " [--frequency-error PERCENT]\n";
+    " [--frequency-error PERCENT] [--lang=CODE]\n";
 // A shared frequency error beyond this is no measurement.
 constexpr double MAX_FREQUENCY_ERROR_PERCENT = 10.0;
 
@@ -128,6 +129,7 @@ int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     std::vector<std::string> paths;
     const char* directory = nullptr;
     ChainOptions options;
+    lang::select("ru");  // the report's texts are Russian unless --lang says otherwise
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "-o") == 0) {
@@ -143,6 +145,11 @@ int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
                 return EXIT_REJECTED;
             }
             ++i;
+        } else if (std::strncmp(argv[i], "--lang=", 7) == 0) {
+            if (!lang::select(argv[i] + 7)) {
+                std::fprintf(err, "resonance-report: no language %s\n%s", argv[i] + 7, USAGE);
+                return EXIT_REJECTED;
+            }
         } else if (std::strcmp(argv[i], "--frequency-error") == 0) {
             if (!hasValue || !readPercent(argv[i + 1], options.frequencyError)) {
                 std::fprintf(err, "resonance-report: --frequency-error wants a percentage from 0 to %g\n%s",

@@ -6,19 +6,24 @@
 #include <array>
 
 #include "fit_table.h"
+#include "platform/lang.h"
 
 namespace report {
 
 namespace {
 
-constexpr std::array<const char*, 5> RECORD_HEADS = {"Запись", "Цепочка", "Частота (Гц)", "Отношение амплитуд",
-                                                     "Разность фаз (град.)"};
+constexpr std::array<const char*, 5> RECORD_HEADS = {lang::mark("Запись"), lang::mark("Цепочка"),
+                                                     lang::mark("Частота (Гц)"), lang::mark("Отношение амплитуд"),
+                                                     lang::mark("Разность фаз (град.)")};
 // clang-format off
 constexpr std::array<const char*, 19> FIT_HEADS = {
-    "Цепочка",         "Записей",       "Вид",          "f0 (Гц)",          "σ f0 (Гц)",
-    "Q",               "σ Q",           "Полоса (Гц)",  "σ полосы (Гц)",    "K",
-    "σ K",             "τ (мс)",        "σ τ (мс)",     "Пик отношения",    "Невязка (rms)",
-    "Шум ln отношения", "Шум фазы (град.)", "Итог",      "Форма модели"};
+    lang::mark("Цепочка"),          lang::mark("Записей"),          lang::mark("Вид"),
+    lang::mark("f0 (Гц)"),          lang::mark("σ f0 (Гц)"),        "Q",
+    "σ Q",                          lang::mark("Полоса (Гц)"),      lang::mark("σ полосы (Гц)"),
+    "K",                            "σ K",                          lang::mark("τ (мс)"),
+    lang::mark("σ τ (мс)"),         lang::mark("Пик отношения"),    lang::mark("Невязка (rms)"),
+    lang::mark("Шум ln отношения"), lang::mark("Шум фазы (град.)"), lang::mark("Итог"),
+    lang::mark("Форма модели")};
 
 
 // Every call's error is kept: the first one decides.
@@ -39,14 +44,14 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
     lxw_format* head = workbook_add_format(workbook);
     if (head != nullptr) format_set_bold(head);
 
-    lxw_worksheet* records = workbook_add_worksheet(workbook, "Записи");
-    lxw_worksheet* fits = workbook_add_worksheet(workbook, "Аппроксимация");
+    lxw_worksheet* records = workbook_add_worksheet(workbook, lang::tr("Записи"));
+    lxw_worksheet* fits = workbook_add_worksheet(workbook, lang::tr("Аппроксимация"));
     if (records == nullptr || fits == nullptr) {
         workbook_close(workbook);
         return false;
     }
     for (std::size_t i = 0; i < RECORD_HEADS.size(); ++i)
-        w.keep(worksheet_write_string(records, 0, static_cast<lxw_col_t>(i), RECORD_HEADS[i], head));
+        w.keep(worksheet_write_string(records, 0, static_cast<lxw_col_t>(i), lang::tr(RECORD_HEADS[i]), head));
     w.keep(worksheet_set_column(records, 0, 4, 18.0, nullptr));
     for (int i = 0; i < table.resultCount; ++i) {
         const auto row = static_cast<lxw_row_t>(i + 1);
@@ -58,7 +63,7 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
     }
 
     for (std::size_t i = 0; i < FIT_HEADS.size(); ++i)
-        w.keep(worksheet_write_string(fits, 0, static_cast<lxw_col_t>(i), FIT_HEADS[i], head));
+        w.keep(worksheet_write_string(fits, 0, static_cast<lxw_col_t>(i), lang::tr(FIT_HEADS[i]), head));
     w.keep(worksheet_set_column(fits, 0, 18, 14.0, nullptr));
     lxw_row_t row = 1;
     for (const Chain& c : chains) {
@@ -67,7 +72,9 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
         w.keep(worksheet_write_number(fits, row, 1, static_cast<double>(c.points.size()), nullptr));
         if (f.verdict == Verdict::OK) {
             w.keep(worksheet_write_string(
-                fits, row, 2, kindOf(f.form) == CircuitKind::SERIES ? "последовательный" : "параллельный", nullptr));
+                fits, row, 2,
+                kindOf(f.form) == CircuitKind::SERIES ? lang::tr("последовательный") : lang::tr("параллельный"),
+                nullptr));
             const std::array<double, 14> values = {f.f0Hz,         f.f0SigmaHz,         f.q,         f.qSigma,
                                                    f.bandwidthHz,  f.bandwidthSigmaHz,  f.gain,      f.gainSigma,
                                                    f.delayS * 1e3, f.delaySigmaS * 1e3, f.peakRatio, f.residualRms,

@@ -73,8 +73,21 @@ struct TextEntry {
     int size = 0;
     int horizontal = 0;  // justification
     int vertical = 0;
+    int left = 0;  // the box it covers, corners included
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
 };
 const std::vector<TextEntry>& textLog();
+// Every bar filled, in screen coordinates, with the number of texts drawn before it.
+struct BarEntry {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    std::size_t textsBefore = 0;
+};
+const std::vector<BarEntry>& barLog();
 // Entries whose text, converted to UTF-8, equals the given string.
 std::vector<TextEntry> findText(const std::string& utf8);
 

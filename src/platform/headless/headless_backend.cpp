@@ -25,6 +25,7 @@ public:
     uint64_t clockUs = 0;
     std::deque<ScriptKey> script;
     std::vector<TextEntry> texts;
+    std::vector<BarEntry> bars;
     std::vector<ToneEntry> tones;
     int presents = 0;
     std::string title;  // the window title's note
@@ -106,7 +107,11 @@ public:
     }
 
     void textDrawn(const platform::TextDrawn& t) override {
-        texts.push_back({t.text, t.x, t.y, t.colour, t.font, t.direction, t.size, t.horizontal, t.vertical});
+        texts.push_back({t.text, t.x, t.y, t.colour, t.font, t.direction, t.size, t.horizontal, t.vertical, t.left,
+                         t.top, t.right, t.bottom});
+    }
+    void barDrawn(int left, int top, int right, int bottom) override {
+        bars.push_back({left, top, right, bottom, texts.size()});
     }
     void titleNote(const char* note) override { title = note; }
     // A fixed moment (5 January 2026, ten in the morning UTC), moved on by the virtual clock.
@@ -117,6 +122,7 @@ public:
         clockUs = 0;
         script.clear();
         texts.clear();
+        bars.clear();
         tones.clear();
         presents = 0;
         lastPresentAtUs = 0;
@@ -235,6 +241,7 @@ void typeText(const std::string& ascii) {
 }
 
 const std::vector<TextEntry>& textLog() { return instance.texts; }
+const std::vector<BarEntry>& barLog() { return instance.bars; }
 
 std::vector<TextEntry> findText(const std::string& utf8) {
     std::vector<TextEntry> found;
@@ -247,6 +254,7 @@ const std::vector<ToneEntry>& toneLog() { return instance.tones; }
 
 void clearLogs() {
     instance.texts.clear();
+    instance.bars.clear();
     instance.tones.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/cp866.h"
+#include "platform/lang.h"
 #include "platform/screenshot.h"
 #include "platform/sdl2/audio_out.h"
 #include "platform/sdl2/clock.h"
@@ -24,7 +25,7 @@
 namespace sdl2 {
 namespace {
 
-constexpr const char* WINDOW_TITLE = "Изучение явления резонанса";
+constexpr const char* WINDOW_TITLE = lang::mark("Изучение явления резонанса");
 // Room left on the desktop for the window's title bar and frame.
 constexpr int DECORATION_HEIGHT = 48;
 // How long the title names a screenshot's file.
@@ -88,8 +89,8 @@ private:
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
-    Sint32 screenshots_ = 0;            // only the latest screenshot's event puts the title back
-    std::string title_ = WINDOW_TITLE;  // the program's name and its note
+    Sint32 screenshots_ = 0;                      // only the latest screenshot's event puts the title back
+    std::string title_ = lang::tr(WINDOW_TITLE);  // the program's name and its note
 };
 
 Sdl2Backend theBackend;
@@ -389,7 +390,7 @@ bool Sdl2Backend::handleText(const SDL_TextInputEvent& text) {
 void Sdl2Backend::titleNote(const char* note) {
     // A plain hyphen: SDL's X11 title update drops characters outside the locale's charset,
     // and with them the whole new title, for a dash.
-    title_ = WINDOW_TITLE;
+    title_ = lang::tr(WINDOW_TITLE);
     if (*note != '\0') title_ = title_ + " - " + note;
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/lang.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/web_audio.h"
 
@@ -19,7 +20,7 @@ namespace web {
 namespace {
 
 // The page's title: the program's name, as the window's on the desktop, and a note after it.
-constexpr const char* PAGE_TITLE = "Изучение явления резонанса";
+constexpr const char* PAGE_TITLE = lang::mark("Изучение явления резонанса");
 
 // A blocking key read sleeps this long at most before the core asks again; a key ends it at once,
 // and nothing else needs the program while it waits for one.
@@ -79,7 +80,7 @@ public:
     }
     void screenCleared() override { web_screen_cleared(); }
     void titleNote(const char* note) override {
-        std::string title = PAGE_TITLE;
+        std::string title = lang::tr(PAGE_TITLE);
         if (*note != '\0') title = title + " — " + note;
         web_set_title(title.c_str());
     }

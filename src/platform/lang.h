@@ -1,0 +1,46 @@
+// The language of the program's texts: Russian, the source, or one of the catalogues compiled
+// into the program from po/*.po.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace lang {
+
+// The key of a text in the catalogues: FNV-1a of its bytes (CP866 for the screen's texts, UTF-8
+// for the texts of the terminal, the window and the report).
+constexpr uint32_t keyOf(std::string_view bytes) {
+    uint32_t hash = 2166136261u;
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// Makes the language with this code ("ru", "en" …) current; false, and nothing changed, when the
+// program has no such catalogue. An empty code leaves the language as it is.
+bool select(std::string_view code);
+// The current language's code.
+std::string_view current();
+// The codes of every language the program speaks, the source first.
+std::size_t languageCount();
+std::string_view languageCode(std::size_t index);
+
+// The current language's CP866 text for the source text of this key; the source when there is
+// no translation (or key 0).
+const char* translated(uint32_t key, const char* source);
+// A CP866 text about to be drawn: its translation when it is a source text of the catalogue,
+// else the text itself. Texts of plain ASCII (numbers, file names, formulas) are never looked up.
+const char* shown(const char* text);
+// The current language's UTF-8 text for a UTF-8 source text (the window's title, the terminal's
+// lines, the report's words).
+const char* tr(const char* utf8);
+// Marks a UTF-8 text for the catalogue where it is kept for a later tr().
+constexpr const char* mark(const char* utf8) { return utf8; }
+
+// The language named by the last --lang=CODE among the arguments, else by RESONANCE_LANG, else the
+// source; the system's locale (LANG, LC_*) is not followed on purpose: lab PCs often run an
+// English system for Russian students. An unknown code gets a line on the standard error stream;
+// false for one in the arguments (the language is then the environment's or the source).
+bool selectAtStart(int argc, const char* const* argv);
+
+}  // namespace lang

@@ -1,0 +1,27 @@
+// The catalogues compiled into the program: generated at build time from po/*.po
+// (tools/i18n/compile_catalogues.py), sorted by key for the look-up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lang::catalogue {
+
+struct Entry {
+    uint32_t key;
+    const char* text;
+};
+
+struct Language {
+    const char* code;
+    const Entry* screen;  // CP866 texts, by the key of the source's CP866 bytes
+    std::size_t screenCount;
+    const Entry* utf8;  // UTF-8 texts, by the key of the source's UTF-8 bytes
+    std::size_t utf8Count;
+};
+
+// The source language (Russian, no entries) first.
+extern const Language LANGUAGES[];
+extern const std::size_t LANGUAGE_COUNT;
+
+}  // namespace lang::catalogue
