@@ -12,6 +12,10 @@ endforeach()
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 12 LAB_VERSION)
 file(SIZE ${OUT_DIR}/resonance.wasm LAB_WASM_BYTES)
+# The operating mode the page's program starts in; the sound card's control shows in Apparatus.
+if(NOT LAB_MODE)
+  set(LAB_MODE simulation)
+endif()
 configure_file(${PAGE_SOURCE} ${OUT_DIR}/index.html @ONLY)
 
 foreach(file ${page_files} index.html)

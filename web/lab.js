@@ -464,6 +464,15 @@ if (typeof document !== "undefined") {
             this.audio.resume();
         },
 
+        // The program uses the sound card: the page's control for it shows.
+        cardWanted() {
+            if (cardControl.hidden) {
+                cardControl.hidden = false;
+                fit();
+            }
+            listCardInputs();
+        },
+
         storageChanged() { listFiles(); },
         // The fault of the storage's last write-back (null: kept); shown once on each change.
         storageFault: null,
@@ -476,6 +485,41 @@ if (typeof document !== "undefined") {
             listFiles();
         },
     };
+
+    // The sound card's control: access to the line input (a gesture the browser wants before it
+    // asks the user), and which input, named once access is granted.
+    const cardControl = document.getElementById("card");
+    const cardInput = document.getElementById("card-input");
+    const CARD_FAULT_TEXTS = {
+        1: "Линейного входа нет.",
+        4: "Браузер не дал доступа к линейному входу (разрешение можно дать в настройках сайта).",
+    };
+    // The first entry's text as the page's language has it.
+    const defaultInputText = cardInput.options[0].text;
+    async function listCardInputs() {
+        if (!Module.labCard) return;
+        const chosen = cardInput.value;
+        const inputs = (await Module.labCard.inputs()).filter(d => d.label !== "");
+        const options = [new Option(defaultInputText, "", false, chosen === "")];
+        for (const d of inputs) options.push(new Option(d.label, d.deviceId, false, d.deviceId === chosen));
+        cardInput.replaceChildren(...options);
+    }
+    async function grantCard() {
+        const fault = await Module.labCard.grant();
+        await listCardInputs();
+        status.textContent = fault === 0 ? "Доступ к линейному входу получен: выберите вход." : CARD_FAULT_TEXTS[fault] || CARD_FAULT_TEXTS[1];
+    }
+    if (meta("lab-mode") === "apparatus") cardControl.hidden = false;  // before the first fit
+    document.getElementById("card-grant").addEventListener("click", () => {
+        grantCard().catch(error => { status.textContent = "Звуковая карта: " + error; });
+    });
+    cardInput.addEventListener("change", () => {
+        Module.labCard.choose(cardInput.value);
+        status.textContent = "Вход «" + cardInput.selectedOptions[0].text + "» будет взят при следующем подключении звуковой карты.";
+        giveKeysBack();
+    });
+    if (typeof navigator !== "undefined" && navigator.mediaDevices && navigator.mediaDevices.addEventListener)
+        navigator.mediaDevices.addEventListener("devicechange", () => { if (!cardControl.hidden) listCardInputs(); });
 
     // A notice for screen readers; the same text again is announced again.
     function announce(text) {

@@ -1,8 +1,9 @@
 // The page's sound card in the system's chromium, with its fake capture device playing a WAV
 // that the test makes: the card's record gets both channels of the line input with the ratio
 // and phase they were made with, and each fault (no such input, a mono input, access refused,
-// the input gone, no frames in time) comes out as the program expects it. Usage:
-//   node sound_card_test.mjs <folder of the card's page>
+// the input gone, no frames in time) comes out as the program expects it; the lab's page offers
+// access to the input and its choice once the program uses the card. Usage:
+//   node sound_card_test.mjs <folder of the card's page> <folder of the built page>
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -12,8 +13,8 @@ import puppeteer from "puppeteer-core";
 import { execFileSync } from "node:child_process";
 import { serve } from "./serve.mjs";
 
-const folder = process.argv[2];
-if (!folder) throw new Error("usage: node sound_card_test.mjs <folder of the card's page>");
+const [folder, labFolder] = process.argv.slice(2);
+if (!labFolder) throw new Error("usage: node sound_card_test.mjs <folder of the card's page> <folder of the built page>");
 
 const RATE = 48000;
 // platform::SoundCardFault's order.
@@ -59,8 +60,9 @@ function fit(frames, channel, hertz) {
 
 const work = mkdtempSync(join(tmpdir(), "resonance-card-"));
 const site = await serve(folder);
+const labSite = await serve(labFolder);
 
-async function withCard(wavFile, extraArgs, body) {
+async function withCard(wavFile, extraArgs, body, url = site.url) {
     const args = ["--disable-gpu", "--no-first-run", "--autoplay-policy=no-user-gesture-required",
                   "--use-fake-device-for-media-stream", ...extraArgs];
     if (wavFile) args.push(`--use-file-for-fake-audio-capture=${wavFile}`);
@@ -72,8 +74,11 @@ async function withCard(wavFile, extraArgs, body) {
         const page = await browser.newPage();
         const errors = [];
         page.on("pageerror", error => errors.push(error.message));
-        await page.goto(site.url);
-        await page.waitForFunction(() => window.Module && (Module.stepWaiting || Module.answers.length > 0), { timeout: 15000 });
+        await page.setViewport({ width: 1400, height: 1100 });
+        await page.goto(url);
+        if (url === site.url)
+            await page.waitForFunction(() => window.Module && (Module.stepWaiting || Module.answers.length > 0), { timeout: 15000 });
+        else await page.waitForFunction(() => window.Module && Module.lab && Module.lab.ready, { timeout: 15000 });
         await body(text => page.evaluate(t => window.step(t), text), page);
         assert.deepEqual(errors, []);
     } finally {
@@ -143,7 +148,31 @@ test("a mono input, a refused access, a lost input and a stalled capture are tol
     });
 });
 
+test("the page's control grants access to the line input and picks one, once the program uses the card", async () => {
+    await withCard(stereo, ["--use-fake-ui-for-media-stream"], async (step, page) => {
+        assert.equal(await page.$eval("#card", e => e.hidden), true, "no card control on the simulation page");
+        await page.evaluate(() => Module.labCard.names());
+        assert.equal(await page.$eval("#card", e => e.hidden), false, "the control shows once the program asks for the card");
+        assert.equal(await page.$eval("#card-input", e => e.labels[0].textContent), "Линейный вход");
+        // Where the buttons are folded into one, it opens them.
+        if (await page.$eval("#app", e => e.classList.contains("fold"))) await page.click("#menu");
+        await page.focus("#card-grant");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "card-grant", "the button takes the focus");
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => /Доступ к линейному входу получен/.test(document.getElementById("status").textContent), { timeout: 5000 });
+        assert.ok(await page.$eval("#card-input", e => e.options.length) > 2, "the inputs are listed by name");
+        const choice = await page.$eval("#card-input", e => e.options[2].value);
+        await page.select("#card-input", choice);
+        assert.match(await page.$eval("#status", e => e.textContent), /будет взят/);
+        // The choice is what the card opens when the program names no input.
+        assert.equal(await page.evaluate(() => Module.labCard.open("")), 0);
+        assert.equal(await page.evaluate(() => Module.labCard.track().getSettings().deviceId), choice);
+        await page.evaluate(() => Module.labCard.close());
+    }, labSite.url);
+});
+
 test.after(async () => {
+    await labSite.close();
     await site.close();
     rmSync(work, { recursive: true, force: true });
 });

@@ -137,7 +137,10 @@ registerProcessor("lab-card", LabCard);
     }
 
     // Names of the inputs; empty ones (no access granted yet) are left out.
+    const wanted = () => { if (Module.lab && Module.lab.cardWanted) Module.lab.cardWanted(); };
+
     async function names() {
+        wanted();
         return (await inputs()).map(d => d.label).filter(label => label !== "");
     }
 
@@ -155,6 +158,7 @@ registerProcessor("lab-card", LabCard);
 
     async function open(name) {
         close();
+        wanted();
         const audio = audioContext();
         if (!audio) return FAULT.NO_OUTPUT;
         if (audio.sampleRate !== RATE) return FAULT.NO_OUTPUT;
