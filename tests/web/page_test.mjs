@@ -76,7 +76,27 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         await waitForLabel(page, mainMenuTitle);
         await pressWhenAsked(page, "Enter");
         await waitForText(page, "Выбоp частоты генеpатоpа");
+        // While a sound card drives the circuit from the left output, the speaker's tones (the
+        // frequency's, here) keep to the right.
+        await page.waitForFunction(() => Module.lab.audioNode, { timeout: 5000 });
+        await page.evaluate(() => {
+            Module.lab.speakerOffLeft(true);
+            const audio = Module.lab.audio;
+            const tap = audio.createScriptProcessor(4096, 2, 2);
+            const silent = audio.createGain();
+            silent.gain.value = 0;
+            window.speakerHeard = [0, 0];
+            tap.onaudioprocess = event => {
+                for (let c = 0; c < 2; ++c) for (const x of event.inputBuffer.getChannelData(c)) window.speakerHeard[c] += Math.abs(x);
+            };
+            Module.lab.rightOnly.connect(tap);
+            tap.connect(silent);
+            silent.connect(audio.destination);
+        });
         await pressAllWhenAsked(page, ["ArrowRight", "ArrowLeft"]);
+        await page.waitForFunction(() => window.speakerHeard[1] > 1, { timeout: 5000 });
+        assert.equal(await page.evaluate(() => window.speakerHeard[0]), 0, "no tone on the left");
+        await page.evaluate(() => Module.lab.speakerOffLeft(false));
         await waitForLabel(page, "Выбор частоты генератора");
         await pressWhenAsked(page, "Enter");
         const plotStartMs = await waitForText(page, "Результат измеpения");

@@ -92,14 +92,44 @@ wav(stereo, 2, 3, (t, c) => (c === 0 ? LEFT : LEFT * RATIO) * Math.sin(2 * Math.
 wav(mono, 1, 2, t => 0.5 * Math.sin(2 * Math.PI * HERTZ * t));
 
 test("a record holds both channels of the line input, with their ratio and phase", async () => {
-    await withCard(stereo, ["--use-fake-ui-for-media-stream"], async step => {
+    await withCard(stereo, ["--use-fake-ui-for-media-stream"], async (step, page) => {
         const { names } = await step("names");
         assert.ok(names.length > 0, "the fake inputs are listed once access is granted");
         assert.equal((await step("open No such input")).fault, FAULT.NO_DEVICE);
         const opened = await step("open ");
         assert.equal(opened.fault, FAULT.NONE);
         assert.notEqual(opened.name, "", "the open input is named");
+        // The generator: the sine on the left output, the right silent, and a change of
+        // frequency and level that keeps the phase (no step between two samples).
+        await page.evaluate(() => {
+            const audio = Module.labCard.audio();
+            const tap = audio.createScriptProcessor(4096, 2, 2);
+            const silent = audio.createGain();
+            silent.gain.value = 0;
+            window.heard = [[], []];
+            tap.onaudioprocess = event => {
+                for (let c = 0; c < 2; ++c) window.heard[c].push(...event.inputBuffer.getChannelData(c));
+            };
+            Module.labCard.node().connect(tap);
+            tap.connect(silent);
+            silent.connect(audio.destination);
+        });
         assert.equal((await step("generator 1000 0.5")).fault, FAULT.NONE);
+        await page.waitForFunction(() => window.heard[0].some(x => x !== 0) && window.heard[0].length > 24000, { timeout: 5000 });
+        assert.equal((await step("generator 700 0.5")).fault, FAULT.NONE);
+        await page.waitForFunction(() => window.heard[0].length > 48000, { timeout: 5000 });
+        const stepsUpTo = await page.evaluate(() => window.heard[0].length);
+        assert.equal((await step("generator 700 0.25")).fault, FAULT.NONE);
+        await page.waitForFunction(n => window.heard[0].length > n + 24000, { timeout: 5000 }, stepsUpTo);
+        const [left, right] = await page.evaluate(() => window.heard);
+        const start = left.findIndex(x => x !== 0);
+        const steady = left.slice(start + 4800, start + 14400).flatMap(x => [x, 0]);
+        assert.ok(Math.abs(fit(steady, 0, 1000).amplitude - 0.5) < 0.001, "the sine at its level on the left");
+        assert.ok(right.every(x => x === 0), "the right output is silent");
+        const largestStep = Math.max(...left.slice(start + 1, stepsUpTo).map((x, i) => Math.abs(x - left[start + i])));
+        assert.ok(largestStep <= 0.5 * 2 * Math.PI * (1000 / RATE) * 1.01, `the sine keeps its phase (largest step ${largestStep})`);
+        assert.ok(left.slice(-9600).some(x => Math.abs(x) > 0.2) && left.slice(-9600).every(x => Math.abs(x) <= 0.25 + 1e-6),
+                  "the new level follows");
         for (let i = 0; i < 2; ++i) {
             const record = await step("record 9600 2000");
             assert.equal(record.fault, FAULT.NONE);

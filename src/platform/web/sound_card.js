@@ -307,9 +307,10 @@ registerProcessor("lab-card", LabCard);
         name: () => (isOpen() ? openName : ""),
         choose(deviceId) { chosenId = deviceId || ""; },
         inputs,
-        // For tests: the open input's track, the card's audio context.
+        // For tests: the open input's track, the card's audio context and its node.
         track: () => (stream ? stream.getAudioTracks()[0] : null),
         audio: () => context,
+        node: () => node,
     };
 })();
 Module.labCard = labCard;
