@@ -32,8 +32,8 @@ bool stepGeneratorLevel(int steps);
 
 // Frames one measurement records: the unit's 1023 steps (about 1014 frames) in the middle, with
 // room each side for the resampler and for shifting input 2 by up to half a period at 50 Hz.
-constexpr int RECORD_FRAMES = 2048;
-constexpr double GRID_START_FRAME = 512.0;
+constexpr int RECORD_FRAMES = 2560;
+constexpr double GRID_START_FRAME = 640.0;
 // How long a capture may take to deliver its frames.
 constexpr uint64_t RECORD_LIMIT_US = 2'000'000;
 // A frame at least this near full scale counts as clipped.
