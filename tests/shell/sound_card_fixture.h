@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <optional>
 
 #include "experiment/calibration_screen.h"
 #include "experiment/circuit_model.h"
@@ -20,6 +21,7 @@
 #include "shell/program.h"
 #include "support/headless_test.h"
 #include "support/simulated_sound_card.h"
+#include "support/temporary_directory.h"
 #include "ui/ui_fixture.h"
 
 namespace cardtest {
@@ -42,6 +44,8 @@ protected:
 
     void SetUp() override {
         UiTest::SetUp();
+        // The calibration file and BEGIN.CFG of a test live in a folder of its own.
+        folder_.emplace("resonance_card");
         platform::useSoundCardBackend(&card);
         apparatus::operatingMode = apparatus::APPARATUS;
         apparatus::useSoundCard("");
@@ -51,6 +55,7 @@ protected:
         platform::useSoundCardBackend(nullptr);
         UiTest::TearDown();
         shell::resetProgram();
+        folder_.reset();
     }
 
     // The calibration screen with both inputs on the generator: start, no voltmeter, done.
@@ -73,6 +78,9 @@ protected:
     }
 
     tests::SimulatedSoundCard card;
+
+private:
+    std::optional<tests::TemporaryDirectory> folder_;
 };
 
 }  // namespace cardtest
