@@ -34,7 +34,8 @@ std::vector<std::string> soundCardNames();
 SoundCardFault soundCardOpen(const char* name);
 void soundCardClose();
 bool soundCardIsOpen();
-// NONE while open and working; LOST once the device went away (it stays so until reopened).
+// NONE while open and working; LOST once the device went away (it stays so until reopened);
+// NO_DEVICE while closed, and so does a record on a closed card.
 SoundCardFault soundCardFault();
 // The name of the open capture device (empty when none is open).
 std::string soundCardName();

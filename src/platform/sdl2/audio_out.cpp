@@ -1,17 +1,23 @@
 // Audio device glue: maps the main thread's clock onto the sample clock of the callback.
+//
+// The speaker and the sound card's generator share the output. While the card drives a circuit
+// from its left output, the speaker's own device (the default output, often the same card) is
+// closed and the speaker is rendered by the card's output callback into the right channel only,
+// which the circuit does not use: no tone can reach the left channel, whichever output the card
+// uses. Should that output be mono, the speaker is silent while the card is open. When the card
+// closes, the next tone opens the speaker's own device again.
 #include "platform/sdl2/audio_out.h"
 
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/sdl2/clock.h"
+#include "platform/sdl2/quiet_stderr.h"
 #include "platform/sdl2/speaker_synth.h"
 #include "platform/sdl2/stream_clock.h"
 
@@ -31,8 +37,11 @@ struct Device {
     int rate = SAMPLE_RATE;
     StreamClock clock;
     bool muted = false;
-    bool suspended = false;   // closed for silence, opened again by the next tone
-    uint64_t lastCallUs = 0;  // clock time of the last speaker call
+    bool suspended = false;     // closed for silence, opened again by the next tone
+    bool ownSubsystem = false;  // the audio subsystem was started for the speaker's own device
+    bool onCard = false;        // id is the sound card's output, whose callback renders the speaker
+    bool heardOnCard = true;    // the card's output has a right channel of its own
+    uint64_t lastCallUs = 0;    // clock time of the last speaker call
     std::optional<SpeakerSynth> synth;
 };
 Device device;
@@ -62,29 +71,6 @@ void fill(void*, Uint8* stream, int bytes) {
     const int frames = bytes / static_cast<int>(sizeof(float));
     device.synth->render(out, frames, device.clock.next(static_cast<double>(monotonicUs()), frames));
 }
-
-// Keeps the sound libraries' own complaints (the ALSA library writes eight lines when there is no
-// sound card) off the standard error while the device opens; the program says it in one line.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 bool openDevice() {
     const uint64_t startUs = monotonicUs();
@@ -123,6 +109,7 @@ bool openDevice() {
 }
 
 bool ready() {
+    if (device.onCard) return true;
     if (!device.tried) open();
     if (device.suspended) {
         // A device that cannot be had again leaves the speaker silent, not retried at every tone.
@@ -148,12 +135,13 @@ void open() {
         if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
+    device.ownSubsystem = true;
     // The audio thread must stop before the synth it reads is destroyed at exit.
     std::atexit(close);
 }
 
 void idle() {
-    if (device.id == 0 || monotonicUs() - device.lastCallUs < IDLE_CLOSE_US) return;
+    if (device.onCard || device.id == 0 || monotonicUs() - device.lastCallUs < IDLE_CLOSE_US) return;
     SDL_LockAudioDevice(device.id);
     const bool sounding = device.synth->sounding();
     SDL_UnlockAudioDevice(device.id);
@@ -182,6 +170,7 @@ void toggleMute() {
 }
 
 void close() {
+    leaveCard();
     if (device.id == 0) return;
     SDL_LockAudioDevice(device.id);
     const bool sounding = device.synth->sounding();
@@ -193,6 +182,48 @@ void close() {
     device.id = 0;
     device.suspended = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void hostOnCard(uint32_t cardOutput, int bufferFrames, bool rightChannel) {
+    if (device.onCard || cardOutput == 0) return;
+    if (device.id != 0) {
+        SDL_CloseAudioDevice(device.id);
+        device.suspended = true;
+    }
+    SDL_LockAudioDevice(cardOutput);
+    device.id = cardOutput;
+    device.onCard = true;
+    device.heardOnCard = rightChannel;
+    const int frames = bufferFrames > 0 ? bufferFrames : BUFFER_FRAMES;
+    device.clock = StreamClock{SAMPLE_RATE, 2.0 * frames * 1e6 / SAMPLE_RATE + 5000.0};
+    if (!device.synth || device.rate != SAMPLE_RATE) device.synth.emplace(SAMPLE_RATE);
+    device.rate = SAMPLE_RATE;
+    device.synth->setMuted(device.muted);
+    SDL_UnlockAudioDevice(cardOutput);
+}
+
+void renderOnCard(float* stereo, int frames) {
+    if (!device.onCard || !device.synth) return;
+    constexpr int CHUNK = 512;
+    float mono[CHUNK];
+    const double startUs = device.clock.next(static_cast<double>(monotonicUs()), frames);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(CHUNK, frames - done);
+        device.synth->render(mono, n, startUs + done * 1e6 / SAMPLE_RATE);
+        if (device.heardOnCard)
+            for (int i = 0; i < n; ++i) stereo[2 * (done + i) + 1] += mono[i];
+        done += n;
+    }
+}
+
+void leaveCard() {
+    if (!device.onCard) return;
+    SDL_LockAudioDevice(device.id);
+    device.synth->stop();
+    device.onCard = false;
+    SDL_UnlockAudioDevice(device.id);
+    // The speaker's own device opens again with the next tone.
+    device.id = 0;
 }
 
 }  // namespace sdl2::audio

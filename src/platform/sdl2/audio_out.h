@@ -16,4 +16,15 @@ void idle();
 // Switches the speaker off and closes the device.
 void close();
 
+// While the sound card is open the speaker plays in the right channel of the card's output
+// (rightChannel false: not at all), rendered by the card's output callback; the speaker's own
+// device is closed. Call before the card's output is unpaused.
+void hostOnCard(uint32_t cardOutput, int bufferFrames, bool rightChannel);
+// Adds the speaker to the right channel of interleaved stereo frames; the card's output
+// callback calls it, the device lock held.
+void renderOnCard(float* stereo, int frames);
+// The card closes: the next tone opens the speaker's own device. Call before closing the card's
+// output.
+void leaveCard();
+
 }  // namespace sdl2::audio

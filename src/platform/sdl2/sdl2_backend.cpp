@@ -18,6 +18,7 @@
 #include "platform/sdl2/clock.h"
 #include "platform/sdl2/console_keys.h"
 #include "platform/sdl2/key_map.h"
+#include "platform/sdl2/sound_card_device.h"
 #include "platform/sdl2/window_icon.h"
 
 namespace sdl2 {
@@ -105,6 +106,7 @@ void traceFrame(const char* what) {
 // At exit only what outlives the process is put right: the sound thread and the terminal. The
 // window goes with the process, and the exit may come from a lost display, where SDL would hang.
 void shutdownAtExit() {
+    card::soundCard().close();
     audio::close();
     console::restoreTerminal();
 }
@@ -430,6 +432,7 @@ bool Sdl2Backend::handle(const SDL_Event& event) {
         case SDL_KEYDOWN: return handleKeyDown(event.key);
         case SDL_TEXTINPUT: return handleText(event.text);
         case SDL_WINDOWEVENT: handleWindow(event.window); return false;
+        case SDL_AUDIODEVICEREMOVED: card::deviceRemoved(event.adevice.which); return false;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The texture may be lost: show the framebuffer again.
@@ -532,6 +535,7 @@ void Sdl2Backend::waitForKey() {
 }
 
 void Sdl2Backend::shutdown() {
+    card::soundCard().close();
     audio::close();
     closeDisplay();
     console::restoreTerminal();
@@ -548,6 +552,11 @@ void Sdl2Backend::quit() {
 
 }  // namespace
 
-platform::Backend& backend() { return theBackend; }
+// The program that takes this backend takes the system's sound cards with it.
+platform::Backend& backend() {
+    static const bool cardInstalled = (platform::useSoundCardBackend(&card::soundCard()), true);
+    (void)cardInstalled;
+    return theBackend;
+}
 
 }  // namespace sdl2
