@@ -109,6 +109,8 @@ int16_t runCalibration() {
     const ExperimentScreen& r = experimentScreen;
     const ui::ScreenMetrics& m = ui::screen;
     const float before = apparatus::soundCardFrequency();
+    // The frequency screen draws its display in size 2; panels here are in the toolkit's size.
+    ui::setTextStyle(bgi::DEFAULT_FONT, 1);
 
     bgi::cleardevice();
     ui::drawShadowedText(static_cast<int16_t>(m.width / 2), static_cast<int16_t>(m.charHeight * 2), bgi::DEFAULT_FONT,

@@ -192,7 +192,6 @@ int16_t selectFrequency() {
             continue;
         }
         if (soundCard() && key == bios::KEY_F2) {
-            ui::setTextStyle(bgi::DEFAULT_FONT, 1);
             (void)runCalibration();
             drawFrequencyScreen(f);
             continue;
