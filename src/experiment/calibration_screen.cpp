@@ -64,11 +64,6 @@ bool measurePoint(float hertz, apparatus::CalibrationPoint& point, double& input
     std::complex<double> in1;
     std::complex<double> in2;
     if (apparatus::measureSines(in1, in2, frames) != apparatus::CardReadFault::NONE) return false;
-    if (std::abs(in1) < apparatus::SILENCE_LEVEL || std::abs(in2) < apparatus::SILENCE_LEVEL) {
-        apparatus::lastCardFault = apparatus::CardReadFault::SILENT;
-        apparatus::faultyInput = std::abs(in1) < apparatus::SILENCE_LEVEL ? 1 : 2;
-        return false;
-    }
     const std::complex<double> h = in2 / in1;
     point.hertz = hertz;
     point.gain = static_cast<float>(std::abs(h));
@@ -143,8 +138,7 @@ int16_t runCalibration() {
     // The peak the voltmeter's RMS reading stands for, over what input 1 read of it.
     made.voltsPerUnit = volts > 0.0 && referenceAmplitude > 0.0 ? volts * std::sqrt(2.0) / referenceAmplitude : 0.0;
     made.valid = true;
-    apparatus::soundCalibration = made;
-    const bool saved = apparatus::saveCalibration() == 0;
+    const bool saved = apparatus::keepCalibration(made) == 0;
     (void)apparatus::setSoundCardFrequency(before);
     showDone(saved, made.voltsPerUnit > 0.0);
     return bios::KEY_ENTER;

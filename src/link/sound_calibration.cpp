@@ -127,7 +127,8 @@ bool loadCalibration(const std::string& device) {
     return true;
 }
 
-int saveCalibration() {
+int keepCalibration(const SoundCalibration& calibration) {
+    soundCalibration = calibration;
     const results::SaveResult r = results::saveTextAtomically(CALIBRATION_FILE, calibrationText(soundCalibration));
     if (r.fault == results::SaveFault::NONE) return 0;
     return r.systemError != 0 ? r.systemError : EIO;

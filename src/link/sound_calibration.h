@@ -31,7 +31,7 @@ struct SoundCalibration {
     std::array<CalibrationPoint, CALIBRATION_POINTS> points{};
 };
 
-// The one in use: written by the calibration and by loading the file; read by every measurement.
+// The one in use: written by keepCalibration and by loading the file; read by every measurement.
 extern SoundCalibration soundCalibration;
 
 // The sine of a known frequency in one channel of interleaved frames, by least squares: its
@@ -50,8 +50,9 @@ bool parseCalibration(const std::string& text, SoundCalibration& calibration);
 // Loads CALIBRATION_FILE into soundCalibration when it was made with the device; false (and no
 // calibration in use) otherwise.
 bool loadCalibration(const std::string& device);
-// Writes soundCalibration to CALIBRATION_FILE atomically; 0 or the system's error number.
-int saveCalibration();
+// Puts a new calibration in use and writes it to CALIBRATION_FILE atomically: 0, or the system's
+// error number when the file could not be written (it is in use all the same).
+int keepCalibration(const SoundCalibration& calibration);
 
 void resetSoundCalibration();
 

@@ -100,6 +100,8 @@ CardReadFault measureSines(std::complex<double>& input1, std::complex<double>& i
                 return fail(CardReadFault::CLIPPED, channel + 1);
     input1 = sinePhasor(frames.data(), RECORD_FRAMES, 0, frequencyHz, platform::SOUND_CARD_RATE);
     input2 = sinePhasor(frames.data(), RECORD_FRAMES, 1, frequencyHz, platform::SOUND_CARD_RATE);
+    if (std::abs(input1) < SILENCE_LEVEL) return fail(CardReadFault::SILENT, 1);
+    if (std::abs(input2) < SILENCE_LEVEL) return fail(CardReadFault::SILENT, 2);
     return fail(CardReadFault::NONE);
 }
 
@@ -122,8 +124,6 @@ CardReadFault readSoundCard(float* input, float* output) {
     std::complex<double> in1;
     std::complex<double> in2;
     if (const CardReadFault f = measureSines(in1, in2, frames); f != CardReadFault::NONE) return f;
-    if (std::abs(in1) < SILENCE_LEVEL) return fail(CardReadFault::SILENT, 1);
-    if (std::abs(in2) < SILENCE_LEVEL) return fail(CardReadFault::SILENT, 2);
     resampleToGrid(frames.data(), frequencyHz, input, output);
     return CardReadFault::NONE;
 }

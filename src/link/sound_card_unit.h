@@ -48,7 +48,7 @@ enum class CardReadFault : uint8_t {
     LOST,       // the card went away
     TIMED_OUT,  // the capture did not deliver in time
     CLIPPED,    // an input beyond full scale
-    SILENT,     // an input hears nothing (see silentInput)
+    SILENT,     // an input hears nothing (see faultyInput)
 };
 // Written by every reading: the last fault, and which input (1 or 2) was silent or clipped.
 extern CardReadFault lastCardFault;
@@ -63,7 +63,8 @@ bool setSoundCardFrequency(float hertz);
 float soundCardFrequency();
 
 // Records RECORD_FRAMES frames at the generator frequency and returns the sine of each input
-// there (full-scale phasors); checks clipping and that the card answered, not silence.
+// there (full-scale phasors); checks that the card answered, that no input clipped and that
+// each hears the generator.
 CardReadFault measureSines(std::complex<double>& input1, std::complex<double>& input2,
                            std::array<float, 2 * RECORD_FRAMES>& frames);
 // One measurement: records, checks, resamples input 1 at 2i·SampleStep and input 2 at

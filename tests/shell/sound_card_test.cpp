@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/cp866.h"
+#include "plot/plot_range.h"
 #include "shell/config.h"
 #include "shell/link_start.h"
 #include "sound_card_fixture.h"
@@ -135,6 +136,26 @@ TEST_F(SoundCardUnit, TheCalibrationIsKeptInItsFileForTheSameCardOnly) {
     EXPECT_EQ(start(), 0);
     EXPECT_FALSE(apparatus::soundCalibration.valid);
     EXPECT_TRUE(shown("Звуковая карта не откалибрована:"));
+}
+
+TEST_F(SoundCardUnit, AVoltmetersReadingGivesVoltsWithoutOneFullScaleUnits) {
+    ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
+    card.response = [](double) { return std::complex<double>(0.5); };
+    // With no reading the generator's −6 dB peak (0.501 of full scale) stays in those units.
+    calibrate();
+    ASSERT_TRUE(measure(200, experiment::SERIES));
+    EXPECT_NEAR(plot::arrayMaximum(512, experiment::signalSet.input.data()), 0.501, 0.005);
+
+    // 0.5 V RMS on the voltmeter (typed with a decimal comma) is a peak of 0.707 V.
+    card.response = [](double) { return std::complex<double>(1.0); };
+    headless::pushKeys({bios::KEY_ENTER});
+    headless::typeText("0,5");
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
+    EXPECT_FALSE(tests::runUntilScriptEnds([] { (void)experiment::runCalibration(); }));
+    card.response = [](double) { return std::complex<double>(0.5); };
+    ASSERT_TRUE(measure(200, experiment::SERIES));
+    EXPECT_NEAR(plot::arrayMaximum(512, experiment::signalSet.input.data()), 0.7071, 0.007);
+    EXPECT_NEAR(plot::arrayMaximum(512, experiment::signalSet.output.data()), 0.3536, 0.004);
 }
 
 TEST_F(SoundCardUnit, EachFaultOfAMeasurementEndsInItsNoticeAndTheNextRunWorks) {
