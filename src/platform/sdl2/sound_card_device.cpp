@@ -1,10 +1,12 @@
-// The sound card through SDL: the capture's callback fills a ring of frames that a record reads,
-// the output's callback plays the generator on the left channel (and the speaker on the right).
+// The sound card through SDL: the capture's callback hands its deliveries to the record waiting
+// for them, the output's callback plays the generator on the left channel (and the speaker on
+// the right).
 //
-// A callback and a ring rather than SDL's queue: the queue of a capture device grows without
-// bound between records unless the device is paused, and pausing would cost the start-up of the
-// stream at every record; the ring keeps the newest second and numbers its frames, so that a
-// record takes exactly the frames that arrive after the call.
+// A callback rather than SDL's queue: the queue of a capture device grows without bound between
+// records unless the device is paused, and pausing would cost the start-up of the stream at
+// every record. With the callback, deliveries between records are dropped at once, and a record
+// gets exactly the frames delivered after the call, copied as they arrive, so that none is lost
+// however late the main thread looks.
 #include "platform/sdl2/sound_card_device.h"
 
 #include <SDL.h>
@@ -20,7 +22,7 @@
 #include "platform/backend.h"
 #include "platform/pacing.h"
 #include "platform/sdl2/audio_out.h"
-#include "platform/sdl2/capture_ring.h"
+#include "platform/sdl2/frame_collector.h"
 #include "platform/sdl2/quiet_stderr.h"
 #include "platform/sdl2/sine_generator.h"
 
@@ -33,9 +35,7 @@ constexpr int RATE = platform::SOUND_CARD_RATE;
 constexpr int CHANNELS = platform::SOUND_CARD_CHANNELS;
 // A short buffer keeps the latency small; 0 would let the driver pick ~85 ms.
 constexpr Uint16 BUFFER_FRAMES = 512;
-// The ring keeps this many frames besides those a record asks for.
-constexpr std::size_t RING_SLACK_FRAMES = RATE;
-// A record looks at the ring at least this often, so that keys and the display stay alive.
+// A record looks for its frames at least this often, so that keys and the display stay alive.
 constexpr uint64_t LONGEST_NAP_US = 20'000;
 constexpr uint64_t SHORTEST_NAP_US = 1'000;
 
@@ -87,7 +87,7 @@ private:
     SDL_AudioDeviceID output_ = 0;
     std::string name_;
     std::atomic<bool> lost_{false};
-    CaptureRing ring_;               // guarded by the capture device's lock
+    FrameCollector collector_;       // guarded by the capture device's lock
     SineGenerator generator_{RATE};  // guarded by the output device's lock
 };
 
@@ -98,7 +98,7 @@ void closeAtExit() { theCard.close(); }
 void SdlSoundCard::captured(void* self, Uint8* stream, int bytes) {
     auto* card = static_cast<SdlSoundCard*>(self);
     const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * CHANNELS);
-    card->ring_.write(reinterpret_cast<const float*>(stream), frames);
+    card->collector_.write(reinterpret_cast<const float*>(stream), frames);
 }
 
 void SdlSoundCard::play(void* self, Uint8* stream, int bytes) {
@@ -192,8 +192,7 @@ SoundCardFault SdlSoundCard::openDevices(const std::string& wanted, int captureI
         generator_ = SineGenerator{RATE};
         SDL_UnlockAudioDevice(output_);
         SDL_LockAudioDevice(capture_);
-        ring_ = CaptureRing{};
-        ring_.reserve(RING_SLACK_FRAMES);
+        collector_.stop();
         SDL_UnlockAudioDevice(capture_);
     }
     lost_ = false;
@@ -246,36 +245,39 @@ SoundCardFault SdlSoundCard::record(float* interleaved, int frames, uint64_t tim
     const auto wanted = static_cast<std::size_t>(frames);
 
     SDL_LockAudioDevice(capture_);
-    ring_.reserve(wanted + RING_SLACK_FRAMES);
-    uint64_t first = ring_.written();
+    collector_.start(wanted);
     SDL_UnlockAudioDevice(capture_);
 
+    SoundCardFault fault = SoundCardFault::NONE;
     for (;;) {
-        if (!stillThere()) return SoundCardFault::LOST;
-        SDL_LockAudioDevice(capture_);
-        const uint64_t written = ring_.written();
-        const bool done = ring_.copy(first, wanted, interleaved);
-        // Frames overwritten before they were taken (the program stalled for a second): the
-        // record starts again with the next ones.
-        if (!done && written >= first + wanted) first = written;
-        SDL_UnlockAudioDevice(capture_);
-        if (done) {
-            platform::syncEmulatedTime();
-            return SoundCardFault::NONE;
+        if (!stillThere()) {
+            fault = SoundCardFault::LOST;
+            break;
         }
+        SDL_LockAudioDevice(capture_);
+        const bool done = collector_.complete();
+        if (done) std::copy_n(collector_.frames(), wanted * CHANNELS, interleaved);
+        const std::size_t collected = collector_.collected();
+        SDL_UnlockAudioDevice(capture_);
+        if (done) break;
         const uint64_t nowUs = clock.nowUs();
         if (nowUs >= deadlineUs) {
-            platform::syncEmulatedTime();
-            return SoundCardFault::TIMED_OUT;
+            fault = SoundCardFault::TIMED_OUT;
+            break;
         }
         // Sleeps until the missing frames should be in, keeping the screen and the keyboard
         // alive like the serial link's waits; a key ends the nap early.
-        const uint64_t missing = first + wanted - std::min(written, first + wanted);
-        const uint64_t napUs = std::clamp<uint64_t>(missing * 1'000'000 / RATE, SHORTEST_NAP_US, LONGEST_NAP_US);
+        const uint64_t napUs =
+            std::clamp<uint64_t>((wanted - collected) * 1'000'000 / RATE, SHORTEST_NAP_US, LONGEST_NAP_US);
         platform::presentIfDue();
         clock.pollInput();
         clock.waitUntilUs(std::min(deadlineUs, nowUs + napUs));
     }
+    SDL_LockAudioDevice(capture_);
+    collector_.stop();
+    SDL_UnlockAudioDevice(capture_);
+    platform::syncEmulatedTime();
+    return fault;
 }
 
 }  // namespace

@@ -41,6 +41,18 @@ std::vector<float> readFloats(const std::filesystem::path& path) {
     return samples;
 }
 
+// Frames of the capture's file (see the fixture) one after the other, then only silence.
+bool inOrderThenSilence(const std::vector<float>& got) {
+    bool ended = got[0] == 0.0f && got[1] == 0.0f;
+    for (std::size_t k = 1; k < got.size() / 2; ++k) {
+        const float left = got[2 * k], right = got[2 * k + 1];
+        if (!ended && left == 0.0f && right == 0.0f) ended = true;
+        if (ended ? left != 0.0f || right != 0.0f : left != got[2 * k - 2] + 1.0f || right != -left - 0.5f)
+            return false;
+    }
+    return true;
+}
+
 class SoundCardDiskTest : public ::testing::Test {
 protected:
     // The capture's file holds frame k as (k, -k - 0.5): every frame tells where it came from.
@@ -164,11 +176,12 @@ TEST_F(SoundCardDiskTest, TheSpeakerSoundsOnlyInTheRightChannelWhileTheCardIsOpe
         ASSERT_NEAR(left[n], 0.5 * std::sin(start.phase + w * static_cast<double>(n - p)), 1e-4) << n;
 }
 
-TEST_F(SoundCardDiskTest, Faults) {
+TEST_F(SoundCardDiskTest, FaultsAndADeviceFasterThanTheProgram) {
     struct Case {
         const char* what;
         const char* name;
         const char* outputFile;
+        const char* delayMs;  // the disk driver's time per buffer; nullptr: the buffer's duration
         int frames;
         uint64_t limitUs;
         SoundCardFault open;
@@ -178,18 +191,29 @@ TEST_F(SoundCardDiskTest, Faults) {
     const Case cases[] = {
         // A name that is no device is refused before SDL sees it: the disk driver would open a
         // file of that name.
-        {"unknown name",      "No such card", "out.raw",   100,    GENEROUS_US, SoundCardFault::NO_DEVICE, SoundCardFault::NO_DEVICE},
-        {"too many frames",   "",             "out.raw",   48'000, 1'000,       SoundCardFault::NONE,      SoundCardFault::TIMED_OUT},
+        {"unknown name",    "No such card", "out.raw",   nullptr, 100,     GENEROUS_US, SoundCardFault::NO_DEVICE, SoundCardFault::NO_DEVICE},
+        {"too many frames", "",             "out.raw",   nullptr, 48'000,  1'000,       SoundCardFault::NONE,      SoundCardFault::TIMED_OUT},
         // Writing to a full disk fails: SDL takes the output for lost.
-        {"output gone",       "",             "/dev/full", 48'000, GENEROUS_US, SoundCardFault::NONE,      SoundCardFault::LOST},
+        {"output gone",     "",             "/dev/full", nullptr, 48'000,  GENEROUS_US, SoundCardFault::NONE,      SoundCardFault::LOST},
+        // Deliveries as fast as the file can be read, far faster than the program looks.
+        {"no pacing",       "",             "out.raw",   "0",     200'000, GENEROUS_US, SoundCardFault::NONE,      SoundCardFault::NONE},
     };
     // clang-format on
     for (const Case& c : cases) {
         useDriver(c.outputFile);
+        if (c.delayMs != nullptr)
+            setenv("SDL_DISKAUDIODELAY", c.delayMs, 1);
+        else
+            unsetenv("SDL_DISKAUDIODELAY");
         EXPECT_EQ(platform::soundCardOpen(c.name), c.open) << c.what;
         std::vector<float> got(2 * static_cast<std::size_t>(c.frames), 7.0f);
         EXPECT_EQ(platform::soundCardRecord(got.data(), c.frames, c.limitUs), c.record) << c.what;
-        EXPECT_EQ(got, std::vector<float>(got.size(), 7.0f)) << c.what;
+        // Frames only when the record succeeded: the file's frames in order, none missed, and
+        // silence once the file has ended.
+        if (c.record == SoundCardFault::NONE)
+            EXPECT_TRUE(inOrderThenSilence(got)) << c.what;
+        else
+            EXPECT_EQ(got, std::vector<float>(got.size(), 7.0f)) << c.what;
         EXPECT_EQ(platform::soundCardFault(), c.record == SoundCardFault::TIMED_OUT ? SoundCardFault::NONE : c.record)
             << c.what;
         platform::soundCardClose();

@@ -1,11 +1,11 @@
-// The sound card's pure parts: the generator's sine and the ring of captured frames.
+// The sound card's pure parts: the generator's sine and the collection of captured frames.
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl2/capture_ring.h"
+#include "platform/sdl2/frame_collector.h"
 #include "platform/sdl2/sine_generator.h"
 
 namespace {
@@ -66,33 +66,29 @@ TEST(SineGenerator, SilenceKeepsThePhaseAndOutOfRangeSettingsAreSilentOrClamped)
 
 std::vector<float> frames(float from, std::size_t count) {
     std::vector<float> out;
-    for (std::size_t k = 0; k < count; ++k) out.push_back(from + static_cast<float>(k)), out.push_back(-from - k);
+    for (std::size_t k = 0; k < count; ++k)
+        out.push_back(from + static_cast<float>(k)), out.push_back(-from - static_cast<float>(k));
     return out;
 }
 
-TEST(CaptureRing, KeepsTheNewestFramesByNumberAcrossTheWrap) {
-    sdl2::CaptureRing ring;
-    ring.reserve(10);
-    ring.write(frames(0, 7).data(), 7);
-    ring.write(frames(7, 7).data(), 7);  // wraps
-    EXPECT_EQ(ring.written(), 14u);
-    std::vector<float> got(2 * 10);
-    ASSERT_TRUE(ring.copy(4, 10, got.data()));
-    EXPECT_EQ(got, frames(4, 10));
-    // Overwritten, not yet written, more than the ring holds.
-    EXPECT_FALSE(ring.copy(3, 2, got.data()));
-    EXPECT_FALSE(ring.copy(10, 5, got.data()));
-    EXPECT_FALSE(ring.copy(4, 11, got.data()));
-    // A write longer than the ring keeps its end.
-    ring.write(frames(14, 25).data(), 25);
-    ASSERT_TRUE(ring.copy(29, 10, got.data()));
-    EXPECT_EQ(got, frames(29, 10));
-    // Growing forgets what was kept; the numbers go on.
-    ring.reserve(20);
-    EXPECT_FALSE(ring.copy(38, 1, got.data()));
-    ring.write(frames(39, 3).data(), 3);
-    ASSERT_TRUE(ring.copy(39, 3, got.data()));
-    EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + 6), frames(39, 3));
+TEST(FrameCollector, TakesTheNextDeliveriesUpToTheFramesAskedForAndNothingOutsideACollection) {
+    sdl2::FrameCollector collector;
+    collector.write(frames(0, 5).data(), 5);  // before any record: dropped
+    collector.start(10);
+    collector.write(frames(5, 4).data(), 4);
+    EXPECT_FALSE(collector.complete());
+    EXPECT_EQ(collector.collected(), 4u);
+    collector.write(frames(9, 512).data(), 512);  // one delivery more than needed
+    ASSERT_TRUE(collector.complete());
+    EXPECT_EQ(std::vector<float>(collector.frames(), collector.frames() + 20), frames(5, 10));
+    // A stopped collection takes nothing, a new one starts afresh.
+    collector.stop();
+    collector.write(frames(0, 600).data(), 600);
+    EXPECT_EQ(collector.collected(), 0u);
+    collector.start(3);
+    collector.write(frames(40, 2).data(), 2);
+    EXPECT_EQ(collector.collected(), 2u);
+    EXPECT_EQ(std::vector<float>(collector.frames(), collector.frames() + 4), frames(40, 2));
 }
 
 }  // namespace
