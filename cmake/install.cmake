@@ -38,6 +38,7 @@ foreach(tool unit-emulator resonance-report)
 endforeach()
 
 install(FILES ${PACKAGING_DIR}/resonance.desktop ${PACKAGING_DIR}/resonance-apparatus.desktop
+              ${PACKAGING_DIR}/resonance-sound-card.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PACKAGING_DIR}/resonance.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${ICON_SIZES})

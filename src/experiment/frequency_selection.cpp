@@ -3,9 +3,11 @@
 
 #include <cstdio>
 
+#include "experiment/calibration_screen.h"
 #include "experiment/signal_plot.h"
 #include "link/apparatus_commands.h"
 #include "link/operating_mode.h"
+#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -24,6 +26,9 @@ constexpr auto SCALE_TITLE = "Регулиpовка частоты генеpат
 constexpr auto SCALE_UNIT = "геpц"_cp866;
 constexpr auto HINT = "<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ"_cp866;
 constexpr auto DISPLAY_FORMAT = "%.0f гц"_cp866;
+// With the sound card as the unit: its level and its calibration.
+constexpr auto CARD_HINT = "<LEFT>,<RIGHT>-частота, <UP>,<DOWN>-уровень, <F2>-калибровка, <ENTER>, <ESC>"_cp866;
+constexpr auto LEVEL_FORMAT = "Уровень %d дБ"_cp866;
 
 // The screen column under the marker, kept so that the marker moves without redrawing the scale.
 // It belongs to the running screen (a block of the far heap must not outlive the screen, also
@@ -131,7 +136,25 @@ int16_t frequencyTone(float hertz) {
     return shareTone((static_cast<double>(hertz) - frequencyRange.minimum) / span);
 }
 
-int16_t selectFrequency() {
+namespace {
+
+bool soundCard() { return apparatus::operatingMode == apparatus::APPARATUS && apparatus::soundCardChosen(); }
+
+// The card's generator level, in a panel under the display.
+void showLevel() {
+    const ui::Panel& d = frequencyScreen.display;
+    ui::Panel level = d;
+    level.y = static_cast<int16_t>(d.y + d.height + 2 * ui::screen.charHeight);
+    level.height = static_cast<int16_t>(ui::screen.charHeight * 2);
+    char text[24];
+    std::snprintf(text, sizeof text, LEVEL_FORMAT.c_str(), apparatus::generatorLevelDb);
+    level.caption = text;
+    ui::setTextStyle(bgi::DEFAULT_FONT, 1);
+    ui::drawPanel(level);
+    ui::setTextStyle(bgi::DEFAULT_FONT, 2);
+}
+
+void drawFrequencyScreen(float f) {
     const ui::ScreenMetrics& s = ui::screen;
     computeFrequencyScreen();
     bgi::cleardevice();
@@ -139,14 +162,21 @@ int16_t selectFrequency() {
                          3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
     drawScale();
     ui::drawBorderAroundPanel(frequencyScreen.frame, frequencyScreen.display);
-    ui::showHint(HINT);
+    ui::showHint(soundCard() ? CARD_HINT : HINT);
 
     ui::setTextStyle(bgi::DEFAULT_FONT, 2);
-    float f = generatorFrequency;
     showFrequency(f);
-    const MarkerColumn column;
+    if (soundCard()) showLevel();
     bgi::setcolor(frequencyScreen.display.textColour);
     placeMarker(scalePosition(f));
+}
+
+}  // namespace
+
+int16_t selectFrequency() {
+    float f = generatorFrequency;
+    const MarkerColumn column;
+    drawFrequencyScreen(f);
 
     bios::KeyCode key = 0;
     for (;;) {
@@ -156,6 +186,16 @@ int16_t selectFrequency() {
             break;
         }
         if (key == bios::KEY_ESC) break;
+        if (soundCard() && (key == bios::KEY_UP || key == bios::KEY_DOWN)) {
+            (void)apparatus::stepGeneratorLevel(key == bios::KEY_UP ? 1 : -1);
+            showLevel();
+            continue;
+        }
+        if (soundCard() && key == bios::KEY_F2) {
+            (void)runCalibration();
+            drawFrequencyScreen(f);
+            continue;
+        }
         if (key != bios::KEY_LEFT && key != bios::KEY_RIGHT) continue;
         stepFrequency(key, f);
         // A refused step still sounds, at the pitch of the limit.

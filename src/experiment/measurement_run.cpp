@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "experiment/card_notices.h"
 #include "experiment/centring.h"
 #include "experiment/circuit_kind.h"
 #include "experiment/circuit_model.h"
@@ -13,6 +14,7 @@
 #include "experiment/signals.h"
 #include "link/apparatus_commands.h"
 #include "link/operating_mode.h"
+#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -135,7 +137,10 @@ int16_t runExperiment() {
     ui::drawTextPanel(experimentScreen.wait, static_cast<int16_t>(WAIT_LINES.size()), WAIT_LINES.data());
 
     if (!acquireSignals()) {
-        showNoAnswerNotice();
+        if (apparatus::soundCardChosen())
+            showCardFaultNotice();
+        else
+            showNoAnswerNotice();
         signalSet.freshData = 0;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "link/serial_port.h"
+#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 
 namespace apparatus {
@@ -18,6 +19,7 @@ uint16_t frequencyWord(float hertz) {
 }
 
 bool setGeneratorFrequency(float hertz) {
+    if (soundCardChosen()) return setSoundCardFrequency(hertz);
     const uint16_t n = frequencyWord(hertz);
     return sendByte(SET_FREQUENCY_COMMAND) && sendByte(static_cast<uint8_t>(n & 0xFF)) &&
            sendByte(static_cast<uint8_t>((n >> 8) & 0xFF));
@@ -36,6 +38,8 @@ float wordToVolts(uint16_t word) {
 }
 
 int16_t readSignals(float* input, float* output) {
+    if (soundCardChosen())
+        return readSoundCard(input, output) == CardReadFault::NONE ? SIGNALS_READ : SIGNALS_CARD_FAULT;
     startTick = static_cast<int32_t>(bios::biostime(0, 0));
     const int32_t limit = blockTimeLimit(linkBaud());
     // The tail of a block that came too late for its read must not shift the words of this one.

@@ -12,10 +12,12 @@ constexpr int BLOCK_BYTES = 4 * SIGNAL_SAMPLES;
 
 // readSignals results.
 constexpr int16_t SIGNALS_READ = 0;
-constexpr int16_t SIGNALS_TIMED_OUT = 1;  // the block (or the command) did not get through in time
+constexpr int16_t SIGNALS_TIMED_OUT = 1;   // the block (or the command) did not get through in time
+constexpr int16_t SIGNALS_CARD_FAULT = 2;  // the sound card could not measure (lastCardFault says why)
 
 // The frequency word the unit counts in: steps of 1/9.6 Hz.
 uint16_t frequencyWord(float hertz);
+// With the sound card as the unit, the two commands go to its generator and its line input.
 // Sends the set-frequency command; false when a byte could not be sent (no answer is expected).
 bool setGeneratorFrequency(float hertz);
 // Ticks the whole block may take at the open port's baud rate: twice its transfer time plus 1 s.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "link/operating_mode.h"
+#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/serial.h"
 #include "results/results_reset.h"
@@ -110,6 +111,7 @@ void resetLink() {
     results::resetResults();
     operatingMode = OPERATING_MODE_START;
     platform::serialClose();
+    resetSoundCardUnit();
     openBaud = 0;
     startTick = 0;
     portOpening = PortOpening{};

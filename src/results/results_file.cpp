@@ -327,6 +327,11 @@ SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
     return saveWith(path, [&table](std::FILE* stream) { return writeResults(stream, table); });
 }
 
+SaveResult saveTextAtomically(const char* path, const std::string& text) {
+    return saveWith(
+        path, [&text](std::FILE* stream) { return std::fwrite(text.data(), 1, text.size(), stream) == text.size(); });
+}
+
 SaveResult copyFileAtomically(const char* from, const char* to) {
     platform::OwnedFile source(std::fopen(from, "rb"));
     if (!source) return failed(SaveFault::CANNOT_CREATE, errno);

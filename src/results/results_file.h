@@ -68,6 +68,8 @@ struct SaveResult {
 SaveResult saveResultsAtomically(const char* path, const ResultsTable& table);
 // The same for a byte-for-byte copy of the file from (CANNOT_CREATE when it cannot be read).
 SaveResult copyFileAtomically(const char* from, const char* to);
+// The same for a file of the given bytes.
+SaveResult saveTextAtomically(const char* path, const std::string& text);
 
 // The temporary files of a save are hidden, of one length whatever the file's name, and carry
 // the saving program's process number: ".resonance-PPPPPPP-XXXXXX".

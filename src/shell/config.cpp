@@ -14,6 +14,7 @@
 namespace shell {
 
 apparatus::SerialLink serialLink{};
+SoundCardOptions soundCardOptions{};
 const char* systemConfigPath = SYSTEM_CONFIG_FILE;
 
 namespace {
@@ -71,6 +72,7 @@ int16_t readConfig() {
 
 void resetConfig() {
     serialLink = apparatus::SerialLink{};
+    soundCardOptions = SoundCardOptions{};
     systemConfigPath = SYSTEM_CONFIG_FILE;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "link/serial_port.h"
 
@@ -10,6 +11,15 @@ namespace shell {
 
 // Where the unit is attached; written by readConfig at every link start, read by the link.
 extern apparatus::SerialLink serialLink;
+
+// The sound card as the unit, chosen by the start options (BEGIN.CFG is then not read): written
+// by the entry point before runProgram.
+struct SoundCardOptions {
+    bool chosen = false;
+    std::string device;      // empty: the system's default
+    bool calibrate = false;  // the calibration screen once, after the first link start
+};
+extern SoundCardOptions soundCardOptions;
 
 // Baud-rate divisor of the table (115200 / baud); 6 (19200 baud) for any other rate.
 int16_t divisorOfBaud(long baud);
@@ -28,7 +38,7 @@ bool parseConfig(std::FILE* stream);
 // Simulation.
 int16_t readConfig();
 
-// Puts serialLink and systemConfigPath back to their start state (for tests).
+// Puts serialLink, soundCardOptions and systemConfigPath back to their start state (for tests).
 void resetConfig();
 
 }  // namespace shell

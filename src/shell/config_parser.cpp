@@ -2,8 +2,12 @@
 #include "shell/config.h"
 
 #include <array>
+#include <cctype>
+#include <cstring>
+#include <string>
 
 #include "link/operating_mode.h"
+#include "link/sound_card_unit.h"
 #include "platform/serial.h"
 #include "results/comment_lines.h"
 
@@ -33,14 +37,43 @@ void skipRestOfLine(std::FILE* stream) {
     (void)!std::fgets(rest, sizeof rest, stream);
 }
 
-// The first value: a port base address in hexadecimal, a COM number 0..4, or a device path;
-// false when there is none to read.
+// "sound" (any case) ends the value, or "sound:" starts a device name that runs to the end of the
+// line; no earlier file could mean a port by it, since no port value begins with an s.
+bool readSoundCard(std::FILE* stream) {
+    std::array<char, 256> line{};
+    if (std::fscanf(stream, "%255[^\n]", line.data()) != 1) return false;
+    std::string text = line.data();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    std::string word = text.substr(0, 6);
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string device;
+    if (word == "sound:") {
+        device = text.substr(6);
+        while (!device.empty() && std::isspace(static_cast<unsigned char>(device.front()))) device.erase(0, 1);
+    } else if (word.substr(0, 5) != "sound" ||
+               (word.size() > 5 && !std::isspace(static_cast<unsigned char>(word[5])))) {
+        // Not the sound card: the value cannot be read, the port keeps what it held.
+        return false;
+    }
+    apparatus::useSoundCard(device);
+    return true;
+}
+
+// The first value: a port base address in hexadecimal, a COM number 0..4, a device path, or the
+// sound card; false when there is none to read.
 bool readPort(std::FILE* stream) {
     // Blanks and line ends before the value.
     (void)!std::fscanf(stream, " ");
     const int first = std::getc(stream);
     if (first == EOF) return false;
     std::ungetc(first, stream);
+    if (first == 's' || first == 'S') {
+        if (readSoundCard(stream)) return true;
+        // What the old reading made of it: nothing read, the port as it was.
+        apparatus::useSerialUnit();
+        return false;
+    }
+    apparatus::useSerialUnit();
     if (first == '/') {
         std::array<char, 256> path{};
         if (std::fscanf(stream, "%255s", path.data()) != 1) return false;

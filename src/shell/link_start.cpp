@@ -9,6 +9,9 @@
 
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
+#include "link/sound_calibration.h"
+#include "link/sound_card_unit.h"
+#include "experiment/calibration_screen.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -39,6 +42,35 @@ std::string withName(const char* format, const std::string& name) {
     const std::size_t at = f.find("%s");
     if (at == std::string_view::npos) return std::string(f);
     return std::string(f.substr(0, at)) + name + std::string(f.substr(at + 2));
+}
+
+// The sound card as the unit.
+constexpr auto CARD_CONNECTING_2 = "Открывается звуковая карта."_cp866;
+constexpr auto CARD_FAILURE_2 = "Сбой - звуковая карта не открывается."_cp866;
+constexpr auto UNCALIBRATED_1 = "Звуковая карта не откалибрована:"_cp866;
+constexpr auto UNCALIBRATED_2 = "отношения и фазы - с ее погрешностями."_cp866;
+constexpr auto UNCALIBRATED_3 = "Калибровка - <F2> на экране частоты."_cp866;
+const char* const CARD_CONNECTING_LINES[] = {CONNECTING_1, CARD_CONNECTING_2, " "};
+const char* const CARD_FAILURE_LINES[] = {FAILURE_1, CARD_FAILURE_2, " "};
+const char* const UNCALIBRATED_LINES[] = {UNCALIBRATED_1, UNCALIBRATED_2, UNCALIBRATED_3};
+constexpr float UNCALIBRATED_SECONDS = 3.0f;
+
+std::string cardText(platform::SoundCardFault fault, const std::string& device) {
+    using platform::SoundCardFault;
+    switch (fault) {
+        case SoundCardFault::NONE: return "";
+        case SoundCardFault::NO_DEVICE:
+            if (device.empty()) return lang::tr("нет звуковой карты с линейным входом");
+            return withName(
+                lang::tr("звуковая карта %s не найдена: их список - resonance-apparatus --list-sound-cards"), device);
+        case SoundCardFault::MONO: return lang::tr("вход звуковой карты - моно: нужен стереофонический линейный вход");
+        case SoundCardFault::NO_OUTPUT: return lang::tr("у звуковой карты нет выхода для генератора");
+        case SoundCardFault::NO_ACCESS:
+            return lang::tr("нет доступа к звуковой карте: ее не дает система или другая программа");
+        case SoundCardFault::LOST: return lang::tr("звуковая карта отключена");
+        case SoundCardFault::TIMED_OUT: break;
+    }
+    return lang::tr("звуковая карта не отвечает");
 }
 
 std::string portText(const apparatus::PortOpening& opening) {
@@ -105,10 +137,9 @@ std::vector<std::string> wrapLines(const std::string& text, std::size_t width) {
     return lines;
 }
 
-// The reason a port did not open, on the standard error stream and in a framed panel under the
-// link panel, as wide as the screen allows.
-void showPortReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
-    const std::string reason = portText(apparatus::portOpening);
+// The reason a port or the card did not open, on the standard error stream and in a framed panel
+// under the link panel, as wide as the screen allows.
+void showReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame, const std::string& reason) {
     std::fprintf(stderr, "resonance-apparatus: %s\n", reason.c_str());
 
     const ui::ScreenMetrics& s = ui::screen;
@@ -127,6 +158,31 @@ void showPortReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
     ui::drawTextPanel(panel, static_cast<int16_t>(texts.size()), texts.data());
 }
 
+// Opens the card, loads its calibration or says there is none; 0 when the main menu may open.
+int16_t startSoundCard(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
+    ui::drawTextPanel(linkPanel, 3, CARD_CONNECTING_LINES);
+    const platform::SoundCardFault fault = apparatus::openSoundCard();
+    if (fault != platform::SoundCardFault::NONE) {
+        ui::flushKeys();
+        ui::drawTextPanel(linkPanel, 3, CARD_FAILURE_LINES);
+        showReason(linkPanel, frame, cardText(fault, apparatus::soundCardDevice));
+        (void)bios::bioskey(0);
+        return 1;
+    }
+    // A calibration made with another card would correct this one with that one's errors.
+    if (!apparatus::soundCalibration.valid || apparatus::soundCalibration.device != platform::soundCardName())
+        (void)apparatus::loadCalibration(platform::soundCardName());
+    if (soundCardOptions.calibrate) {
+        soundCardOptions.calibrate = false;
+        (void)experiment::runCalibration();
+    }
+    if (!apparatus::soundCalibration.valid) {
+        ui::drawTextPanel(linkPanel, 3, UNCALIBRATED_LINES);
+        (void)ui::waitKeyOrTimeout(UNCALIBRATED_SECONDS);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
@@ -134,8 +190,14 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
     ui::drawBorderAroundPanel(frame, linkPanel);
     ui::drawTextPanel(linkPanel, 3, CONNECTING_LINES);
 
-    (void)readConfig();
+    if (soundCardOptions.chosen)
+        apparatus::useSoundCard(soundCardOptions.device);
+    else
+        (void)readConfig();
     if (apparatus::operatingMode == apparatus::SIMULATION) return 0;
+    if (apparatus::soundCardChosen()) return startSoundCard(linkPanel, frame);
+    // A card opened by an earlier pass has no part in the serial unit's work.
+    platform::soundCardClose();
     if (apparatus::handshake(serialLink) != 0) return 0;
 
     ui::flushKeys();
@@ -144,7 +206,7 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
         ui::drawTextPanel(linkPanel, 3, FAILURE_LINES);
     } else {
         ui::drawTextPanel(linkPanel, 3, PORT_FAILURE_LINES);
-        showPortReason(linkPanel, frame);
+        showReason(linkPanel, frame, portText(apparatus::portOpening));
     }
     (void)bios::bioskey(0);
     return 1;

@@ -101,11 +101,11 @@ if grep -v -E '^(//|$)' "$root/etc/resonance/BEGIN.CFG" >/dev/null; then
     fail "etc/resonance/BEGIN.CFG sets a value: $(grep -v -E '^(//|$)' "$root/etc/resonance/BEGIN.CFG")"
 fi
 
-# The software centre's entry: valid, and launching the two entries of the package.
+# The software centre's entry: valid, and launching the three entries of the package.
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [[ ${#metainfo[@]} -eq 1 && -f "${metainfo[0]}" ]] || fail "usr/share/metainfo holds ${#metainfo[@]} entries"
 report=$(appstreamcli validate --pedantic --no-net "${metainfo[0]}" 2>&1) || fail "appstreamcli validate: $report"
-for entry in resonance resonance-apparatus; do
+for entry in resonance resonance-apparatus resonance-sound-card; do
     grep -q "<launchable type=\"desktop-id\">$entry.desktop</launchable>" "${metainfo[0]}" ||
         fail "$(basename "${metainfo[0]}") does not launch $entry.desktop"
 done
@@ -131,7 +131,7 @@ export SDL_AUDIODRIVER=dummy
 # desktop_value FILE KEY: the value of an unlocalised key.
 desktop_value() { sed -n "s/^$2=//p" "$1" | head -n1; }
 
-for entry in resonance resonance-apparatus; do
+for entry in resonance resonance-apparatus resonance-sound-card; do
     desktop="$root/usr/share/applications/$entry.desktop"
     [[ -f "$desktop" ]] || fail "usr/share/applications/$entry.desktop is missing"
     report=$(desktop-file-validate "$desktop" 2>&1)
