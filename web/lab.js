@@ -802,7 +802,8 @@ if (typeof document !== "undefined") {
         return bytes;
     }
     const versioned = name => (version ? name + "?v=" + version : name);
-    const program = fetchProgram(versioned("resonance.wasm"));
+    // The Simulation page's program, or the Apparatus page's.
+    const program = fetchProgram(versioned((meta("lab-program") || "resonance") + ".wasm"));
     if (!wasmBytes) loadingBar.removeAttribute("value");
 
     window.Module = {

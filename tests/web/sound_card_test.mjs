@@ -2,7 +2,8 @@
 // that the test makes: the card's record gets both channels of the line input with the ratio
 // and phase they were made with, and each fault (no such input, a mono input, access refused,
 // the input gone, no frames in time) comes out as the program expects it; the lab's page offers
-// access to the input and its choice once the program uses the card. Usage:
+// access to the input and its choice once the program uses the card; and the Apparatus page
+// measures a circuit through it. Usage:
 //   node sound_card_test.mjs <folder of the card's page> <folder of the built page>
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -12,6 +13,7 @@ import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { execFileSync } from "node:child_process";
 import { serve } from "./serve.mjs";
+import { measure, processAndRecord, toMainMenu, waitForStored } from "./page_driver.mjs";
 
 const [folder, labFolder] = process.argv.slice(2);
 if (!labFolder) throw new Error("usage: node sound_card_test.mjs <folder of the card's page> <folder of the built page>");
@@ -199,6 +201,35 @@ test("the page's control grants access to the line input and picks one, once the
         assert.equal(await page.evaluate(() => Module.labCard.track().getSettings().deviceId), choice);
         await page.evaluate(() => Module.labCard.close());
     }, labSite.url);
+});
+
+test("the Apparatus page measures a circuit with the sound card: the recorded ratio and phase are the circuit's", async () => {
+    // Circuit 0 of the model (150 ohm, 1 H, 0.47 uF in series), input 2 across the capacitor, at
+    // the generator's first frequency, 200 Hz: whole periods, so that the looped file is the
+    // steady state.
+    const f = 200, w = 2 * Math.PI * f;
+    const zc = { re: 0, im: -1 / (w * 0.47e-6) };
+    const total = { re: 150, im: w * 1.0 + zc.im };
+    const gain = Math.hypot(zc.re, zc.im) / Math.hypot(total.re, total.im);
+    const shift = Math.atan2(zc.im, zc.re) - Math.atan2(total.im, total.re);
+    const circuit = join(work, "circuit.wav");
+    wav(circuit, 2, 4, (t, c) => (c === 0 ? 0.2 * Math.sin(w * t) : 0.2 * gain * Math.sin(w * t + shift)));
+    await withCard(circuit, ["--use-fake-ui-for-media-stream"], async (step, page) => {
+        await toMainMenu(page);
+        await measure(page);
+        await processAndRecord(page);
+        await waitForStored(page, "autosave.dat");
+        const saved = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile("/lab/autosave.dat")));
+        const row = saved.split(/\r?\n/).find(line => !line.startsWith("//") && line.split("\t").length >= 4);
+        assert.ok(row, `a result row in the autosave: ${saved}`);
+        const [frequency, ratio, phase] = row.split("\t").slice(-3).map(Number);
+        const wantPhase = (shift * 180) / Math.PI;
+        console.log(`recorded ${frequency} Hz, ratio ${ratio} (made ${gain.toFixed(4)}), phase ${phase} (made ${wantPhase.toFixed(2)})`);
+        assert.ok(Math.abs(frequency - f) < 0.5, `frequency ${frequency}`);
+        // The automatic fit itself errs by up to about 2 degrees, depending on where the record starts.
+        assert.ok(Math.abs(ratio / gain - 1) < 0.005, `ratio ${ratio}, made ${gain}`);
+        assert.ok(Math.abs(phase - wantPhase) < 2.5, `phase ${phase}, made ${wantPhase}`);
+    }, labSite.url + "apparatus.html");
 });
 
 test.after(async () => {
