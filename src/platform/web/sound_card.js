@@ -36,6 +36,7 @@ class LabCard extends AudioWorkletProcessor {
                 this.level = audible ? m.level : 0;
             } else if (m.record !== undefined) {
                 this.wanted = m.record;
+                this.seq = m.seq;
                 this.channels = 2;
                 this.block = null;
                 this.filled = 0;
@@ -43,7 +44,7 @@ class LabCard extends AudioWorkletProcessor {
         };
     }
     send() {
-        this.port.postMessage({ frames: this.block, count: this.filled, channels: this.channels }, [this.block.buffer]);
+        this.port.postMessage({ frames: this.block, count: this.filled, channels: this.channels, seq: this.seq }, [this.block.buffer]);
         this.block = null;
         this.filled = 0;
     }
@@ -82,7 +83,8 @@ registerProcessor("lab-card", LabCard);
     let openName = "";
     let lost = false;
     let chosenId = "";     // the input the page's control picked ("": the browser's default)
-    let record = null;     // { data, wanted, got, channels }
+    let record = null;     // { data, wanted, got, channels, seq }
+    let records = 0;       // numbers the records: a block of an earlier one that comes late is dropped
 
     const haveMedia = () => typeof navigator !== "undefined" && navigator.mediaDevices && navigator.mediaDevices.getUserMedia;
 
@@ -268,7 +270,7 @@ registerProcessor("lab-card", LabCard);
     }
 
     function deliver(message) {
-        if (!record) return;
+        if (!record || message.seq !== record.seq) return;
         record.channels = Math.min(record.channels, message.channels);
         const count = Math.min(message.count, record.wanted - record.got);
         record.data.set(message.frames.subarray(0, 2 * count), 2 * record.got);
@@ -277,8 +279,8 @@ registerProcessor("lab-card", LabCard);
 
     // A record of the next frames the input gives.
     function startRecord(frames) {
-        record = { data: new Float32Array(2 * frames), wanted: frames, got: 0, channels: 2 };
-        if (node) node.port.postMessage({ record: frames });
+        record = { data: new Float32Array(2 * frames), wanted: frames, got: 0, channels: 2, seq: ++records };
+        if (node) node.port.postMessage({ record: frames, seq: records });
         if (context && context.state === "suspended") context.resume().catch(() => {});
     }
 
