@@ -654,7 +654,7 @@ if (typeof document !== "undefined") {
     function keyToProgram(code, key, modifiers, repeat) {
         if (!lab.ready || lab.ended) return 0;
         lab.startAudio();
-        if (Module.labCard) Module.labCard.unlock();
+        if (Module.labCard) Module.labCard.unlock(!cardControl.hidden);
         const text = Module._web_key_text();
         const codeBytes = Module.stringToUTF8(code, text, 48);
         Module.stringToUTF8(key, text + codeBytes + 1, 64);

@@ -104,7 +104,10 @@ registerProcessor("lab-card", LabCard);
     }
 
     // From a user's gesture (a key, the page's control): the browser lets the card's sound run.
-    function unlock() {
+    // A page that will use the card makes its context here, in the gesture, so that it starts
+    // running in every browser.
+    function unlock(make) {
+        if (make) audioContext();
         if (context && context.state === "suspended") context.resume().catch(() => {});
     }
 
