@@ -103,18 +103,20 @@ test("a record holds both channels of the line input, with their ratio and phase
         assert.notEqual(opened.name, "", "the open input is named");
         // The generator: the sine on the left output, the right silent, and a change of
         // frequency and level that keeps the phase (no step between two samples).
-        await page.evaluate(() => {
+        // A tap on the card's output, on the audio thread (a script node on the page's thread could
+        // miss buffers).
+        await page.evaluate(async () => {
             const audio = Module.labCard.audio();
-            const tap = audio.createScriptProcessor(4096, 2, 2);
-            const silent = audio.createGain();
-            silent.gain.value = 0;
+            const source = "class Tap extends AudioWorkletProcessor { process(inputs) { const i = inputs[0];" +
+                " if (i.length > 1) this.port.postMessage([i[0].slice(), i[1].slice()]); return true; } }" +
+                " registerProcessor('tap', Tap);";
+            await audio.audioWorklet.addModule(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+            const tap = new AudioWorkletNode(audio, "tap", { numberOfOutputs: 0, channelCount: 2, channelCountMode: "explicit" });
             window.heard = [[], []];
-            tap.onaudioprocess = event => {
-                for (let c = 0; c < 2; ++c) window.heard[c].push(...event.inputBuffer.getChannelData(c));
+            tap.port.onmessage = event => {
+                for (let c = 0; c < 2; ++c) for (const x of event.data[c]) window.heard[c].push(x);
             };
             Module.labCard.node().connect(tap);
-            tap.connect(silent);
-            silent.connect(audio.destination);
         });
         assert.equal((await step("generator 1000 0.5")).fault, FAULT.NONE);
         await page.waitForFunction(() => window.heard[0].some(x => x !== 0) && window.heard[0].length > 24000, { timeout: 5000 });
