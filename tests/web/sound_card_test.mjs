@@ -198,10 +198,12 @@ test("the page's control grants access to the line input and picks one, once the
         const choice = await page.$eval("#card-input", e => e.options[2].value);
         await page.select("#card-input", choice);
         assert.match(await page.$eval("#status", e => e.textContent), /будет взят/);
-        // The choice is what the card opens when the program names no input.
+        // The choice is what the card opens when the program names no input; choosing another
+        // closes the card, for the program to open that one.
         assert.equal(await page.evaluate(() => Module.labCard.open("")), 0);
         assert.equal(await page.evaluate(() => Module.labCard.track().getSettings().deviceId), choice);
-        await page.evaluate(() => Module.labCard.close());
+        await page.select("#card-input", await page.$eval("#card-input", e => e.options[1].value));
+        assert.equal(await page.evaluate(() => Module.labCard.isOpen()), false);
     }, labSite.url);
 });
 

@@ -310,7 +310,14 @@ registerProcessor("lab-card", LabCard);
     return {
         FAULT, grant, names, open, close, isOpen, fault, generator, startRecord, recorded, takeRecord, endRecord, unlock,
         name: () => (isOpen() ? openName : ""),
-        choose(deviceId) { chosenId = deviceId || ""; },
+        // The page's choice of input; an open card of another input is closed, and the program
+        // opens the chosen one before its next reading.
+        choose(deviceId) {
+            chosenId = deviceId || "";
+            const track = stream ? stream.getAudioTracks()[0] : null;
+            const openId = track && track.getSettings ? track.getSettings().deviceId : "";
+            if (isOpen() && chosenId !== "" && openId !== chosenId) close();
+        },
         inputs,
         // For tests: the open input's track, the card's audio context and its node.
         track: () => (stream ? stream.getAudioTracks()[0] : null),
