@@ -121,8 +121,10 @@ private:
             {"recorded", counts.recorded, 20},
             {"deleted", counts.deleted, 5},
             {"chain changed", counts.rechained, 1},
-            {"full-table refusals checked", counts.refusalsChecked, 1},
-            {"manual entries", screens_.reached(Landmark::MANUAL_ENTRY), 1},
+            {"full-table refusals checked", counts.refusalsChecked, 2},
+            {"manual entries", screens_.reached(Landmark::MANUAL_ENTRY), 5},
+            {"right gradings", screens_.reached(Landmark::RIGHT_GRADING), 3},
+            {"wrong gradings", screens_.reached(Landmark::WRONG_GRADING), 2},
             {"recording questions", screens_.reached(Landmark::RECORD_QUESTION), 10},
             {"graphs", screens_.reached(Landmark::GRAPHS), 10},
         };

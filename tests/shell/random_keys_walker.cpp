@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
 #include "platform/headless/harness.h"
+#include "processing/sine_fit.h"
+#include "ui/menu.h"
 #include "results/results_table.h"
 
 namespace random_keys {
@@ -95,6 +99,26 @@ constexpr std::array<const char*, 13> LOAD_NAMES = {"a.dat",      "b.dat",    "t
 
 constexpr std::size_t RECENT_KEYS = 12;
 
+// How often the mode menu is answered with the manual path, whose screens are then answered
+// every time: the graded entry lies three screens deep.
+constexpr uint32_t MANUAL_PERCENT = 40;
+// How often the entry form gets the program's own fit, to be graded right.
+constexpr uint32_t RIGHT_PERCENT = 75;
+
+// A value in a field of the entry form: as many significant digits as fit.
+std::string fieldText(double value) {
+    char text[32];
+    for (int digits = 6; digits > 1; --digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::string_view(text).size() <= static_cast<std::size_t>(ui::DEFAULT_FIELD_LENGTH)) break;
+    }
+    return text;
+}
+
+bool onManualPath(Screen screen) {
+    return screen == Screen::MANUAL_HELP || screen == Screen::CURSOR || screen == Screen::MANUAL_ENTRY;
+}
+
 }  // namespace
 
 Walker::Walker(uint64_t seed, long keys, bool fileDialog, unitpeer::UnitPeer* unit)
@@ -124,7 +148,18 @@ void Walker::giveKeys(uint64_t now, Screen screen) {
         return;
     }
     if (unit_ != nullptr && random_.percent(5)) changeFault();
-    if (screen != Screen::OTHER && random_.percent(STEER_PERCENT) && gesture(now + randomPauseUs() / 4, screen)) return;
+    // The manual path, once chosen, is followed to the grading. In between (the program asks
+    // for a key before it shows the next screen) it gets a key that none of the path's screens
+    // acts on, so that no random key lands in the form.
+    manualPath_ = manualPath_ && (screen == Screen::OTHER || onManualPath(screen));
+    if (manualPath_ && screen == Screen::OTHER) {
+        push(now + random_.between(10'000, 100'000), random_.percent(50) ? bios::KEY_LEFT : bios::KEY_RIGHT);
+        --keysLeft_;
+        return;
+    }
+    if (screen != Screen::OTHER && (manualPath_ || random_.percent(STEER_PERCENT)) &&
+        gesture(now + randomPauseUs() / 4, screen))
+        return;
     const uint32_t kind = random_.below(100);
     if (kind < 5) {
         // A held key: the typematic repeats it faster than some screens take it; long enough
@@ -183,8 +218,24 @@ bool Walker::gesture(uint64_t at, Screen screen) {
                 type(at, random_.percent(50) ? bios::KEY_LEFT : bios::KEY_RIGHT);
             type(at, bios::KEY_ENTER);
             break;
-        case Screen::MEASUREMENT:
         case Screen::MODE_MENU:
+            // It opens on the automatic path; the manual one is above it.
+            if (random_.percent(MANUAL_PERCENT)) {
+                manualPath_ = true;
+                type(at, bios::KEY_UP);
+                type(at, bios::KEY_ENTER);
+            } else {
+                type(at, random_.percent(85) ? bios::KEY_ENTER : bios::KEY_ESC);
+            }
+            break;
+        case Screen::MANUAL_HELP:
+        case Screen::CURSOR:
+            for (uint32_t i = screen == Screen::CURSOR ? random_.below(4) : 0; i > 0; --i)
+                type(at, random_.pick(std::array{bios::KEY_LEFT, bios::KEY_RIGHT, bios::KEY_UP, bios::KEY_DOWN}));
+            type(at, random_.percent(95) ? bios::KEY_ENTER : bios::KEY_ESC);
+            break;
+        case Screen::MANUAL_ENTRY: typeEntry(at); break;
+        case Screen::MEASUREMENT:
         case Screen::AUTOMATIC_HELP:
         case Screen::FIT_RESULTS: type(at, random_.percent(90) ? bios::KEY_ENTER : bios::KEY_ESC); break;
         case Screen::RECORD_QUESTION:
@@ -209,9 +260,6 @@ bool Walker::gesture(uint64_t at, Screen screen) {
             type(at, bios::KEY_ENTER);
             type(at, bios::KEY_ENTER);
             break;
-        case Screen::MANUAL_HELP:
-        case Screen::CURSOR:
-        case Screen::MANUAL_ENTRY:
         case Screen::FULL_TABLE:
         case Screen::OTHER: break;
     }
@@ -238,6 +286,33 @@ void Walker::typeNumber(uint64_t& at, int16_t highest) {
     std::string text = random_.percent(3) ? "q" : std::to_string(value);
     text.resize(std::max<std::size_t>(text.size(), 3), ' ');
     typeText(at, text);
+    type(at, bios::KEY_ENTER);
+}
+
+// The entry form's three fields, each typed over in full (HOME first, for a field already open)
+// and left with DOWN, then "Да": mostly
+// the program's own fit of the experiment, so that it is graded right, otherwise a frequency or
+// a phase difference well off.
+void Walker::typeEntry(uint64_t& at) {
+    const experiment::SignalSet& s = experiment::signalSet;
+    const std::optional<processing::ProcessingResult> fit =
+        processing::fitSignalPair(s.time, s.input, s.output, experiment::circuitKind);
+    double frequency = fit ? fit->frequency : random_.between(1, 2000);
+    const double ratio = fit ? fit->amplitudeRatio : 1.0;
+    double phaseDifference = fit ? fit->phaseDifference : 0.0;
+    if (!random_.percent(RIGHT_PERCENT)) {
+        if (random_.percent(50))
+            frequency *= random_.percent(50) ? 1.5 : 0.5;
+        else
+            phaseDifference += random_.percent(50) ? 60.0 : -60.0;
+    }
+    for (const double value : {frequency, ratio, phaseDifference}) {
+        std::string text = fieldText(value);
+        text.resize(ui::DEFAULT_FIELD_LENGTH, ' ');
+        type(at, bios::KEY_HOME);
+        typeText(at, text);
+        type(at, bios::KEY_DOWN);
+    }
     type(at, bios::KEY_ENTER);
 }
 

@@ -70,6 +70,7 @@ private:
     void type(uint64_t& at, uint16_t code);
     void typeText(uint64_t& at, const std::string& text);
     void typeNumber(uint64_t& at, int16_t highest);
+    void typeEntry(uint64_t& at);
     bool allowed(uint16_t code) const;
     uint16_t randomKey();
     uint16_t anyKey();
@@ -81,6 +82,7 @@ private:
     long keysLeft_;
     bool fileDialog_;
     unitpeer::UnitPeer* unit_;
+    bool manualPath_ = false;  // the mode menu was sent down the manual path
     bool ending_ = false;
     int endKeys_ = 0;
     std::deque<Given> recent_;
