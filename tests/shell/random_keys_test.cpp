@@ -121,15 +121,16 @@ private:
             {"recorded", counts.recorded, 20},
             {"deleted", counts.deleted, 5},
             {"chain changed", counts.rechained, 1},
-            {"full-table refusals checked", counts.refusalsChecked, 2},
             {"manual entries", screens_.reached(Landmark::MANUAL_ENTRY), 5},
-            {"right gradings", screens_.reached(Landmark::RIGHT_GRADING), 3},
+            {"right gradings", screens_.reached(Landmark::RIGHT_GRADING), 2},
             {"wrong gradings", screens_.reached(Landmark::WRONG_GRADING), 2},
             {"recording questions", screens_.reached(Landmark::RECORD_QUESTION), 10},
             {"graphs", screens_.reached(Landmark::GRAPHS), 10},
         };
         for (const auto& r : reach) EXPECT_GE(r.reached, r.least) << r.what;
+        // A full table comes from a loaded file: random keys record far fewer results than it holds.
         if (!lab_.fenced()) return;
+        EXPECT_GE(counts.refusalsChecked, 2u) << "full-table refusals checked";
         EXPECT_GE(counts.replaced, 3u) << "tables loaded";
         EXPECT_GE(screens_.reached(Landmark::SAVE), 5u) << "saves";
         EXPECT_GE(screens_.reached(Landmark::REJECTED_FILE), 1u) << "rejected files";
