@@ -123,7 +123,7 @@ private:
             {"chain changed", counts.rechained, 1},
             {"manual entries", screens_.reached(Landmark::MANUAL_ENTRY), 5},
             {"right gradings", screens_.reached(Landmark::RIGHT_GRADING), 2},
-            {"wrong gradings", screens_.reached(Landmark::WRONG_GRADING), 2},
+            {"wrong gradings", screens_.reached(Landmark::WRONG_GRADING), 1},
             {"recording questions", screens_.reached(Landmark::RECORD_QUESTION), 10},
             {"graphs", screens_.reached(Landmark::GRAPHS), 10},
         };

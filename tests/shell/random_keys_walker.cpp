@@ -102,6 +102,9 @@ constexpr std::size_t RECENT_KEYS = 12;
 // How often the mode menu is answered with the manual path, whose screens are then answered
 // every time: the graded entry lies three screens deep.
 constexpr uint32_t MANUAL_PERCENT = 40;
+// Keys in a row that the manual path gives where it cannot tell the screen; past them (the
+// path was left on a screen the walk does not know) the walk goes on at random.
+constexpr int MANUAL_PATH_WAITS = 3;
 // How often the entry form gets the program's own fit, to be graded right.
 constexpr uint32_t RIGHT_PERCENT = 75;
 
@@ -148,11 +151,14 @@ void Walker::giveKeys(uint64_t now, Screen screen) {
         return;
     }
     if (unit_ != nullptr && random_.percent(5)) changeFault();
-    // The manual path, once chosen, is followed to the grading. In between (the program asks
-    // for a key before it shows the next screen) it gets a key that none of the path's screens
-    // acts on, so that no random key lands in the form.
-    manualPath_ = manualPath_ && (screen == Screen::OTHER || onManualPath(screen));
+    // The manual path, once chosen, is followed to the form. In between (the program looks for
+    // a key while it draws the next screen) it gets a key that none of the path's screens acts
+    // on, so that no random key lands in the form; a few of them in a row end the path.
+    manualPath_ =
+        manualPath_ && (screen == Screen::OTHER ? manualPathWaits_ < MANUAL_PATH_WAITS : onManualPath(screen));
+    if (manualPath_ && screen != Screen::OTHER) manualPathWaits_ = 0;
     if (manualPath_ && screen == Screen::OTHER) {
+        ++manualPathWaits_;
         push(now + random_.between(10'000, 100'000), random_.percent(50) ? bios::KEY_LEFT : bios::KEY_RIGHT);
         --keysLeft_;
         return;
@@ -222,6 +228,7 @@ bool Walker::gesture(uint64_t at, Screen screen) {
             // It opens on the automatic path; the manual one is above it.
             if (random_.percent(MANUAL_PERCENT)) {
                 manualPath_ = true;
+                manualPathWaits_ = 0;
                 type(at, bios::KEY_UP);
                 type(at, bios::KEY_ENTER);
             } else {
@@ -234,7 +241,10 @@ bool Walker::gesture(uint64_t at, Screen screen) {
                 type(at, random_.pick(std::array{bios::KEY_LEFT, bios::KEY_RIGHT, bios::KEY_UP, bios::KEY_DOWN}));
             type(at, random_.percent(95) ? bios::KEY_ENTER : bios::KEY_ESC);
             break;
-        case Screen::MANUAL_ENTRY: typeEntry(at); break;
+        case Screen::MANUAL_ENTRY:
+            typeEntry(at);
+            manualPath_ = false;
+            break;
         case Screen::MEASUREMENT:
         case Screen::AUTOMATIC_HELP:
         case Screen::FIT_RESULTS: type(at, random_.percent(90) ? bios::KEY_ENTER : bios::KEY_ESC); break;
@@ -251,8 +261,14 @@ bool Walker::gesture(uint64_t at, Screen screen) {
                  random_.pick(std::array{bios::KEY_INS, bios::KEY_INS, bios::KEY_DEL, bios::KEY_ENTER, bios::KEY_LEFT,
                                          bios::KEY_RIGHT, bios::KEY_TAB, bios::KEY_F10, bios::KEY_F2, bios::KEY_ESC}));
             break;
-        case Screen::RECORD_NUMBER: typeNumber(at, table.resultCount); break;
+        case Screen::RECORD_NUMBER: lastRecordTyped_ = typeNumber(at, table.resultCount); break;
         case Screen::CHAIN_NUMBER:
+            // Another chain than the record's, so that a change changes something.
+            typeNumber(at, table.lastChainNumber,
+                       lastRecordTyped_ >= 1 && lastRecordTyped_ <= table.resultCount
+                           ? table.chainNumber[lastRecordTyped_ - 1]
+                           : 0);
+            break;
         case Screen::SHOWN_CHAIN_NUMBER: typeNumber(at, table.lastChainNumber); break;
         case Screen::SAVE_DIALOG:
         case Screen::LOAD_DIALOG:
@@ -278,15 +294,18 @@ void Walker::typeText(uint64_t& at, const std::string& text) {
     for (char c : text) type(at, charKey(c));
 }
 
-// A number into a three-character field: mostly one that exists, now and then one that does not.
-void Walker::typeNumber(uint64_t& at, int16_t highest) {
+// A number into a three-character field: mostly one that exists (other than avoid where there
+// is another), now and then one that does not. Returns the number typed, 0 for none.
+int Walker::typeNumber(uint64_t& at, int16_t highest, int avoid) {
     int value = highest >= 1 && random_.percent(85) ? static_cast<int>(random_.between(1, highest))
                 : random_.percent(50)               ? static_cast<int>(random_.between(0, 999))
                                                     : 0;
+    if (value == avoid && highest >= 2 && value <= highest) value = value % highest + 1;
     std::string text = random_.percent(3) ? "q" : std::to_string(value);
     text.resize(std::max<std::size_t>(text.size(), 3), ' ');
     typeText(at, text);
     type(at, bios::KEY_ENTER);
+    return text[0] == 'q' ? 0 : value;
 }
 
 // The entry form's three fields, each typed over in full (HOME first, for a field already open)

@@ -69,7 +69,7 @@ private:
     bool gesture(uint64_t at, Screen screen);
     void type(uint64_t& at, uint16_t code);
     void typeText(uint64_t& at, const std::string& text);
-    void typeNumber(uint64_t& at, int16_t highest);
+    int typeNumber(uint64_t& at, int16_t highest, int avoid = 0);
     void typeEntry(uint64_t& at);
     bool allowed(uint16_t code) const;
     uint16_t randomKey();
@@ -83,6 +83,8 @@ private:
     bool fileDialog_;
     unitpeer::UnitPeer* unit_;
     bool manualPath_ = false;  // the mode menu was sent down the manual path
+    int manualPathWaits_ = 0;  // keys it gave in a row on screens it could not tell
+    int lastRecordTyped_ = 0;  // the record number typed last, for the chain typed after it
     bool ending_ = false;
     int endKeys_ = 0;
     std::deque<Given> recent_;
