@@ -53,7 +53,7 @@ void Invariants::startRun(const std::filesystem::path& root) {
     runStartPrevious_ = stateOf(root_ / results::AUTOSAVE_PREVIOUS_FILE);
     lastAutosave_ = runStartAutosave_;
     previousRunRecords_ = std::move(runRecords_);
-    runRecords_.clear();
+    runRecords_ = recordTexts(results::resultsTable);
     autosaveTouched_ = false;
     tableChangedInRun_ = false;
 }
@@ -147,7 +147,8 @@ void Invariants::checkAutosave(std::ostringstream& problem) {
             problem << "the previous run's autosave is not kept in " << results::AUTOSAVE_PREVIOUS_FILE << "; ";
     }
     const results::ResultsTable& table = results::resultsTable;
-    runRecords_.merge(recordTexts(table));
+    // The records change only with the table; formatting 300 of them at every key would not be cheap.
+    if (tableChangedNow_) runRecords_.merge(recordTexts(table));
     if (changed) checkNothingLost(problem);
     if (!changed || !(autosaveTouched_ || tableChangedInRun_)) return;
     if (table.resultCount == 0) {
