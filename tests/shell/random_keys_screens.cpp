@@ -1,6 +1,8 @@
 // Telling the screen and the landmarks from the text log.
 #include "random_keys_screens.h"
 
+#include "platform/lang.h"
+
 #include "platform/cp866.h"
 
 namespace random_keys {
@@ -21,8 +23,10 @@ constexpr std::array<const char*, LANDMARK_COUNT> LABELS = {
 const char* labelOf(Landmark landmark) { return LABELS[static_cast<std::size_t>(landmark)]; }
 
 ScreenRecogniser::ScreenRecogniser(const RecognisedTexts& texts) {
-    for (const ScreenText& t : texts.screens) screenTexts_.emplace_back(t.screen, cp866::fromUtf8(t.utf8));
-    for (const LandmarkText& t : texts.landmarks) landmarkTexts_.emplace_back(t.landmark, cp866::fromUtf8(t.utf8));
+    // The program draws the current language's text of each source text.
+    const auto shown = [](const char* utf8) { return std::string(lang::shown(cp866::fromUtf8(utf8).c_str())); };
+    for (const ScreenText& t : texts.screens) screenTexts_.emplace_back(t.screen, shown(t.utf8));
+    for (const LandmarkText& t : texts.landmarks) landmarkTexts_.emplace_back(t.landmark, shown(t.utf8));
 }
 
 void ScreenRecogniser::read(const std::vector<headless::TextEntry>& log) {

@@ -57,6 +57,7 @@ const RecognisedTexts& russianTexts();
 
 class ScreenRecogniser {
 public:
+    // Tells the screens by the texts as the current language shows them (made at construction).
     explicit ScreenRecogniser(const RecognisedTexts& texts);
 
     // Reads the texts drawn since the last request (the caller clears the log after each).

@@ -16,11 +16,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "link/unit_peer.h"
+#include "platform/cp866.h"
+#include "platform/lang.h"
 #include "platform/headless/serial_peer.h"
 #include "random_keys_invariants.h"
 #include "random_keys_lab.h"
@@ -36,6 +39,8 @@ using random_keys::Landmark;
 // Keys of each mode in the normal suite: a few seconds of a release build.
 constexpr long DEFAULT_KEYS = 30000;
 constexpr uint64_t DEFAULT_SEED = 20261228;
+// The English interface's run is short: the walk is the same, only the texts differ.
+constexpr long ENGLISH_KEYS = 8000;
 
 // The longest the program goes without looking at the keyboard: a note of the title melody at
 // its slowest tempo (the tempo stops at the largest 16-bit number of milliseconds), with a second
@@ -68,15 +73,19 @@ protected:
         apparatus::resetLink();
         apparatus::operatingMode = apparatus::OPERATING_MODE_START;
         results::stopAutosave();
+        lang::select("ru");
         lab_.close();
         ShellTest::TearDown();
     }
 
     // Runs the program again and again until the keys are used up and the ESCs have ended it.
-    void run(bool apparatusMode) {
+    void run(bool apparatusMode, const char* language = "ru", long defaultKeys = DEFAULT_KEYS) {
         apparatus_ = apparatusMode;
+        ASSERT_TRUE(lang::select(language));
+        translated_ = lang::current() != "ru";
+        screens_ = random_keys::ScreenRecogniser(random_keys::russianTexts());
         seed_ = static_cast<uint64_t>(environmentNumber("RESONANCE_RANDOM_SEED", DEFAULT_SEED));
-        count_ = environmentNumber("RESONANCE_RANDOM_KEYS", DEFAULT_KEYS);
+        count_ = environmentNumber("RESONANCE_RANDOM_KEYS", defaultKeys);
         walker_.emplace(seed_, count_, lab_.fenced(), apparatus_ ? &peer_ : nullptr);
         int runs = 0;
         for (;;) {
@@ -105,7 +114,12 @@ protected:
                     walker_->keysGiven(), runs, walker_->endKeys(),
                     lab_.fenced() ? "" : "; F2 and F10 left out, as the root cannot be changed");
         std::printf("  reached: %s\n  records: %s\n", screens_.summary().c_str(), invariants_.summary().c_str());
-        if (seed_ == DEFAULT_SEED && count_ == DEFAULT_KEYS) expectReach();
+        if (seed_ != DEFAULT_SEED || count_ != defaultKeys) return;
+        if (translated_) {
+            expectTranslatedReach();
+        } else {
+            expectReach();
+        }
     }
 
 private:
@@ -136,6 +150,27 @@ private:
         EXPECT_GE(screens_.reached(Landmark::REJECTED_FILE), 1u) << "rejected files";
     }
 
+    // A short run in another language: the walk still finds its way through the screens.
+    void expectTranslatedReach() const {
+        EXPECT_GE(invariants_.counts().recorded, 5u) << "recorded";
+        EXPECT_GE(screens_.reached(Landmark::MANUAL_ENTRY), 1u) << "manual entries";
+        EXPECT_GE(screens_.reached(Landmark::RECORD_QUESTION), 1u) << "recording questions";
+        EXPECT_GE(screens_.reached(Landmark::GRAPHS), 1u) << "graphs";
+    }
+
+    // In another language no Russian letter reaches the screen (CP866 0x80..0xAF, 0xE0..0xF1).
+    static bool drawsRussian(const std::vector<headless::TextEntry>& log, std::string& text) {
+        for (const headless::TextEntry& e : log)
+            for (const char c : e.text) {
+                const auto b = static_cast<unsigned char>(c);
+                if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1)) {
+                    text = cp866::toUtf8(e.text);
+                    return true;
+                }
+            }
+        return false;
+    }
+
     void startProgram() {
         headless::Options options;
         options.adapter = walker_->pickAdapter();
@@ -161,6 +196,9 @@ private:
     void nextKeys() {
         if (!failure_.empty()) return;
         screens_.read(headless::textLog());
+        std::string russian;
+        if (translated_ && drawsRussian(headless::textLog(), russian)) fail("a Russian text was drawn: " + russian);
+        if (!failure_.empty()) return;
         std::ostringstream problem;
         invariants_.check(screens_, problem);
         if (!problem.str().empty()) fail(problem.str());
@@ -186,6 +224,7 @@ private:
     random_keys::ScreenRecogniser screens_{random_keys::russianTexts()};
     random_keys::Invariants invariants_;
     bool apparatus_ = false;
+    bool translated_ = false;
     uint64_t seed_ = DEFAULT_SEED;
     long count_ = 0;
     std::string failure_;
@@ -194,6 +233,10 @@ private:
 TEST_F(RandomKeys, Simulation) { run(false); }
 
 TEST_F(RandomKeys, ApparatusWithAUnitWhoseFaultChanges) { run(true); }
+
+TEST_F(RandomKeys, SimulationInEnglish) { run(false, "en", ENGLISH_KEYS); }
+
+TEST_F(RandomKeys, ApparatusInEnglish) { run(true, "en", ENGLISH_KEYS); }
 
 // The watch on unread keys itself: a program that never looks at its keys is caught.
 TEST_F(RandomKeys, AKeyLeftUnreadIsCaught) {
