@@ -11,17 +11,27 @@ target_link_libraries(platform_web PUBLIC platform)
 set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_PAGE_FILES lab.js lab.css lang.js)
 
-add_executable(resonance src/main_web.cpp $<TARGET_OBJECTS:start_mode_simulation>)
-target_link_libraries(resonance PRIVATE shell platform_web)
-# Waits yield to the browser through Asyncify; its saved stacks must hold the deepest wait of the
-# program (a screen inside a menu inside the main loop).
-target_link_options(resonance PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
-  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js)
-set_target_properties(resonance PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js)
-set_target_properties(resonance PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+# Two programs: the Simulation page (index.html) and the Apparatus page (apparatus.html), whose
+# unit is the sound card.
+foreach(program resonance resonance-apparatus)
+  set(mode simulation)
+  if(program STREQUAL "resonance-apparatus")
+    set(mode apparatus)
+  endif()
+  add_executable(${program} src/main_web.cpp $<TARGET_OBJECTS:start_mode_${mode}>)
+  target_link_libraries(${program} PRIVATE shell platform_web)
+  # Waits yield to the browser through Asyncify; its saved stacks must hold the deepest wait of
+  # the program (a screen inside a menu inside the main loop).
+  target_link_options(${program} PRIVATE
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
+    -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js"
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js")
+  set_target_properties(${program} PROPERTIES LINK_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/platform/web/storage.js;${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js"
+    RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+endforeach()
 set(web_page_outputs)
 foreach(file ${WEB_PAGE_FILES})
   add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/${file}
@@ -33,13 +43,16 @@ endforeach()
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 find_program(BROTLI_EXECUTABLE brotli)
 if(NOT BROTLI_EXECUTABLE)
+  message(STATUS "brotli not found: the page gets .gz copies only (Debian package brotli)")
   set(BROTLI_EXECUTABLE "")
 endif()
-add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/resonance.wasm.gz
+add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/apparatus.html ${WEB_OUTPUT_DIR}/resonance.wasm.gz
   COMMAND ${CMAKE_COMMAND} -DPAGE_SOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT_DIR=${WEB_OUTPUT_DIR}
           -DGZIP=${GZIP_EXECUTABLE} -DBROTLI=${BROTLI_EXECUTABLE} -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  DEPENDS resonance ${web_page_outputs} ${PAGE_TEXTS} ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake)
-add_custom_target(web_page ALL DEPENDS ${web_page_outputs} ${WEB_OUTPUT_DIR}/index.html ${PAGE_TEXTS})
+  DEPENDS resonance resonance-apparatus ${web_page_outputs} ${PAGE_TEXTS} ${CMAKE_SOURCE_DIR}/web/index.html
+          ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake)
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs} ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/apparatus.html
+                  ${PAGE_TEXTS})
 
 if(RESONANCE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/CMakeLists.txt)
   enable_testing()

@@ -1,9 +1,14 @@
-# Script (cmake -P) run after the page's files are built: writes index.html with the version of
-# this build (so that a browser never mixes a new page with an old cached .wasm) and the size of
-# the .wasm (for the loading line), then precompressed copies (.gz, and .br when brotli is
-# there) beside each file for servers that send them as they are.
+# Script (cmake -P) run after the page's files are built: writes the two pages (index.html for
+# Simulation, apparatus.html for Apparatus with the sound card), each with the version of this
+# build (so that a browser never mixes a new page with an old cached .wasm), its program and the
+# size of its .wasm (for the loading line), then precompressed copies (.gz, and .br when brotli
+# is there) beside each file for servers that send them as they are.
 # Variables: PAGE_SOURCE (web/index.html), OUT_DIR, GZIP, BROTLI (may be empty).
-set(page_files resonance.wasm resonance.js lab.js lab.css lang.js page_texts.js)
+set(shared_files lab.js lab.css lang.js page_texts.js)
+set(page_files ${shared_files})
+foreach(program resonance resonance-apparatus)
+  list(APPEND page_files ${program}.wasm ${program}.js)
+endforeach()
 set(hashes "")
 foreach(file ${page_files})
   file(SHA256 ${OUT_DIR}/${file} hash)
@@ -11,10 +16,19 @@ foreach(file ${page_files})
 endforeach()
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 12 LAB_VERSION)
-file(SIZE ${OUT_DIR}/resonance.wasm LAB_WASM_BYTES)
-configure_file(${PAGE_SOURCE} ${OUT_DIR}/index.html @ONLY)
+foreach(page index apparatus)
+  if(page STREQUAL "index")
+    set(LAB_MODE simulation)
+    set(LAB_PROGRAM resonance)
+  else()
+    set(LAB_MODE apparatus)
+    set(LAB_PROGRAM resonance-apparatus)
+  endif()
+  file(SIZE ${OUT_DIR}/${LAB_PROGRAM}.wasm LAB_WASM_BYTES)
+  configure_file(${PAGE_SOURCE} ${OUT_DIR}/${page}.html @ONLY)
+endforeach()
 
-foreach(file ${page_files} index.html)
+foreach(file ${page_files} index.html apparatus.html)
   execute_process(COMMAND ${GZIP} -9 -n -f -k ${OUT_DIR}/${file} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "gzip of ${file} failed")

@@ -79,6 +79,28 @@ function readable(text) {
         /[\u0400-\u04ff]/.test(word) ? word.replace(/[A-Za-z]/g, c => LOOKALIKES[c] || c) : word).replace(/\s+/g, " ").trim();
 }
 
+// What the screen on show is called, from the texts drawn since it was cleared: its heading, the
+// first run of large texts (the bitmap font from size 2, the stroked font at any size; a line
+// that grows size by size counts once), or on a screen without one its first line.
+const BITMAP_FONT = 0;
+function newScreenTitle() {
+    return { heading: [], headingDone: false, firstLine: "" };
+}
+function titleAfterText(title, line, style) {
+    if (line === "") return title;
+    const large = !!style && (style.font !== BITMAP_FONT || style.size >= 2);
+    if (large && !title.headingDone) {
+        if (!title.heading.includes(line)) title.heading.push(line);
+    } else {
+        if (title.heading.length > 0) title.headingDone = true;
+        if (title.firstLine === "") title.firstLine = line;
+    }
+    return title;
+}
+function titleText(title) {
+    return title.heading.length > 0 ? title.heading.join(" ") : title.firstLine;
+}
+
 // The program's notices end in "!!!" ("Данные записаны на файл!!!", "Hет данных !!!").
 function isNotice(text) {
     return /!!!\s*$/.test(text);
@@ -99,7 +121,10 @@ function uploadName(name) {
     return cleaned;
 }
 
-if (typeof module !== "undefined") module.exports = { modifierBits, pictureScale, arrange, loadingText, readable, isNotice, uploadName, storageStatus, MAX_UPLOAD_BYTES };
+if (typeof module !== "undefined") {
+    module.exports = { modifierBits, pictureScale, arrange, loadingText, readable, newScreenTitle, titleAfterText, titleText,
+                       isNotice, uploadName, storageStatus, MAX_UPLOAD_BYTES };
+}
 
 // The page's own key for its help: the program has no use for F9.
 const HELP_KEY = "F9";
@@ -109,7 +134,8 @@ const PAD_REPEATS = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", 
 
 // The audio worklet plays the buffers the program renders on the page's thread, in order. It
 // asks for them by its own clock, as the script node did: one as it starts (or starts again
-// after a rest, which drops what was queued) and one as each buffer ends. With
+// after a rest, which drops what was queued or asked for) and one as each buffer ends, each with the audio
+// frame where that buffer will begin (a gap where no buffer had come moves the later ones). With
 // `trace` it also reports where each buffer began and where each tone began after silence (32
 // samples below 1 % of the speaker's level, the tone above 10 %), on the audio clock.
 const SPEAKER_WORKLET = `
@@ -122,6 +148,8 @@ class LabSpeaker extends AudioWorkletProcessor {
         this.dues = [];  // for the trace: when each buffer's first sample was due, in the page's time
         this.offset = 0;
         this.started = false;
+        this.endFrame = 0;  // where the buffer asked for next will begin
+        this.stretch = 0;   // counts the rests: buffers asked for before the last one are dropped
         this.quiet = 32;  // quiet samples before the one played next
         this.trace = false;
         this.port.onmessage = event => {
@@ -131,11 +159,16 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.dues = [];
                 this.offset = 0;
                 this.started = false;
-            } else {
+                ++this.stretch;
+            } else if (event.data.stretch === this.stretch) {
                 this.queue.push(event.data.samples);
                 this.dues.push(event.data.dueMs);
             }
         };
+    }
+    ask(fresh) {
+        this.port.postMessage({ need: 1, playsAt: this.endFrame / sampleRate, fresh, stretch: this.stretch });
+        this.endFrame += this.frames;
     }
     process(inputs, outputs) {
         const out = outputs[0][0];
@@ -147,7 +180,8 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.queue.push(new Float32Array(this.frames));
                 this.dues.push(undefined);
             }
-            this.port.postMessage({ need: 1, playsAt: (currentFrame + this.ahead * this.frames - this.frames) / sampleRate });
+            this.endFrame = currentFrame + (this.ahead - 1) * this.frames;
+            this.ask(true);
         }
         let i = 0;
         while (i < out.length && this.queue.length > 0) {
@@ -172,11 +206,14 @@ class LabSpeaker extends AudioWorkletProcessor {
                 this.queue.shift();
                 this.dues.shift();
                 this.offset = 0;
-                this.port.postMessage({ need: 1 });
+                this.ask(false);
             }
         }
-        // Nothing queued: the page's thread was late, and the gap is heard as silence.
-        if (i < out.length && this.trace) this.port.postMessage({ underrun: out.length - i });
+        if (i < out.length) {
+            // Nothing queued: the page's thread was late, and the gap is heard as silence.
+            this.endFrame += out.length - i;
+            if (this.trace) this.port.postMessage({ underrun: out.length - i });
+        }
         out.fill(0, i);
         return true;
     }
@@ -225,6 +262,9 @@ if (typeof document !== "undefined") {
         timer: 0,
         audio: null,
         silentBuffers: 0,
+        // The stretches of sound between rests, counted; the script node's next buffer starts one.
+        audioStretch: 0,
+        audioRested: false,
         // Measurements for the page test: when the first frame with colour reached the canvas.
         firstColouredMs: 0,
         presents: 0,
@@ -232,8 +272,8 @@ if (typeof document !== "undefined") {
         soundingBuffers: 0,
         keysToProgram: 0,
         keyWaits: 0,
-        // The next text drawn after a key names what the screen shows, for the canvas's label.
-        titleOpen: true,
+        // What the screen on show is called, for the canvas's label.
+        screenTitle: newScreenTitle(),
         // Tone starts for the audio measurement: set to an array to collect them.
         toneTrace: null,
 
@@ -290,16 +330,16 @@ if (typeof document !== "undefined") {
                 ? "Программа завершила работу. Чтобы начать снова, обновите страницу."
                 : "Программа завершилась с ошибкой " + exitCode + ".";
         },
-        textDrawn(text) {
-            if (this.onText) this.onText(text);
+        textDrawn(text, style) {
+            if (this.onText) this.onText(text, style);
             const line = readable(text);
             if (line === "") return;
             if (isNotice(line)) announce(line);
-            if (this.titleOpen) {
-                this.titleOpen = false;
-                canvas.setAttribute("aria-label", PROGRAM_NAME + ": " + line);
-            }
+            const title = titleText(titleAfterText(this.screenTitle, line, style));
+            const label = title === "" ? PROGRAM_NAME : PROGRAM_NAME + ": " + title;
+            if (canvas.getAttribute("aria-label") !== label) canvas.setAttribute("aria-label", label);
         },
+        screenCleared() { this.screenTitle = newScreenTitle(); },
         toneStarted(perfMs) {
             if (this.toneTrace) this.toneTrace.push({ stampMs: perfMs });
         },
@@ -316,31 +356,29 @@ if (typeof document !== "undefined") {
             const restAfter = Math.ceil(audio.sampleRate / AUDIO_FRAMES);
             // When the first sample of the buffer last rendered was due, in the page's time.
             const dueMs = () => performance.now() - Module._web_audio_last_start_age_us() / 1000;
-            // Where the audio clock is heard, in the page's time (the audio clock when it cannot say).
-            const pageMs = contextSeconds => {
-                const at = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-                // Before the output has begun it has no timestamp yet: not known.
-                if (!at || !(at.performanceTime > 0) || !Number.isFinite(at.contextTime)) return NaN;
-                return at.performanceTime + (contextSeconds - at.contextTime) * 1000;
-            };
-            // A buffer whose first sample is heard at contextSeconds on the audio clock.
-            const render = contextSeconds => {
-                const sounding = Module._web_audio_render((pageMs(contextSeconds) - performance.now()) * 1000);
+            // A buffer whose first sample lies at contextSeconds on the audio clock; fresh: the
+            // first since the sound started or rested.
+            const render = (contextSeconds, fresh) => {
+                if (fresh) ++this.audioStretch;
+                const sounding = Module._web_audio_render(contextSeconds * 1e6, fresh ? 1 : 0);
                 this.silentBuffers = sounding ? 0 : this.silentBuffers + 1;
                 if (sounding) ++this.soundingBuffers;
                 if (this.silentBuffers > restAfter && audio.state === "running") {
                     audio.suspend();
-                    if (this.audioNode && this.audioNode.port) this.audioNode.port.postMessage("rest");
                 }
                 return Module.HEAPF32.subarray(samples, samples + AUDIO_FRAMES);
             };
+            // For the audio measurement: times on the audio clock, with where the audio clock
+            // was heard then (the output's timestamp settles only after the output has begun).
+            const heardOffsetMs = () => {
+                const at = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+                return at && at.performanceTime > 0 && Number.isFinite(at.contextTime) ? at.performanceTime - at.contextTime * 1000 : NaN;
+            };
             const traceTone = contextSeconds => {
-                const heardMs = pageMs(contextSeconds);
-                if (this.toneTrace && Number.isFinite(heardMs)) this.toneTrace.push({ heardMs });
+                if (this.toneTrace) this.toneTrace.push({ toneAt: contextSeconds, offsetMs: heardOffsetMs(), stretch: this.audioStretch });
             };
             const traceBuffer = (contextSeconds, due) => {
-                const lateMs = pageMs(contextSeconds) - due;
-                if (this.toneTrace && Number.isFinite(lateMs)) this.toneTrace.push({ bufferLateMs: lateMs });
+                if (this.toneTrace) this.toneTrace.push({ bufferAt: contextSeconds, dueMs: due, offsetMs: heardOffsetMs(), stretch: this.audioStretch });
             };
             // An audio worklet where the browser has one (secure pages); the script node elsewhere.
             const forceScript = new URLSearchParams(location.search).get("audio") === "script";
@@ -352,45 +390,87 @@ if (typeof document !== "undefined") {
                         numberOfInputs: 0, outputChannelCount: [1], processorOptions: { ahead: QUEUED_BUFFERS, frames: AUDIO_FRAMES } });
                     node.port.onmessage = event => {
                         if (event.data.need) {
-                            for (let i = 0; i < event.data.need; ++i) {
-                                const samples = render(event.data.playsAt + (i * AUDIO_FRAMES) / audio.sampleRate).slice();
-                                node.port.postMessage({ samples, dueMs: this.toneTrace ? dueMs() : undefined }, [samples.buffer]);
-                            }
+                            const samples = render(event.data.playsAt, event.data.fresh).slice();
+                            node.port.postMessage({ samples, dueMs: this.toneTrace ? dueMs() : undefined, stretch: event.data.stretch }, [samples.buffer]);
                         }
                         else if (event.data.toneAt !== undefined) traceTone(event.data.toneAt);
                         else if (event.data.bufferAt !== undefined) traceBuffer(event.data.bufferAt, event.data.dueMs);
                         else if (event.data.underrun && this.toneTrace) this.toneTrace.push({ underrun: event.data.underrun });
                     };
                     if (this.toneTrace) node.port.postMessage("trace");
-                    node.connect(audio.destination);
                     this.audioNode = node;
+                    this.routeSpeaker();
                 }).catch(error => console.warn("sound: " + error));
             } else {
                 const node = audio.createScriptProcessor(AUDIO_FRAMES, 0, 1);
                 let quiet = 32;
+                // The node's playbackTime wanders by render quanta from buffer to buffer, while
+                // its buffers play back to back: a buffer lies where the first of its stretch
+                // did, plus the buffers since.
+                let firstAt = 0, since = 0;
                 node.onaudioprocess = event => {
+                    const fresh = this.audioRested || since === 0;
+                    if (fresh) {
+                        this.audioRested = false;
+                        firstAt = event.playbackTime;
+                        since = 0;
+                    }
+                    const at = firstAt + (since++ * AUDIO_FRAMES) / audio.sampleRate;
                     const out = event.outputBuffer.getChannelData(0);
-                    out.set(render(event.playbackTime));
+                    out.set(render(at, fresh));
                     if (!this.toneTrace) return;
-                    traceBuffer(event.playbackTime, dueMs());
+                    traceBuffer(at, dueMs());
                     for (let i = 0; i < out.length; ++i) {
                         const level = Math.abs(out[i]);
                         if (level < 0.003) ++quiet;
                         else if (level >= 0.03) {
-                            if (quiet >= 32) traceTone(event.playbackTime + i / audio.sampleRate);
+                            if (quiet >= 32) traceTone(at + i / audio.sampleRate);
                             quiet = 0;
                         }
                     }
                 };
-                node.connect(audio.destination);
                 this.audioNode = node;
+                this.routeSpeaker();
             }
             // The hint about the sound has done its work; a line about the files stays.
             if (status.textContent === soundHint) status.textContent = "";
         },
+        // What was queued before a rest was made for a time long gone: the node starts afresh.
+        // While the sound card drives the circuit from the left output, the speaker keeps to the right.
+        speakerRight: false,
+        speakerOffLeft(on) {
+            this.speakerRight = on;
+            this.routeSpeaker();
+        },
+        routeSpeaker() {
+            const node = this.audioNode, audio = this.audio;
+            if (!node || !audio) return;
+            node.disconnect();
+            if (!this.speakerRight) {
+                node.connect(audio.destination);
+                return;
+            }
+            if (!this.rightOnly) {
+                this.rightOnly = audio.createChannelMerger(2);
+                this.rightOnly.connect(audio.destination);
+            }
+            node.connect(this.rightOnly, 0, 1);
+        },
         wakeAudio() {
             this.silentBuffers = 0;
-            if (this.audio && this.audio.state === "suspended") this.audio.resume();
+            if (!this.audio || this.audio.state !== "suspended") return;
+            this.audioRested = true;
+            if (this.audioNode && this.audioNode.port) this.audioNode.port.postMessage("rest");
+            this.audio.resume();
+        },
+
+        // The program uses the sound card: the page's control for it shows.
+        cardWanted() {
+            if (cardControl.hidden) {
+                cardControl.hidden = false;
+                fit();
+            }
+            listCardInputs();
         },
 
         storageChanged() { listFiles(); },
@@ -405,6 +485,41 @@ if (typeof document !== "undefined") {
             listFiles();
         },
     };
+
+    // The sound card's control: access to the line input (a gesture the browser wants before it
+    // asks the user), and which input, named once access is granted.
+    const cardControl = document.getElementById("card");
+    const cardInput = document.getElementById("card-input");
+    const CARD_FAULT_TEXTS = {
+        1: "Линейного входа нет.",
+        4: "Браузер не дал доступа к линейному входу (разрешение можно дать в настройках сайта).",
+    };
+    // The first entry's text as the page's language has it.
+    const defaultInputText = cardInput.options[0].text;
+    async function listCardInputs() {
+        if (!Module.labCard) return;
+        const chosen = cardInput.value;
+        const inputs = (await Module.labCard.inputs()).filter(d => d.label !== "");
+        const options = [new Option(defaultInputText, "", false, chosen === "")];
+        for (const d of inputs) options.push(new Option(d.label, d.deviceId, false, d.deviceId === chosen));
+        cardInput.replaceChildren(...options);
+    }
+    async function grantCard() {
+        const fault = await Module.labCard.grant();
+        await listCardInputs();
+        status.textContent = fault === 0 ? "Доступ к линейному входу получен: выберите вход." : CARD_FAULT_TEXTS[fault] || CARD_FAULT_TEXTS[1];
+    }
+    if (meta("lab-mode") === "apparatus") cardControl.hidden = false;  // before the first fit
+    document.getElementById("card-grant").addEventListener("click", () => {
+        grantCard().catch(error => { status.textContent = "Звуковая карта: " + error; });
+    });
+    cardInput.addEventListener("change", () => {
+        Module.labCard.choose(cardInput.value);
+        status.textContent = "Вход «" + cardInput.selectedOptions[0].text + "» будет взят при следующем подключении звуковой карты.";
+        giveKeysBack();
+    });
+    if (typeof navigator !== "undefined" && navigator.mediaDevices && navigator.mediaDevices.addEventListener)
+        navigator.mediaDevices.addEventListener("devicechange", () => { if (!cardControl.hidden) listCardInputs(); });
 
     // A notice for screen readers; the same text again is announced again.
     function announce(text) {
@@ -539,15 +654,13 @@ if (typeof document !== "undefined") {
     function keyToProgram(code, key, modifiers, repeat) {
         if (!lab.ready || lab.ended) return 0;
         lab.startAudio();
+        if (Module.labCard) Module.labCard.unlock(!cardControl.hidden);
         const text = Module._web_key_text();
         const codeBytes = Module.stringToUTF8(code, text, 48);
         Module.stringToUTF8(key, text + codeBytes + 1, 64);
         const meaning = Module._web_key_down(modifiers);
         if (meaning === 0) return 0;
-        if (meaning === 1) {
-            ++lab.keysToProgram;
-            lab.titleOpen = true;
-        }
+        if (meaning === 1) ++lab.keysToProgram;
         if (meaning === 2 && !repeat) toggleFullscreen();
         lab.wake();
         return meaning;
@@ -689,7 +802,8 @@ if (typeof document !== "undefined") {
         return bytes;
     }
     const versioned = name => (version ? name + "?v=" + version : name);
-    const program = fetchProgram(versioned("resonance.wasm"));
+    // The Simulation page's program, or the Apparatus page's.
+    const program = fetchProgram(versioned((meta("lab-program") || "resonance") + ".wasm"));
     if (!wasmBytes) loadingBar.removeAttribute("value");
 
     window.Module = {

@@ -59,6 +59,8 @@ public:
     virtual void waitForKey() { waitUntilUs(nowUs() + 50'000); }
     // Told of every outtextxy, for logs; most backends ignore it.
     virtual void textDrawn(const TextDrawn& /*text*/) {}
+    // Told of every cleardevice: a new screen begins (the page names its canvas after it).
+    virtual void screenCleared() {}
     // One bar as filled, in screen coordinates (viewport applied, before clipping), corners included.
     virtual void barDrawn(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
     // The note the window's title carries after the program's name (UTF-8, empty for none).

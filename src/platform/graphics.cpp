@@ -356,6 +356,7 @@ int getmaxcolor() { return graphicsState.maxColour; }
 void cleardevice() {
     const platform::ClipRect all{0, 0, platform::frame.width - 1, platform::frame.height - 1};
     const uint64_t pixels = platform::fillRect(all, all.left, all.top, all.right, all.bottom, 0);
+    platform::backend().screenCleared();
     platform::charge(platform::COSTS.fill, pixels);
 }
 

@@ -6,7 +6,10 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { modifierBits, pictureScale, arrange, loadingText, readable, isNotice, uploadName, storageStatus } = require("../../web/lab.js");
+const {
+    modifierBits, pictureScale, arrange, loadingText, readable, newScreenTitle, titleAfterText, titleText, isNotice, uploadName,
+    storageStatus,
+} = require("../../web/lab.js");
 
 const keyEvent = (fields, states = []) => ({ ...fields, getModifierState: name => states.includes(name) });
 
@@ -74,6 +77,30 @@ test("screen readers get Cyrillic words back, and the notices are told apart", (
     assert.ok(isNotice("Данные записаны на файл!!!"));
     assert.ok(isNotice("Hет данных !!! "));
     assert.ok(!isNotice("Обpаботка pезультатов"));
+});
+
+test("a screen is called by its heading, or by its first line where it has none", () => {
+    const small = { font: 0, size: 1 }, large = { font: 0, size: 3 }, stroked = size => ({ font: 2, size });
+    const cases = [
+        // The hint line may come first; the menu's items after the heading do not join it.
+        ["main menu", [["<ENTER> - запомнить данные", small], ["Изучение", large], ["явления резонанса", large],
+                       ["в цепях переменного тока", large], ["Эксперимент", small], ["Обработка", small]],
+         "Изучение явления резонанса в цепях переменного тока"],
+        // A large figure drawn later is no heading.
+        ["frequency", [["Выбор частоты генератора", large], ["герц", small], ["200 гц", { font: 0, size: 2 }],
+                       ["202 гц", { font: 0, size: 2 }]], "Выбор частоты генератора"],
+        // Lines growing size by size in the stroked font.
+        ["university", [1, 2, 11].map(n => ["Тарнский", stroked(n)]).concat([1, 11].map(n => ["Университет", stroked(n)])),
+         "Тарнский Университет"],
+        ["no heading", [["", small], ["Соберите электрическую схему,", small], ["для изучения", small]],
+         "Соберите электрическую схему,"],
+        ["nothing yet", [], ""],
+    ];
+    for (const [name, texts, expected] of cases) {
+        const title = newScreenTitle();
+        for (const [line, style] of texts) titleAfterText(title, line, style);
+        assert.equal(titleText(title), expected, name);
+    }
 });
 
 test("uploaded files keep their last name part, without anything unsafe", () => {

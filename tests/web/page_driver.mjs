@@ -82,6 +82,17 @@ export async function textSeen(page, text) {
     return page.evaluate(t => window.textsDrawn.some(entry => entry.text === t), text);
 }
 
+// Waits until the canvas's text alternative names the program and the given screen.
+export async function waitForLabel(page, screen) {
+    const label = `Изучение явления резонанса: ${screen}`;
+    try {
+        await page.waitForFunction(l => document.getElementById("canvas").getAttribute("aria-label") === l, { timeout: 10000, polling: 50 }, label);
+    } catch (error) {
+        const shown = await page.$eval("#canvas", e => e.getAttribute("aria-label"));
+        throw new Error(`the canvas is labelled "${shown}", not "${label}"`);
+    }
+}
+
 export async function press(page, key, pauseMs = 150) {
     await page.keyboard.press(key);
     await sleep(pauseMs);

@@ -14,7 +14,7 @@ import { join } from "node:path";
 import { serve } from "./serve.mjs";
 import {
     LAB_FOLDER, MAIN_MENU, forgetTexts, launch, listenToTexts, openLab, press, pressAllWhenAsked, pressWhenAsked,
-    processAndRecord, sleep, started, textSeen, typeWhenAsked, untilAsked, waitForStored, waitForText,
+    processAndRecord, sleep, started, textSeen, typeWhenAsked, untilAsked, waitForLabel, waitForStored, waitForText,
 } from "./page_driver.mjs";
 
 // Processing and Analysis: set to false to leave them out (the file then comes in through the
@@ -64,13 +64,43 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         for (let i = 0; i < 40 && !(await textSeen(page, MAIN_MENU)); ++i) await press(page, "Enter", 400);
         assert.ok(await textSeen(page, MAIN_MENU), "the main menu came up");
         await untilAsked(page);
+        // The canvas is named after each screen's heading, whatever is redrawn under it or
+        // shown over it (the circuit kind's panel over the main menu).
+        const mainMenuTitle = "Изучение явления резонанса в цепях переменного тока";
+        await waitForLabel(page, mainMenuTitle);
+        await pressAllWhenAsked(page, ["ArrowDown", "ArrowUp"]);
 
         // An experiment: its menu entry, the circuit kind, the frequency, then the measured plot.
         await pressWhenAsked(page, "Enter");
+        await waitForText(page, "Последовательный контуp");
+        await waitForLabel(page, mainMenuTitle);
         await pressWhenAsked(page, "Enter");
         await waitForText(page, "Выбоp частоты генеpатоpа");
+        // While a sound card drives the circuit from the left output, the speaker's tones (the
+        // frequency's, here) keep to the right.
+        await page.waitForFunction(() => Module.lab.audioNode, { timeout: 5000 });
+        await page.evaluate(() => {
+            Module.lab.speakerOffLeft(true);
+            const audio = Module.lab.audio;
+            const tap = audio.createScriptProcessor(4096, 2, 2);
+            const silent = audio.createGain();
+            silent.gain.value = 0;
+            window.speakerHeard = [0, 0];
+            tap.onaudioprocess = event => {
+                for (let c = 0; c < 2; ++c) for (const x of event.inputBuffer.getChannelData(c)) window.speakerHeard[c] += Math.abs(x);
+            };
+            Module.lab.rightOnly.connect(tap);
+            tap.connect(silent);
+            silent.connect(audio.destination);
+        });
+        await pressAllWhenAsked(page, ["ArrowRight", "ArrowLeft"]);
+        await page.waitForFunction(() => window.speakerHeard[1] > 1, { timeout: 5000 });
+        assert.equal(await page.evaluate(() => window.speakerHeard[0]), 0, "no tone on the left");
+        await page.evaluate(() => Module.lab.speakerOffLeft(false));
+        await waitForLabel(page, "Выбор частоты генератора");
         await pressWhenAsked(page, "Enter");
         const plotStartMs = await waitForText(page, "Результат измеpения");
+        await waitForLabel(page, "Результат измерения");
         const plotEndMs = await waitForText(page, "<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные");
         assert.ok(await textSeen(page, "Экспеpимент номеp 1"), "the plot is of experiment 1");
         console.log(`the plot took ${(plotEndMs - plotStartMs).toFixed(0)} ms on screen`);
@@ -88,6 +118,7 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
             // Analysis: the table, F10, the name, and the notices after it.
             await pressWhenAsked(page, "ArrowDown");
             await pressWhenAsked(page, "Enter");
+            await waitForLabel(page, "Анализ результатов");
             await pressWhenAsked(page, "F10");
             await typeWhenAsked(page, RESULT_NAME);
             await pressAllWhenAsked(page, ["Enter", "Enter"]);

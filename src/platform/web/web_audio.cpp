@@ -1,5 +1,5 @@
-// Web Audio glue: the page asks for each buffer its audio worklet (or script node) plays; this maps the program's clock
-// onto the sample clock of the node, as the window's sound thread does.
+// Web Audio glue: the page asks for each buffer its audio worklet (or script node) plays and says
+// where on the audio clock that buffer lies; this maps the program's clock onto that sample clock.
 #include "platform/web/web_audio.h"
 
 #include <emscripten.h>
@@ -14,19 +14,21 @@
 namespace web::audio {
 namespace {
 
-// The node's clock is re-anchored when it drifts this far from real time, else slewed gently.
-constexpr double RESYNC_US = 50000.0;
-constexpr double SLEW = 0.02;
+// Within one stretch of sound the buffers follow the audio clock sample by sample, so that tones
+// keep the spacing of their stamps. The stretch starts again where the program's clock finds the
+// buffers asked for too early (its changes could miss them) or far too late.
+constexpr double BEHIND_LIMIT_US = 50000.0;
 
 struct Output {
     int rate = 48000;
-    // The first buffer starts this long before now: changes stamped a little late still make it.
+    // A buffer is rendered this long after the time it starts on the program's clock: changes
+    // stamped a little late, or a buffer asked for a little early, still make it.
     double delayUs = 0;
+    double bufferUs = 0;
     bool anchored = false;
-    double cursorUs = 0;   // speaker time of the next sample rendered
-    double latencyUs = 0;  // from a stamp to when it is heard
-    bool latencyKnown = false;
-    double lastStartUs = 0;  // speaker time of the first sample of the last buffer
+    double anchorUs = 0;       // program time of the stretch's first buffer
+    double anchorAudioUs = 0;  // where that buffer lies on the audio clock
+    double lastStartUs = 0;    // program time of the first sample of the last buffer
     bool muted = false;
     unsigned lastHertz = 0;  // the speaker's last tone, 0 for silence
     std::optional<sdl2::SpeakerSynth> synth;
@@ -67,7 +69,8 @@ using namespace web::audio;
 // the node finds each rendered buffer.
 extern "C" EMSCRIPTEN_KEEPALIVE float* web_audio_start(int rate, int frames) {
     output.rate = rate > 0 ? rate : 48000;
-    output.delayUs = 2.0 * frames * 1e6 / output.rate + 5000.0;
+    output.bufferUs = (frames > 0 ? frames : 0) * 1e6 / output.rate;
+    output.delayUs = 2.0 * output.bufferUs + 5000.0;
     output.synth.emplace(output.rate);
     output.synth->setMuted(output.muted);
     output.samples.assign(static_cast<std::size_t>(frames > 0 ? frames : 0), 0.0f);
@@ -75,34 +78,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* web_audio_start(int rate, int frames) {
     return output.samples.data();
 }
 
-// Renders the next buffer, whose first sample is heard heardInUs from now (the page reads it
-// off the audio clock; NaN while it cannot); returns 1 while the speaker sounds, 0 when it is silent (the page then
-// lets its audio rest). Tones are heard a constant time after their stamps: the one the first
-// buffer had, kept as long as the audio clock stays within RESYNC_US of it.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render(double heardInUs) {
+// Renders the next buffer, whose first sample lies at audioUs on the audio clock; fresh: the
+// first buffer since the sound started or rested (the audio clock stands still while it rests).
+// Returns 1 while the speaker sounds, 0 when it is silent (the page then lets its audio rest).
+// The first buffer of a stretch is rendered for delayUs before now; every later one for where it
+// lies on the audio clock after that first one, so a tone is heard one constant latency after
+// its stamp. The clocks are tied again only when they drift apart by more than the margins.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render(double audioUs, int fresh) {
     if (!output.synth || output.samples.empty()) return 0;
     const int frames = static_cast<int>(output.samples.size());
     const double nowUs = static_cast<double>(platform::backend().nowUs());
-    // Until the audio clock can say when a buffer is heard (NaN), the program's clock alone.
-    const bool heardKnown = std::isfinite(heardInUs);
-    if (heardKnown && !output.latencyKnown && output.anchored) {
-        // The first word of the audio clock: the latency the stream already has, without a jump.
-        output.latencyUs = nowUs + heardInUs - output.cursorUs;
-        output.latencyKnown = true;
+    const double nominalUs = nowUs - output.delayUs;
+    double startUs = output.anchorUs + (audioUs - output.anchorAudioUs);
+    // A buffer that would end after now could miss changes still to come for it.
+    if (!output.anchored || fresh != 0 || !std::isfinite(audioUs) || startUs + output.bufferUs > nowUs ||
+        nominalUs - startUs > BEHIND_LIMIT_US) {
+        startUs = nominalUs;
+        output.anchorUs = nominalUs;
+        output.anchorAudioUs = std::isfinite(audioUs) ? audioUs : 0.0;
+        output.anchored = std::isfinite(audioUs);
     }
-    const double expectedUs =
-        heardKnown && output.latencyKnown ? nowUs + heardInUs - output.latencyUs : nowUs - output.delayUs;
-    if (!output.anchored || std::fabs(expectedUs - output.cursorUs) > RESYNC_US) {
-        output.cursorUs = nowUs - output.delayUs;
-        output.latencyKnown = heardKnown;
-        if (heardKnown) output.latencyUs = heardInUs + output.delayUs;
-        output.anchored = true;
-    } else {
-        output.cursorUs += (expectedUs - output.cursorUs) * SLEW;
-    }
-    output.lastStartUs = output.cursorUs;
-    output.synth->render(output.samples.data(), frames, output.cursorUs);
-    output.cursorUs += frames * 1e6 / output.rate;
+    output.lastStartUs = startUs;
+    output.synth->render(output.samples.data(), frames, startUs);
     return output.synth->sounding() ? 1 : 0;
 }
 

@@ -38,11 +38,15 @@ EM_JS(void, web_close_display, (), { Module.lab.closeDisplay(); });
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
     Module.lab.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-// Texts drawn: the page names the screen and announces notices with them.
-EM_JS(void, web_text_drawn, (const char* utf8), { Module.lab.textDrawn(UTF8ToString(utf8)); });
+// Texts drawn, with their font, size and place: the page names the screen and announces notices
+// with them.
+EM_JS(void, web_text_drawn, (const char* utf8, int font, int size, int x, int y), {
+    Module.lab.textDrawn(UTF8ToString(utf8), { font, size, x, y });
+});
 // The program waits for a key (a blocking read, or a polling loop that found none): counted
 // for the page's test, which types its next key only then, as a student would.
 EM_JS(void, web_key_wait, (), { ++Module.lab.keyWaits; });
+EM_JS(void, web_screen_cleared, (), { Module.lab.screenCleared(); });
 EM_JS(void, web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, web_program_ended, (int exitCode), { Module.lab.programEnded(exitCode); });
 // clang-format on
@@ -71,7 +75,10 @@ public:
         web_key_wait();
         waitUntilUs(untilUs);
     }
-    void textDrawn(const platform::TextDrawn& text) override { web_text_drawn(cp866::toUtf8(text.text).c_str()); }
+    void textDrawn(const platform::TextDrawn& text) override {
+        web_text_drawn(cp866::toUtf8(text.text).c_str(), text.font, text.size, text.x, text.y);
+    }
+    void screenCleared() override { web_screen_cleared(); }
     void titleNote(const char* note) override {
         std::string title = lang::tr(PAGE_TITLE);
         if (*note != '\0') title = title + " — " + note;
