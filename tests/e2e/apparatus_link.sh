@@ -36,18 +36,12 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool windowfocus "$window" 2>/dev/null
 
-# The opening screens take ENTER at their own moments; keep typing it until the link is up.
-linked=""
-for _ in $(seq 120); do
-    if grep -q '^handshake' "$work/unit.log" && grep -q '^inquiry' "$work/unit.log"; then
-        linked=yes
-        break
-    fi
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/program.err")"
-    xdotool key Return
-    sleep 0.5
-done
-[[ -n "$linked" ]] || fail "no handshake within a minute"
+# Keep typing ENTER through the opening screens until the link is up.
+linked() { grep -q '^handshake' "$work/unit.log" && grep -q '^inquiry' "$work/unit.log"; }
+enter_until "$program_pid" linked || case $? in
+    2) fail "the program ended early: $(cat "$work/program.err")" ;;
+    *) fail "no handshake within a minute" ;;
+esac
 
 # The first bytes on the line are the reset command and the synchronisation packet.
 # The pseudo-terminal hands them over in chunks of any size, so join the chunks first.

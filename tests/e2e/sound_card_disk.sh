@@ -55,17 +55,10 @@ xdotool windowfocus "$window" 2>/dev/null
 # The opening screens take ENTER at their own moments; the link start opens the capture, which
 # opens the file.
 capturing() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -q "$work/in.raw"; }
-opened=""
-for _ in $(seq 120); do
-    if capturing; then
-        opened=yes
-        break
-    fi
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/program.err")"
-    xdotool key Return
-    sleep 0.5
-done
-[[ -n "$opened" ]] || fail "the capture did not open within a minute"
+enter_until "$program_pid" capturing || case $? in
+    2) fail "the program ended early: $(cat "$work/program.err")" ;;
+    *) fail "the capture did not open within a minute" ;;
+esac
 
 # The notice of an uncalibrated card goes by itself; then the main menu: Experiment, the kind,
 # the frequency (200 Hz), the plot, keep; Processing, automatic, its help, the results panel.

@@ -49,3 +49,18 @@ start_xvfb() {
     fi
     export DISPLAY=":$(head -n1 "$dir/display")"
 }
+
+# enter_until PID CONDITION...: presses ENTER in the window every half second, for at most a
+# minute, until the command CONDITION succeeds (0), the process PID has ended (2) or the minute is
+# over (1); the opening screens take ENTER at their own moments.
+enter_until() {
+    local pid=$1
+    shift
+    for _ in $(seq 120); do
+        "$@" && return 0
+        kill -0 "$pid" 2>/dev/null || return 2
+        xdotool key Return
+        sleep 0.5
+    done
+    return 1
+}

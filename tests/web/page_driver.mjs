@@ -3,9 +3,12 @@
 // files of the program's folder as the browser's storage holds them.
 import { execFileSync } from "node:child_process";
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { test } from "node:test";
 import puppeteer from "puppeteer-core";
+import { serve } from "./serve.mjs";
 
 export const LAB_FOLDER = "/lab";
 export const MAIN_MENU = "Экспеpимент";
@@ -27,6 +30,20 @@ export async function launch(profile) {
     // Chromium refuses to start as root inside its sandbox; users are never root.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     return puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profile, args });
+}
+
+// The built page served on loopback and a browser with a profile of its own, both gone after the
+// file's tests.
+export async function servedPage(folder, name) {
+    const profile = mkdtempSync(join(tmpdir(), `resonance-web-${name}-`));
+    const site = await serve(folder);
+    const browser = await launch(profile);
+    test.after(async () => {
+        await browser.close();
+        await site.close();
+        rmSync(profile, { recursive: true, force: true });
+    });
+    return { site, browser };
 }
 
 async function debugDump(page) {

@@ -4,23 +4,12 @@
 //   node page_lang_test.mjs <folder of the built page>
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { serve } from "./serve.mjs";
-import { launch, listenToTexts, openLab, press, started, textSeen } from "./page_driver.mjs";
+import { listenToTexts, servedPage, openLab, press, started, textSeen } from "./page_driver.mjs";
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: node page_lang_test.mjs <folder of the built page>");
 
-const profile = mkdtempSync(join(tmpdir(), "resonance-web-lang-"));
-const site = await serve(folder);
-const browser = await launch(profile);
-test.after(async () => {
-    await browser.close();
-    await site.close();
-    rmSync(profile, { recursive: true, force: true });
-});
+const { site, browser } = await servedPage(folder, "lang");
 
 async function untilMainMenu(page, caption) {
     await listenToTexts(page);

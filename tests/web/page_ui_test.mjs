@@ -6,23 +6,12 @@
 // The figures it prints (picture heights, first frame on a slow line) are measurements.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { serve } from "./serve.mjs";
-import { MAIN_MENU, launch, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
+import { MAIN_MENU, servedPage, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: node page_ui_test.mjs <folder of the built page>");
 
-const profile = mkdtempSync(join(tmpdir(), "resonance-web-ui-"));
-const site = await serve(folder);
-const browser = await launch(profile);
-test.after(async () => {
-    await browser.close();
-    await site.close();
-    rmSync(profile, { recursive: true, force: true });
-});
+const { site, browser } = await servedPage(folder, "ui");
 
 const box = (page, selector) => page.$eval(selector, element => {
     const r = element.getBoundingClientRect();

@@ -49,10 +49,7 @@ def main():
         lines.append('msgstr ""')
         parts.append("\n".join(lines) + "\n")
     text = "".join(parts)
-    tmp = out + ".tmp"
-    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
-    os.replace(tmp, out)
+    texts.write_atomically(out, text)
 
 
 if __name__ == "__main__":

@@ -222,3 +222,11 @@ PRINTF = re.compile(r"%(?:%|[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|z|L
 
 def conversions(text):
     return [c for c in PRINTF.findall(text) if c != "%%"]
+
+
+def write_atomically(path, text):
+    """Writes the file under a temporary name and renames it, so a build never sees half a file."""
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, path)
