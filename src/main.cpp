@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "link/operating_mode.h"
 #include "platform/backend.h"
@@ -63,8 +64,12 @@ int main(int argc, char** argv) {
     if (!lang::selectAtStart(argc, argv)) return 2;
     platform::useBackend(sdl2::backend());
     if (listCards) {
-        for (const std::string& name : platform::soundCardNames()) std::printf("%s\n", name.c_str());
-        return 0;
+        const std::vector<std::string> names = platform::soundCardNames();
+        for (const std::string& name : names) std::printf("%s\n", name.c_str());
+        if (!names.empty()) return 0;
+        // An empty list would look like a program that did nothing.
+        std::fprintf(stderr, "resonance-apparatus: %s\n", lang::tr("нет звуковой карты с линейным входом"));
+        return 1;
     }
     // Calibrating asks for the card; a BEGIN.CFG that names it does too.
     shell::soundCardOptions = card;
