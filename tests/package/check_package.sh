@@ -186,3 +186,16 @@ for entry in resonance resonance-apparatus resonance-sound-card; do
     [[ $rc -eq 0 ]] || fail "$command ended with code $rc after quit; stderr: $(cat "$work/$entry.err")"
     echo "$entry: entry valid, window ${WIDTH}x${HEIGHT} of class $class with its icon and $lit lit pixels, exit code 0"
 done
+
+# In English the window's title is English from the first picture on.
+mkdir -p "$work/home-en"
+(cd "$work/home-en" && exec "$root/usr/bin/resonance" --lang=en >"$work/en.out" 2>"$work/en.err") &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --classname resonance 2>/dev/null | head -n1)
+[[ -n "$window" ]] || fail "resonance --lang=en: no window appeared; it said: $(cat "$work/en.out" "$work/en.err")"
+title=$(xdotool getwindowname "$window")
+[[ "$title" == "Resonance in AC circuits" ]] || fail "resonance --lang=en: window title '$title'"
+kill -TERM "$program_pid"
+wait "$program_pid"
+program_pid=""
+echo "English: window title '$title'"

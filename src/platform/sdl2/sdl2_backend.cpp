@@ -89,8 +89,10 @@ private:
     TextFor textFor_ = TextFor::Nothing;
     uint8_t textScan_ = 0;
     uint64_t lastPumpUs_ = 0;
-    Sint32 screenshots_ = 0;                      // only the latest screenshot's event puts the title back
-    std::string title_ = lang::tr(WINDOW_TITLE);  // the program's name and its note
+    Sint32 screenshots_ = 0;  // only the latest screenshot's event puts the title back
+    // The program's name and its note; made when the window opens, since the backend exists from
+    // before the language is chosen.
+    std::string title_;
 };
 
 Sdl2Backend theBackend;
@@ -166,6 +168,7 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
     const int height = logicalHeight_ * factor;
 
     if (window_ == nullptr) {
+        if (title_.empty()) title_ = lang::tr(WINDOW_TITLE);
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE);
         if (window_ == nullptr) {
