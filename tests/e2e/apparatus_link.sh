@@ -30,11 +30,7 @@ export SDL_AUDIODRIVER=dummy
 
 (cd "$work" && exec "$program" >"$work/program.out" 2>"$work/program.err") &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1)
-[[ -n "$window" ]] || fail "no window appeared: $(cat "$work/program.err")"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool windowfocus "$window" 2>/dev/null
+focus_window "$program_pid" || fail "no window appeared: $(cat "$work/program.err")"
 
 # Keep typing ENTER through the opening screens until the link is up.
 linked() { grep -q '^handshake' "$work/unit.log" && grep -q '^inquiry' "$work/unit.log"; }

@@ -46,11 +46,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/in.raw" SDL_DISKAUDIOFILE
 
 (cd "$work" && exec "$program" --sound-card >"$work/program.out" 2>"$work/program.err") &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1)
-[[ -n "$window" ]] || fail "no window appeared: $(cat "$work/program.err")"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool windowfocus "$window" 2>/dev/null
+focus_window "$program_pid" || fail "no window appeared: $(cat "$work/program.err")"
 
 # The opening screens take ENTER at their own moments; the link start opens the capture, which
 # opens the file.

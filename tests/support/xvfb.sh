@@ -64,3 +64,15 @@ enter_until() {
     done
     return 1
 }
+
+# focus_window PID: waits up to 20 s for the process's window, sets window, X, Y, WIDTH and
+# HEIGHT, and gives it the keys (they go to the window under the pointer when no window manager
+# sets the focus); returns 1 when no window appeared.
+focus_window() {
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n1)
+    [[ -n "$window" ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window" 2>/dev/null
+    return 0
+}
