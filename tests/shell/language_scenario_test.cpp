@@ -102,8 +102,11 @@ void walkEveryScreen() {
     headless::pushScreenshotKey();
     headless::typeText("lab.dat");
     script.keys({KEY_ENTER, KEY_ENTER, KEY_SPACE, KEY_SPACE});
-    script.keys({KEY_TAB, KEY_DEL});  // the table, delete record 3
-    numberField("3");
+    // The table, delete record 3: the field offers -1 after the cancelled dialogs, so the 3 typed
+    // over it is followed by DEL.
+    script.keys({KEY_TAB, KEY_DEL});
+    headless::typeText("3");
+    headless::pushKeys({KEY_DEL, KEY_ENTER});
     script.keys({KEY_F2, KEY_DOWN, KEY_ENTER});  // load lab.dat: back to the menu
     script.keys({KEY_ESC});                      // the exit dialog
     headless::pushScreenshotKey();
@@ -225,10 +228,12 @@ protected:
         // For a look at a translation's screens: RESONANCE_TEST_SHOTS names a folder to keep them in,
         // in the order taken (a second picture in the same second is named -2, then -3 ...).
         if (const char* keep = std::getenv("RESONANCE_TEST_SHOTS")) {
+            // resonance-YYYYMMDD-HHMMSS.png, then -2.png, -3.png … within the same second.
             const auto order = [](const std::string& name) {
-                const std::size_t dash = name.rfind('-');
-                const std::string tail = name.substr(dash + 1, name.size() - dash - 5);
-                return tail.size() < 3 ? std::stoi(tail) : 1;
+                const std::string stem = name.substr(0, name.size() - 4);
+                const std::size_t dash = stem.rfind('-');
+                const std::string tail = stem.substr(dash + 1);
+                return tail.size() < 3 ? std::pair{stem.substr(0, dash), std::stoi(tail)} : std::pair{stem, 1};
             };
             std::vector<std::string> taken = w.shots;
             std::sort(taken.begin(), taken.end(),
@@ -309,7 +314,8 @@ TEST_F(LanguageScenario, TheScreensBeyondTheWalkToo) {
          [] {
              shell_test::keyAt(1.0, KEY_ESC);
              shell::showTitle();
-         }},
+         },
+         true},
         {"fit failure",
          [] {
              headless::pushKeys({KEY_SPACE});
