@@ -1,18 +1,24 @@
 # Fonts are generated at build time from Debian's font packages; nothing converted is committed.
-#   DEFAULT_FONT: console-setup-linux's FullCyrSlav-VGA8 console font (8x8, with Unicode
-#                 table; the smaller CyrSlav-VGA8 has box-drawing shapes for Г and П).
+# They hold every character of the code pages a catalogue may name (tools/i18n/code_pages.py):
+#   DEFAULT_FONT: console-setup-linux's FullCyrSlav-VGA8 console font (8x8, with Unicode table;
+#                 the smaller CyrSlav-VGA8 has box-drawing shapes for Г and П), then Uni2-VGA8
+#                 for the Latin letters it lacks.
 #   SMALL_FONT:   hershey-fonts-data's Hershey fonts in the complex (serif) style: timesr is its
-#                 Latin set, cyrilc_1 and cyrillic its Cyrillic set.
+#                 Latin set, cyrilc_1 and cyrillic its Cyrillic set, timesi lends ƒ;
+#                 letters with marks, and the few others, are composed.
 set(FONT_CONSOLE_FILE /usr/share/consolefonts/FullCyrSlav-VGA8.psf.gz)
+set(FONT_SECOND_CONSOLE_FILE /usr/share/consolefonts/Uni2-VGA8.psf.gz)
 set(FONT_HERSHEY_DIR /usr/share/hershey-fonts)
-set(FONT_LATIN_FILE ${FONT_HERSHEY_DIR}/timesr.jhf)
-set(FONT_CYRILLIC_FILE ${FONT_HERSHEY_DIR}/cyrilc_1.jhf)
-set(FONT_COMPLEMENT_FILE ${FONT_HERSHEY_DIR}/cyrillic.jhf)
+set(FONT_HERSHEY_FILES timesr timesi cyrilc_1 cyrillic)
+list(TRANSFORM FONT_HERSHEY_FILES PREPEND ${FONT_HERSHEY_DIR}/)
+list(TRANSFORM FONT_HERSHEY_FILES APPEND .jhf)
 
-if(NOT EXISTS ${FONT_CONSOLE_FILE})
-  message(FATAL_ERROR "${FONT_CONSOLE_FILE} is missing: install the Debian package console-setup-linux")
-endif()
-foreach(font ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE})
+foreach(font ${FONT_CONSOLE_FILE} ${FONT_SECOND_CONSOLE_FILE})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing: install the Debian package console-setup-linux")
+  endif()
+endforeach()
+foreach(font ${FONT_HERSHEY_FILES})
   if(NOT EXISTS ${font})
     message(FATAL_ERROR "${font} is missing: install the Debian package hershey-fonts-data")
   endif()
@@ -37,13 +43,21 @@ else()
   set(FONTGEN_TARGET fontgen)
 endif()
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(FONT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+set(FONT_CHARACTERS ${FONT_INCLUDE_DIR}/font_characters.txt)
 set(FONT_SOURCES ${FONT_INCLUDE_DIR}/font_data.cpp)
 add_custom_command(
-  OUTPUT ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
+  OUTPUT ${FONT_CHARACTERS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_INCLUDE_DIR}
-  COMMAND ${FONTGEN_COMMAND} ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/i18n/font_characters.py ${FONT_CHARACTERS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/i18n/font_characters.py ${CMAKE_SOURCE_DIR}/tools/i18n/code_pages.py
+  COMMENT "Listing the characters of the code pages"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
+  COMMAND ${FONTGEN_COMMAND} ${FONT_CHARACTERS} ${FONT_CONSOLE_FILE} ${FONT_SECOND_CONSOLE_FILE} ${FONT_HERSHEY_DIR}
           ${FONT_INCLUDE_DIR}/font_data.cpp ${FONT_INCLUDE_DIR}/font_data.h
-  DEPENDS ${FONTGEN_TARGET} ${FONT_CONSOLE_FILE} ${FONT_LATIN_FILE} ${FONT_CYRILLIC_FILE} ${FONT_COMPLEMENT_FILE}
+  DEPENDS ${FONTGEN_TARGET} ${FONT_CHARACTERS} ${FONT_CONSOLE_FILE} ${FONT_SECOND_CONSOLE_FILE} ${FONT_HERSHEY_FILES}
   COMMENT "Generating the built-in fonts"
   VERBATIM)

@@ -74,7 +74,7 @@ std::string cp866Name(std::string_view name) {
     std::string out;
     for (std::size_t pos = 0; pos < name.size();) {
         const char32_t cp = cp866::decodeUtf8(name, pos);
-        const unsigned char c = cp < 0x20 || cp == 0x7F ? '?' : cp866::fromUnicode(cp);
+        const unsigned char c = cp < 0x20 || cp == 0x7F ? '?' : lang::fromUnicode(cp);
         out.push_back(static_cast<char>(c));
     }
     return out;

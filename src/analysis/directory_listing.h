@@ -29,7 +29,7 @@ struct DirEntry {
 
 bool isDirectory(const DirEntry& entry);
 
-// The name as CP866 characters: UTF-8 decoded, anything the code page cannot show as '?'.
+// The name in the current language's code page: UTF-8 decoded, anything it cannot show as '?'.
 std::string cp866Name(std::string_view name);
 
 // True when the mask matches the CP866 name regardless of case: '*' any run of characters, '?'

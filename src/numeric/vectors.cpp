@@ -5,13 +5,15 @@
 #include <cstdlib>
 
 #include "platform/farheap.h"
+#include "platform/lang.h"
 
 namespace numeric {
 
+// The lines are the old library's English; another language has them from its catalogue.
 void numericFatal(const char* message) {
-    std::fprintf(stderr, "Numeric library run-time error...\n");
-    std::fprintf(stderr, "%s\n", message);
-    std::fprintf(stderr, "...now exiting to system...\n");
+    std::fprintf(stderr, "%s\n", lang::tr("Numeric library run-time error..."));
+    std::fprintf(stderr, "%s\n", lang::tr(message));
+    std::fprintf(stderr, "%s\n", lang::tr("...now exiting to system..."));
     std::exit(1);
 }
 
@@ -30,10 +32,10 @@ void* allocOrFail(int16_t n, unsigned long elementBytes, const char* failure) {
 void* allocVector(const char* typeName, int16_t n) {
     const char kind = typeName != nullptr ? typeName[0] : '\0';
     switch (kind) {
-        case 'd': return allocOrFail(n, 8, "allocation failure in vector() - double");
-        case 'f': return allocOrFail(n, 4, "allocation failure in vector() - float");
-        case 'i': return allocOrFail(n, 2, "allocation failure in vector() - int");
-        default: numericFatal("allocation failure in dvector() - no type");
+        case 'd': return allocOrFail(n, 8, lang::mark("allocation failure in vector() - double"));
+        case 'f': return allocOrFail(n, 4, lang::mark("allocation failure in vector() - float"));
+        case 'i': return allocOrFail(n, 2, lang::mark("allocation failure in vector() - int"));
+        default: numericFatal(lang::mark("allocation failure in dvector() - no type"));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/cp866.h"
+#include "platform/lang.h"
 
 namespace keys {
 namespace {
@@ -141,7 +141,7 @@ KeyDown translateKeyDown(int position, unsigned modifiers) {
 }
 
 uint16_t textKeyCode(uint8_t scan, char32_t codePoint) {
-    return static_cast<uint16_t>(scan << 8 | cp866::fromUnicode(codePoint));
+    return static_cast<uint16_t>(scan << 8 | lang::fromUnicode(codePoint));
 }
 
 uint16_t consoleByteCode(unsigned char byte) {

@@ -50,7 +50,8 @@ struct KeyDown {
 // A key-down by its position and the modifier bits.
 KeyDown translateKeyDown(int position, unsigned modifiers);
 
-// The code of a typed character: the scan byte of its key and the character's CP866 byte.
+// The code of a typed character: the scan byte of its key and the character's byte in the
+// current language's code page ('?' where it has none).
 uint16_t textKeyCode(uint8_t scan, char32_t codePoint);
 
 // The code a byte typed on the console stands for (US layout positions for the scan byte).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp866.h"
 #include "platform/lang_catalogue.h"
 
 namespace lang {
@@ -26,7 +27,22 @@ bool hasHighByte(const char* text) {
     return false;
 }
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 }  // namespace
+
+void catalogue::selectLanguage(const Language& language) { currentLanguage = &language; }
 
 bool select(std::string_view code) {
     if (code.empty()) return true;
@@ -43,6 +59,33 @@ std::string_view current() { return currentLanguage->code; }
 std::size_t languageCount() { return catalogue::LANGUAGE_COUNT; }
 std::string_view languageCode(std::size_t index) {
     return index < catalogue::LANGUAGE_COUNT ? catalogue::LANGUAGES[index].code : std::string_view{};
+}
+std::string_view languageName(std::size_t index) {
+    return index < catalogue::LANGUAGE_COUNT ? catalogue::LANGUAGES[index].name : std::string_view{};
+}
+
+std::string_view codePage() { return currentLanguage->codePage; }
+
+char32_t toUnicode(unsigned char byte) { return byte < 0x80 ? char32_t(byte) : currentLanguage->high[byte - 0x80]; }
+
+unsigned char fromUnicode(char32_t codePoint) {
+    if (codePoint < 0x80) return static_cast<unsigned char>(codePoint);
+    for (std::size_t i = 0; i < 128; ++i)
+        if (currentLanguage->high[i] == codePoint) return static_cast<unsigned char>(0x80 + i);
+    return '?';
+}
+
+std::string fromUtf8(std::string_view utf8) {
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();)
+        out.push_back(static_cast<char>(fromUnicode(cp866::decodeUtf8(utf8, pos))));
+    return out;
+}
+
+std::string toUtf8(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) appendUtf8(out, toUnicode(b));
+    return out;
 }
 
 const char* translated(uint32_t key, const char* source) {
@@ -66,7 +109,7 @@ const char* tr(const char* utf8) {
 bool selectAtStart(int argc, const char* const* argv) {
     constexpr std::string_view OPTION = "--lang=";
     const auto unknown = [](std::string_view code, const char* from) {
-        std::fprintf(stderr, "%s: no language \"%.*s\"; the languages are", from,
+        std::fprintf(stderr, lang::tr("%s: нет языка \"%.*s\"; языки:"), from,
                      static_cast<int>(std::min<std::size_t>(code.size(), 32)), code.data());
         for (std::size_t i = 0; i < catalogue::LANGUAGE_COUNT; ++i)
             std::fprintf(stderr, " %s", catalogue::LANGUAGES[i].code);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lang {
@@ -21,15 +22,26 @@ constexpr uint32_t keyOf(std::string_view bytes) {
 bool select(std::string_view code);
 // The current language's code.
 std::string_view current();
-// The codes of every language the program speaks, the source first.
+// The codes of every language the program speaks, the source first, and their own names
+// ("Русский", "English", UTF-8).
 std::size_t languageCount();
 std::string_view languageCode(std::size_t index);
+std::string_view languageName(std::size_t index);
 
-// The current language's CP866 text for the source text of this key; the source when there is
-// no translation (or key 0).
+// The current language's texts are bytes of its code page (CP866 for Russian and English,
+// CP1125 for Ukrainian …): the character of a byte, the byte of a character ('?' where the code
+// page has none), and the same for whole texts, for typed keys, file names and the window.
+std::string_view codePage();
+char32_t toUnicode(unsigned char byte);
+unsigned char fromUnicode(char32_t codePoint);
+std::string fromUtf8(std::string_view utf8);
+std::string toUtf8(std::string_view bytes);
+
+// The current language's text (in its code page) for the CP866 source text of this key; the
+// source when there is no translation (or key 0).
 const char* translated(uint32_t key, const char* source);
-// A CP866 text about to be drawn: its translation when it is a source text of the catalogue,
-// else the text itself. Texts of plain ASCII (numbers, file names, formulas) are never looked up.
+// A text about to be drawn: its translation when it is a source text of the catalogue, else the
+// text itself. Texts of plain ASCII (numbers, file names, formulas) are never looked up.
 const char* shown(const char* text);
 // The current language's UTF-8 text for a UTF-8 source text (the window's title, the terminal's
 // lines, the report's words).

@@ -22,9 +22,12 @@ constexpr int STROKE_DIVISOR = 12;
 int bitmapSize() { return graphicsState.charSize < 1 ? 1 : graphicsState.charSize; }
 int strokeSize() { return graphicsState.charSize < 1 ? 4 : graphicsState.charSize; }
 
+// The glyphs of a byte of the current language's code page.
+const fonts::Glyph& glyphOf(char byte) { return fonts::glyphOf(lang::toUnicode(static_cast<unsigned char>(byte))); }
+
 long strokeUnits(const char* text) {
     long units = 0;
-    for (const char* p = text; *p; ++p) units += fonts::STROKE_GLYPHS[static_cast<unsigned char>(*p)].advance;
+    for (const char* p = text; *p; ++p) units += glyphOf(*p).stroke.advance;
     return units;
 }
 
@@ -81,7 +84,7 @@ uint64_t drawBitmap(const TextBox& box, const char* text, int colour) {
     uint64_t count = 0;
     int index = 0;
     for (const char* p = text; *p; ++p, ++index) {
-        const auto& rows = fonts::BITMAP[static_cast<unsigned char>(*p)];
+        const auto& rows = glyphOf(*p).bitmap;
         const int start = index * 8 * s;
         for (int gy = 0; gy < 8; ++gy) {
             for (int gx = 0; gx < 8; ++gx) {
@@ -104,7 +107,7 @@ void drawStroked(const TextBox& box, const char* text, int colour) {
     const int baseline = box.height;  // across-offset of the baseline from the box's top
     long units = 0;
     for (const char* p = text; *p; ++p) {
-        const fonts::StrokeGlyph& glyph = fonts::STROKE_GLYPHS[static_cast<unsigned char>(*p)];
+        const fonts::StrokeGlyph& glyph = glyphOf(*p).stroke;
         int lastAlong = 0;
         int lastAcross = 0;
         for (int i = 0; i < glyph.count; ++i) {

@@ -150,7 +150,7 @@ void showReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame, const 
     panel.height = static_cast<int16_t>(linkPanel.height * 3 / 4);
     const int cell = bgi::textwidth("H");
     const auto width = static_cast<std::size_t>(cell > 0 ? panel.width / cell - 2 : 1);
-    std::vector<std::string> lines = wrapLines(cp866::fromUtf8(reason), width);
+    std::vector<std::string> lines = wrapLines(lang::fromUtf8(reason), width);
     if (lines.size() > REASON_LINES) lines.resize(REASON_LINES);
     std::vector<const char*> texts;
     for (const std::string& line : lines) texts.push_back(line.c_str());

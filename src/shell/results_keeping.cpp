@@ -60,7 +60,7 @@ const char* reasonText(results::AutosaveState state) {
 std::string withName(const char* line, const std::string& utf8Name) {
     std::string text = line;
     const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, cp866::fromUtf8(utf8Name));
+    if (at != std::string::npos) text.replace(at, 2, lang::fromUtf8(utf8Name));
     return text;
 }
 
@@ -88,7 +88,7 @@ std::size_t lineRoom() {
 
 // A folder's name as a line: its end, where the whole does not fit.
 std::string folderLine(const std::string& path) {
-    std::string text = cp866::fromUtf8(path);
+    std::string text = lang::fromUtf8(path);
     const std::size_t room = lineRoom();
     if (text.size() > room) text = "..." + text.substr(text.size() - (room - 3));
     return text;

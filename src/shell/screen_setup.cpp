@@ -6,15 +6,17 @@
 #include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
+#include "platform/lang.h"
 #include "ui/screen.h"
 
 namespace shell {
 
 namespace {
 
+// The old program's English lines; another language has them from its catalogue.
 bool reportGraphicsError(int code) {
-    std::printf("Graphics error: %d\n", code);
-    std::printf("Press any key to halt:");
+    std::printf(lang::tr("Graphics error: %d"), code);
+    std::printf("\n%s", lang::tr("Press any key to halt:"));
     std::fflush(stdout);
     bios::bioskey(0);
     return false;

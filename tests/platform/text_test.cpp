@@ -1,11 +1,15 @@
 // Text metrics, justification and glyph coverage of both fonts.
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "i18n/fixture_catalogues.h"
 #include "platform/cp866.h"
+#include "platform/lang.h"
+#include "platform/lang_catalogue.h"
 #include "support/headless_test.h"
 
 namespace {
@@ -186,19 +190,46 @@ TEST_F(Text, VerticalTextReadsUpwards) {
     EXPECT_EQ(m.bottom, 115);
 }
 
-TEST_F(Text, EveryLetterOfTheCodePageHasAGlyphInBothFonts) {
-    for (int font : {bgi::DEFAULT_FONT, bgi::SMALL_FONT}) {
-        for (int byte = 0x80; byte <= 0xF7; ++byte) {
-            if (byte >= 0xB0 && byte <= 0xDF) continue;
-            headless::install();
-            tests::startGraphics();
-            bgi::settextstyle(font, bgi::HORIZ_DIR, font == bgi::DEFAULT_FONT ? 1 : 6);
-            const char text[] = {static_cast<char>(byte), 0};
-            EXPECT_GT(bgi::textwidth(text), 0) << "font " << font << " byte " << std::hex << byte;
-            bgi::outtextxy(50, 50, text);
-            EXPECT_FALSE(litBox().empty()) << "font " << font << " byte " << std::hex << byte;
+// Letters by their Unicode blocks: Latin (without × and ÷), Latin Extended-A, ƒ, Cyrillic.
+bool isLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
+           (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || c == 0x192 || (c >= 0x400 && c <= 0x4FF);
+}
+
+// Every letter of every language's code page, the tests' partial catalogue's too, is drawn with
+// ink and width in both fonts.
+TEST_F(Text, EveryLetterOfEachLanguagesCodePageHasAGlyphInBothFonts) {
+    std::vector<const lang::catalogue::Language*> languages;
+    for (std::size_t l = 0; l < lang::catalogue::LANGUAGE_COUNT; ++l)
+        languages.push_back(&lang::catalogue::LANGUAGES[l]);
+    for (std::size_t l = 0; l < lang::catalogue::FIXTURE_LANGUAGE_COUNT; ++l)
+        languages.push_back(&lang::catalogue::FIXTURE_LANGUAGES[l]);
+    std::set<std::string> pages;
+    for (const lang::catalogue::Language* language : languages) {
+        lang::catalogue::selectLanguage(*language);
+        pages.insert(language->codePage);
+        int letters = 0;
+        for (int byte = 0x41; byte <= 0xFF; ++byte) {
+            const char32_t c = lang::toUnicode(static_cast<unsigned char>(byte));
+            if (!isLetter(c)) continue;
+            ++letters;
+            for (int font : {bgi::DEFAULT_FONT, bgi::SMALL_FONT}) {
+                SCOPED_TRACE(testing::Message() << language->code << " " << language->codePage << " byte " << std::hex
+                                                << byte << " U+" << static_cast<unsigned>(c) << " font " << font);
+                headless::install();
+                tests::startGraphics();
+                bgi::settextstyle(font, bgi::HORIZ_DIR, font == bgi::DEFAULT_FONT ? 1 : 6);
+                const char text[] = {static_cast<char>(byte), 0};
+                EXPECT_GT(bgi::textwidth(text), 0);
+                bgi::outtextxy(50, 50, text);
+                EXPECT_FALSE(litBox().empty());
+            }
         }
+        EXPECT_GE(letters, 52 + 66) << language->code;  // the Latin and the Russian letters at least
     }
+    lang::select("ru");
+    // Russian and English (CP866), Ukrainian (CP1125), the partial German (CP850).
+    EXPECT_GE(pages.size(), 2u);
 }
 
 TEST_F(Text, DiaeresisSetsYoApartFromYe) {

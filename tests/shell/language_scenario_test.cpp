@@ -1,6 +1,7 @@
-// Every screen walked in each language of the catalogue, against the same walk in Russian: no
-// Russian letter is drawn, no text leaves the panel it is drawn on, and the program does and
-// records exactly what it does in Russian (the results files byte for byte).
+// Every screen walked in each language of the catalogues (the program's and a translator's partial
+// one), against the same walk in Russian: a translated text stays within what the Russian stays
+// within, an untranslated one reads as the Russian in the language's code page, and the program
+// does and records exactly what it does in Russian (the results files byte for byte).
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n/fixture_catalogues.h"
 #include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/lang.h"
+#include "platform/lang_catalogue.h"
 #include "processing/fit_panels.h"
 #include "processing/recording.h"
 #include "results/results_table.h"
@@ -99,8 +102,11 @@ void walkEveryScreen() {
     headless::pushScreenshotKey();
     headless::typeText("lab.dat");
     script.keys({KEY_ENTER, KEY_ENTER, KEY_SPACE, KEY_SPACE});
-    script.keys({KEY_TAB, KEY_DEL});  // the table, delete record 3
-    numberField("3");
+    // The table, delete record 3: the field offers -1 after the cancelled dialogs, so the 3 typed
+    // over it is followed by DEL.
+    script.keys({KEY_TAB, KEY_DEL});
+    headless::typeText("3");
+    headless::pushKeys({KEY_DEL, KEY_ENTER});
     script.keys({KEY_F2, KEY_DOWN, KEY_ENTER});  // load lab.dat: back to the menu
     script.keys({KEY_ESC});                      // the exit dialog
     headless::pushScreenshotKey();
@@ -134,16 +140,55 @@ std::vector<bool> textsInPlace() {
     return inPlace;
 }
 
-bool hasRussianLetter(const std::string& cp866Text) {
-    for (unsigned char c : cp866Text)
-        if ((c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7)) return true;
+bool hasRussianLetter(const std::string& utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = cp866::decodeUtf8(utf8, pos);
+        if ((c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё') return true;
+    }
     return false;
+}
+
+// The languages other than the source: the program's catalogues, then the tests' own.
+std::vector<const lang::catalogue::Language*> otherLanguages() {
+    std::vector<const lang::catalogue::Language*> out;
+    for (std::size_t l = 1; l < lang::catalogue::LANGUAGE_COUNT; ++l) out.push_back(&lang::catalogue::LANGUAGES[l]);
+    for (std::size_t l = 0; l < lang::catalogue::FIXTURE_LANGUAGE_COUNT; ++l)
+        out.push_back(&lang::catalogue::FIXTURE_LANGUAGES[l]);
+    return out;
+}
+
+bool isFixture(const lang::catalogue::Language* language) {
+    for (std::size_t l = 0; l < lang::catalogue::FIXTURE_LANGUAGE_COUNT; ++l)
+        if (language == &lang::catalogue::FIXTURE_LANGUAGES[l]) return true;
+    return false;
+}
+
+// A text drawn in another language against the one drawn in Russian at the same step: either the
+// same bytes, which must read as the Russian in the language's code page (an untranslated text, a
+// number), or a translation, which must stay within what the Russian stays within. Counts both.
+struct Comparison {
+    int russianShown = 0;  // texts with Russian letters shown untranslated
+    int translated = 0;
+};
+void compareText(const headless::TextEntry& other, const std::string& otherUtf8, bool otherInPlace,
+                 const headless::TextEntry& russian, bool russianInPlace, std::size_t i, Comparison& count) {
+    const std::string russianUtf8 = cp866::toUtf8(russian.text);
+    if (other.text == russian.text) {
+        EXPECT_EQ(otherUtf8, russianUtf8) << i << ": an untranslated text does not read as its Russian";
+        if (hasRussianLetter(russianUtf8)) ++count.russianShown;
+        return;
+    }
+    ++count.translated;
+    EXPECT_TRUE(otherInPlace || !russianInPlace)
+        << i << ": \"" << otherUtf8 << "\" at " << other.left << "," << other.top << "-" << other.right << ","
+        << other.bottom << " (Russian: \"" << russianUtf8 << "\")";
 }
 
 constexpr uint64_t TITLE_KEY_US = 20'000'000;  // Script::opening's key on the title screen
 
 struct Walk {
     std::vector<headless::TextEntry> texts;
+    std::vector<std::string> read;  // each text in UTF-8, as the language's code page reads it
     std::vector<bool> inPlace;
     std::vector<unsigned> tones;  // the pitches after the opening, in order (times follow the drawing)
     results::ResultsTable table;
@@ -159,14 +204,15 @@ protected:
         ShellTest::TearDown();
     }
 
-    Walk walk(std::string_view language) {
+    Walk walk(const lang::catalogue::Language& language) {
         install();
-        EXPECT_TRUE(lang::select(language));
+        lang::catalogue::selectLanguage(language);
         tests::TemporaryDirectory folder{"language_scenario"};
         walkEveryScreen();
         EXPECT_FALSE(shell_test::runScenario().returned);  // the script ends at the exit dialog
         Walk w;
         w.texts = headless::textLog();
+        for (const auto& t : w.texts) w.read.push_back(lang::toUtf8(t.text));
         w.inPlace = textsInPlace();
         // The opening screens' melodies end at a key at a set moment, and how far they got depends on
         // how long their texts took to draw; from the title screen's key on, keys drive everything.
@@ -182,10 +228,12 @@ protected:
         // For a look at a translation's screens: RESONANCE_TEST_SHOTS names a folder to keep them in,
         // in the order taken (a second picture in the same second is named -2, then -3 ...).
         if (const char* keep = std::getenv("RESONANCE_TEST_SHOTS")) {
+            // resonance-YYYYMMDD-HHMMSS.png, then -2.png, -3.png … within the same second.
             const auto order = [](const std::string& name) {
-                const std::size_t dash = name.rfind('-');
-                const std::string tail = name.substr(dash + 1, name.size() - dash - 5);
-                return tail.size() < 3 ? std::stoi(tail) : 1;
+                const std::string stem = name.substr(0, name.size() - 4);
+                const std::size_t dash = stem.rfind('-');
+                const std::string tail = stem.substr(dash + 1);
+                return tail.size() < 3 ? std::pair{stem.substr(0, dash), std::stoi(tail)} : std::pair{stem, 1};
             };
             std::vector<std::string> taken = w.shots;
             std::sort(taken.begin(), taken.end(),
@@ -193,7 +241,7 @@ protected:
             const std::filesystem::path to(keep);
             std::filesystem::create_directories(to);
             for (std::size_t i = 0; i < taken.size() && i < SHOT_NAMES.size(); ++i)
-                std::filesystem::copy_file(taken[i], to / (std::string(language) + "-" + SHOT_NAMES[i] + ".png"),
+                std::filesystem::copy_file(taken[i], to / (std::string(language.code) + "-" + SHOT_NAMES[i] + ".png"),
                                            std::filesystem::copy_options::overwrite_existing);
         }
         lang::select("ru");
@@ -203,26 +251,21 @@ protected:
 
 TEST_F(LanguageScenario, EveryLanguageShowsItsOwnTextsInPlaceAndDoesWhatRussianDoes) {
     ASSERT_GE(lang::languageCount(), 2u);  // Russian and at least one catalogue
-    const Walk russian = walk("ru");
+    const Walk russian = walk(lang::catalogue::LANGUAGES[0]);
     ASSERT_GT(russian.table.resultCount, 2);
     ASSERT_FALSE(russian.savedFile.empty());
     EXPECT_EQ(russian.shots.size(), SHOT_NAMES.size());  // every picture of the walk was taken
 
-    for (std::size_t l = 1; l < lang::languageCount(); ++l) {
-        const std::string_view code = lang::languageCode(l);
-        SCOPED_TRACE(std::string(code));
-        const Walk other = walk(code);
+    for (const lang::catalogue::Language* language : otherLanguages()) {
+        SCOPED_TRACE(language->code);
+        const Walk other = walk(*language);
 
         ASSERT_EQ(other.texts.size(), russian.texts.size());
-        for (std::size_t i = 0; i < other.texts.size(); ++i) {
-            const headless::TextEntry& t = other.texts[i];
-            const std::string utf8 = cp866::toUtf8(t.text);
-            EXPECT_FALSE(hasRussianLetter(t.text)) << i << ": " << utf8;
-            // Where the Russian fits, the translation fits.
-            EXPECT_TRUE(other.inPlace[i] || !russian.inPlace[i])
-                << i << ": \"" << utf8 << "\" at " << t.left << "," << t.top << "-" << t.right << "," << t.bottom
-                << " (Russian: \"" << cp866::toUtf8(russian.texts[i].text) << "\")";
-        }
+        Comparison count;
+        for (std::size_t i = 0; i < other.texts.size(); ++i)
+            compareText(other.texts[i], other.read[i], other.inPlace[i], russian.texts[i], russian.inPlace[i], i,
+                        count);
+        EXPECT_GT(count.translated, 0);
 
         EXPECT_EQ(other.tones.size(), russian.tones.size());
         for (std::size_t i = 0; i < std::min(other.tones.size(), russian.tones.size()); ++i)
@@ -240,6 +283,8 @@ TEST_F(LanguageScenario, EveryLanguageShowsItsOwnTextsInPlaceAndDoesWhatRussianD
         EXPECT_EQ(other.savedFile, russian.savedFile);  // the file's comment lines are its format
         EXPECT_EQ(other.autosave, russian.autosave);
         EXPECT_EQ(other.shots.size(), russian.shots.size());
+        // The tests' partial catalogue leaves texts to the Russian, and so the walk shows both kinds.
+        if (isFixture(language)) EXPECT_GT(count.russianShown, 0);
     }
 }
 
@@ -269,7 +314,8 @@ TEST_F(LanguageScenario, TheScreensBeyondTheWalkToo) {
          [] {
              shell_test::keyAt(1.0, KEY_ESC);
              shell::showTitle();
-         }},
+         },
+         true},
         {"fit failure",
          [] {
              headless::pushKeys({KEY_SPACE});
@@ -280,38 +326,37 @@ TEST_F(LanguageScenario, TheScreensBeyondTheWalkToo) {
         {"new chain", [&] { recordWith(2, 3, KEY_END); }},
         {"same chain", [&] { recordWith(2, 3, KEY_HOME); }},
     };
+    std::vector<const lang::catalogue::Language*> languages = otherLanguages();
+    languages.insert(languages.begin(), &lang::catalogue::LANGUAGES[0]);
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         std::vector<headless::TextEntry> russianTexts;
         std::vector<bool> russianInPlace;
-        for (std::size_t l = 0; l < lang::languageCount(); ++l) {
-            const std::string_view code = lang::languageCode(l);
-            SCOPED_TRACE(std::string(code));
+        for (const lang::catalogue::Language* language : languages) {
+            SCOPED_TRACE(language->code);
             startScreen();
-            ASSERT_TRUE(lang::select(code));
+            lang::catalogue::selectLanguage(*language);
             tests::runUntilScriptEnds(screen.draw);
             const auto& texts = headless::textLog();
+            std::vector<std::string> read;
+            for (const auto& t : texts) read.push_back(lang::toUtf8(t.text));
             const std::vector<bool> inPlace = textsInPlace();
             if (const char* keep = std::getenv("RESONANCE_TEST_SHOTS"); keep && screen.picture) {
-                std::string name = std::string(code) + "-" + screen.name + ".png";
+                std::string name = std::string(language->code) + "-" + screen.name + ".png";
                 std::replace(name.begin(), name.end(), ' ', '-');
                 headless::writePng((std::filesystem::path(keep) / name).string());
             }
             lang::select("ru");
-            if (l == 0) {
+            if (language == languages.front()) {
                 russianTexts = texts;
                 russianInPlace = inPlace;
                 ASSERT_FALSE(texts.empty());
                 continue;
             }
             ASSERT_EQ(texts.size(), russianTexts.size());
-            for (std::size_t i = 0; i < texts.size(); ++i) {
-                const std::string utf8 = cp866::toUtf8(texts[i].text);
-                EXPECT_FALSE(hasRussianLetter(texts[i].text)) << i << ": " << utf8;
-                EXPECT_TRUE(inPlace[i] || !russianInPlace[i])
-                    << i << ": \"" << utf8 << "\" at " << texts[i].left << "," << texts[i].top << "-" << texts[i].right
-                    << "," << texts[i].bottom;
-            }
+            Comparison count;
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                compareText(texts[i], read[i], inPlace[i], russianTexts[i], russianInPlace[i], i, count);
         }
     }
 }

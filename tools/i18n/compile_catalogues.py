@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Compiles the translators' catalogues po/*.po into the program's table of texts, checking each
-translation: the screen's texts must be CP866 and fit their width, every text keeps the printf
-conversions of its source. A failed check stops the build with the file, line and message id.
-The web page's texts go to a script of their own (--page).
-Usage: compile_catalogues.py ROOT OUT.cpp [--page OUT.js] [LANG.po …]"""
+translation: the screen's texts must be in the catalogue's code page (X-Code-Page in its header)
+and fit their width, every text keeps the printf conversions of its source. A failed check stops
+the build with the file, line and message id. The web page's texts go to a script of their own
+(--page). --table NAME names the table of languages (LANGUAGES, which holds the source language
+first) otherwise, without the source: a table of catalogues for the tests.
+Usage: compile_catalogues.py ROOT OUT.cpp [--page OUT.js] [--table NAME] [LANG.po …]"""
 import json
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import code_pages  # noqa: E402
 import texts  # noqa: E402
 
 SOURCE_LANGUAGE = "ru"
+SOURCE_NAME = "Русский"
 
 
 def fnv1a(data):
@@ -44,17 +48,17 @@ def _unquote(s, where):
 
 
 def read_po(path):
-    """([(line, msgctxt, msgid, msgstr, fuzzy)], the language's own name) of a .po file: the header
-    (whose X-Language-Name is the name) and obsolete entries left out."""
+    """([(line, msgctxt, msgid, msgstr, fuzzy)], {header field: value}) of a .po file: the header
+    and obsolete entries left out of the entries."""
     entries = []
-    name = None
+    header = {}
     cur, field, fuzzy, line_of = {}, None, False, 0
 
     def flush():
-        nonlocal cur, field, fuzzy, name
+        nonlocal cur, field, fuzzy
         if cur.get("msgid") == "":
-            found = re.search(r"^X-Language-Name:\s*(.*?)\s*$", cur.get("msgstr", ""), re.M)
-            name = found.group(1) if found else None
+            for found in re.finditer(r"^([\w-]+):[ \t]*(.*?)\s*$", cur.get("msgstr", ""), re.M):
+                header[found.group(1)] = found.group(2)
         if "msgid" in cur and cur["msgid"] != "":
             entries.append((line_of, cur.get("msgctxt"), cur["msgid"], cur.get("msgstr", ""), fuzzy))
         cur, field, fuzzy = {}, None, False
@@ -89,7 +93,7 @@ def read_po(path):
             else:
                 raise SystemExit(f"{where}: cannot read this line")
     flush()
-    return entries, name
+    return entries, header
 
 
 def c_literal(data):
@@ -104,11 +108,45 @@ def c_literal(data):
     return '"' + "".join(out) + '"'
 
 
+def c_string(text):
+    return c_literal(text.encode("utf-8"))
+
+
+def on_screen(text):
+    """Whether a text of the sources is drawn by the program (the screen's texts, and UTF-8 texts
+    such as a port's fault that a screen shows), not only written to the terminal, the report or
+    the page."""
+    return "screen" in text.domains or any(not p.startswith(("tools/report/", "web/")) for p, _ in text.references)
+
+
+def language_table(po, header, entries, source):
+    """The program's characters for the catalogue (code_pages.table), from the characters of its
+    translations that reach the screen; exits on a code page that is not supported or too full."""
+    name = header.get("X-Code-Page", code_pages.SOURCE).upper()
+    if name not in code_pages.SUPPORTED:
+        raise SystemExit(f"{po}: the header's X-Code-Page {name!r} is not one the program has; "
+                         f"it has {', '.join(code_pages.SUPPORTED)}")
+    used = set()
+    for _, _, msgid, msgstr, fuzzy in entries:
+        if msgid in source and not fuzzy and on_screen(source[msgid]):
+            used.update(msgstr)
+    page = code_pages.standard(name)
+    try:
+        return name, code_pages.table(name, used & set(page))
+    except ValueError as e:
+        raise SystemExit(f"{po}: {e}")
+
+
 def main():
     root, out, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
-    page_out = None
-    if rest[:1] == ["--page"]:
-        page_out, rest = rest[1], rest[2:]
+    page_out, table_name = None, "LANGUAGES"
+    while rest[:1] in (["--page"], ["--table"]):
+        if rest[0] == "--page":
+            page_out = rest[1]
+        else:
+            table_name = rest[1]
+        rest = rest[2:]
+    with_source = table_name == "LANGUAGES"
     po_files = sorted(rest)
     limits = texts.read_limits(os.path.join(root, "po", "limits.txt"))
     source = {t.msgid: t for t in texts.extract(root)}
@@ -121,7 +159,15 @@ def main():
         if not re.fullmatch(r"[a-z]{2,3}(_[A-Z]{2})?", code) or code == SOURCE_LANGUAGE:
             raise SystemExit(f"{po}: the file's name must be a language code such as en or pt_BR, not the source's")
         screen, utf8, page = {}, {}, {}
-        entries, name = read_po(po)
+        entries, header = read_po(po)
+        name = header.get("X-Language-Name", "")
+        if not name:
+            errors.append(f"{po}: the header names no language: add \"X-Language-Name: …\\n\" with the "
+                          "language's own name (Deutsch, Українська)")
+        code_page, characters = language_table(po, header, entries, source)
+        byte_of = {}
+        for b, c in enumerate(characters):
+            byte_of.setdefault(c, b)
         page[""] = name or code
         for line, ctxt, msgid, msgstr, fuzzy in entries:
             where = f"{po}:{line}: msgid {msgid!r}"
@@ -135,13 +181,13 @@ def main():
                 errors.append(f"{where}: the translation's printf conversions {texts.conversions(msgstr)} "
                               f"differ from the source's {texts.conversions(msgid)}")
                 continue
-            on_screen = [p for p, _ in t.references if not p.startswith(("tools/report/", "web/"))]
-            if "screen" in t.domains or on_screen:
-                try:
-                    encoded = msgstr.encode("cp866")
-                except UnicodeEncodeError as e:
-                    errors.append(f"{where}: {msgstr[e.start]!r} is not in code page 866, the program's")
+            if on_screen(t):
+                missing = [c for c in msgstr if c not in byte_of]
+                if missing:
+                    errors.append(f"{where}: {missing[0]!r} is not in code page {code_page}, the catalogue's "
+                                  "(X-Code-Page in its header)")
                     continue
+                encoded = bytes(byte_of[c] for c in msgstr)
                 if "\n" in msgstr or "\r" in msgstr:
                     errors.append(f"{where}: a screen text holds no line break")
                     continue
@@ -162,7 +208,7 @@ def main():
                 utf8[fnv1a(msgid.encode("utf-8"))] = (msgstr.encode("utf-8"), msgid)
             if "page" in t.domains:
                 page[msgid] = msgstr
-        languages.append((code, screen, utf8))
+        languages.append((code, name or code, code_page, characters, screen, utf8))
         pages[code] = page
     all_keys = {}
     for msgid, t in source.items():
@@ -176,22 +222,41 @@ def main():
         sys.exit(1)
 
     lines = ["// Generated by tools/i18n/compile_catalogues.py from po/*.po: do not edit.",
-             '#include "platform/lang_catalogue.h"', "", "namespace lang::catalogue {", "namespace {", ""]
-    for code, screen, utf8 in languages:
+             '#include "platform/cp866.h"', '#include "platform/lang_catalogue.h"', "",
+             "namespace lang::catalogue {", "namespace {", ""]
+    for code, _, code_page, characters, screen, utf8 in languages:
+        suffix = code.upper().replace("-", "_")
         for table, entries in (("SCREEN", screen), ("UTF8", utf8)):
-            name = f"{table}_{code.upper().replace('-', '_')}"
-            lines.append(f"const Entry {name}[] = {{")
+            lines.append(f"const Entry {table}_{suffix}[] = {{")
             for key in sorted(entries):
                 lines.append(f"    {{0x{key:08X}u, {c_literal(entries[key][0])}}},")
             if not entries:
                 lines.append("    {0, nullptr},")
             lines.append("};")
-    lines += ["", "}  // namespace", "", "const Language LANGUAGES[] = {",
-              f'    {{"{SOURCE_LANGUAGE}", nullptr, 0, nullptr, 0}},']
-    for code, screen, utf8 in languages:
+        if characters != code_pages.CP866:
+            lines.append(f"// {code_page}" + ("" if code_pages.holds_russian(code_page) else
+                                              ", its characters among those of CP866"))
+            lines.append(f"const char32_t HIGH_HALF_{suffix}[128] = {{")
+            high = [f"0x{ord(c):04X}" for c in characters[0x80:]]
+            for i in range(0, 128, 12):
+                lines.append("    " + ", ".join(high[i:i + 12]) + ",")
+            lines.append("};")
+    count_name = (table_name[:-1] if table_name.endswith("S") else table_name) + "_COUNT"
+    lines += ["", "}  // namespace", "", f"extern const Language {table_name}[];", f"extern const std::size_t {count_name};",
+              f"const Language {table_name}[] = {{"]
+    if with_source:
+        lines.append(f'    {{"{SOURCE_LANGUAGE}", {c_string(SOURCE_NAME)}, "{code_pages.SOURCE}", '
+                     "cp866::HIGH_HALF.data(), nullptr, 0, nullptr, 0},")
+    for code, name, code_page, characters, screen, utf8 in languages:
         suffix = code.upper().replace("-", "_")
-        lines.append(f'    {{"{code}", SCREEN_{suffix}, {len(screen)}, UTF8_{suffix}, {len(utf8)}}},')
-    lines += ["};", f"const std::size_t LANGUAGE_COUNT = {len(languages) + 1};", "", "}  // namespace lang::catalogue", ""]
+        high = "cp866::HIGH_HALF.data()" if characters == code_pages.CP866 else f"HIGH_HALF_{suffix}"
+        lines.append(f'    {{"{code}", {c_string(name)}, "{code_page}", {high}, SCREEN_{suffix}, {len(screen)}, '
+                     f"UTF8_{suffix}, {len(utf8)}}},")
+    count = len(languages) + (1 if with_source else 0)
+    if count == 0:
+        lines.append('    {"", "", "", cp866::HIGH_HALF.data(), nullptr, 0, nullptr, 0},')
+    lines += ["};", f"const std::size_t {count_name} = {count};", "",
+              "}  // namespace lang::catalogue", ""]
     texts.write_atomically(out, "\n".join(lines))
     if page_out:
         texts.write_atomically(page_out, "// Generated by tools/i18n/compile_catalogues.py from po/*.po: do not edit.\n"

@@ -9,7 +9,9 @@ Markers in the C++ sources:
 and in web/index.html every element whose whole content holds Cyrillic and no element but
 phrasing markup (code, b, i …), and
 every title, aria-label, alt or placeholder that does.
-Texts of plain ASCII are never translated and are left out. "…"_cp866_kept is never translated.
+Screen texts of plain ASCII (numbers, formats, file masks) are never translated and are left out;
+an ASCII lang::tr text is a line the old program wrote in English (the graphics error), which the
+Russian keeps and other languages translate. "…"_cp866_kept is never translated.
 """
 import html.parser
 import os
@@ -159,7 +161,7 @@ def extract(root):
                     for m in pattern.finditer(source):
                         found.append((m.start(), domain, _unescape(m.group(1))))
                 for start, domain, msgid in sorted(found):
-                    if msgid.isascii():
+                    if msgid.isascii() and domain == "screen":
                         continue
                     line = source.count("\n", 0, start) + 1
                     line_start = source.rfind("\n", 0, start) + 1

@@ -246,7 +246,7 @@ const std::vector<BarEntry>& barLog() { return instance.bars; }
 std::vector<TextEntry> findText(const std::string& utf8) {
     std::vector<TextEntry> found;
     for (const TextEntry& entry : instance.texts)
-        if (cp866::toUtf8(entry.text) == utf8) found.push_back(entry);
+        if (lang::toUtf8(entry.text) == utf8) found.push_back(entry);
     return found;
 }
 

@@ -172,14 +172,14 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE);
         if (window_ == nullptr) {
-            std::fprintf(stderr, "resonance: no window: %s\n", SDL_GetError());
+            std::fprintf(stderr, "resonance: %s: %s\n", lang::tr("окно не открывается"), SDL_GetError());
             return;
         }
         setWindowIcon(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
-            std::fprintf(stderr, "resonance: no renderer: %s\n", SDL_GetError());
+            std::fprintf(stderr, "resonance: %s: %s\n", lang::tr("в окне нельзя рисовать"), SDL_GetError());
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return;

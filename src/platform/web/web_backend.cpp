@@ -76,7 +76,7 @@ public:
         waitUntilUs(untilUs);
     }
     void textDrawn(const platform::TextDrawn& text) override {
-        web_text_drawn(cp866::toUtf8(text.text).c_str(), text.font, text.size, text.x, text.y);
+        web_text_drawn(lang::toUtf8(text.text).c_str(), text.font, text.size, text.x, text.y);
     }
     void screenCleared() override { web_screen_cleared(); }
     void titleNote(const char* note) override {

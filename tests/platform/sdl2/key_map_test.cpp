@@ -5,6 +5,8 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include "platform/lang.h"
+
 namespace {
 
 using sdl2::KeyDown;
@@ -108,6 +110,25 @@ TEST(KeyMap, TypedCharactersPairTheirScanByteWithTheirCp866Byte) {
     EXPECT_EQ(sdl2::textKeyCode(0x1E, U'ф'), 0x1EE4);
     EXPECT_EQ(sdl2::textKeyCode(0x10, U'Й'), 0x1089);
     EXPECT_EQ(sdl2::textKeyCode(0x00, U'€'), 0x003F);
+}
+
+// A typed letter is the byte of the current language's code page: і and ґ are CP1125's in
+// Ukrainian and unknown ('?') to CP866 in Russian, ф is the same byte in both.
+TEST(KeyMap, TypedCharactersFollowTheLanguagesCodePage) {
+    const struct {
+        const char* language;
+        char32_t typed;
+        uint16_t code;
+    } cases[] = {
+        {"ru", U'ф', 0x1EE4}, {"uk", U'ф', 0x1EE4}, {"uk", U'і', 0x1EF7}, {"uk", U'ґ', 0x1EF3},
+        {"ru", U'і', 0x1E3F}, {"uk", U'°', 0x1E3F}, {"ru", U'°', 0x1EF8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " U+" << std::hex << static_cast<unsigned>(c.typed));
+        ASSERT_TRUE(lang::select(c.language));
+        EXPECT_EQ(sdl2::textKeyCode(0x1E, c.typed), c.code);
+    }
+    lang::select("ru");
 }
 
 TEST(KeyMap, ConsoleBytesStandForTheKeysOfAUsKeyboard) {

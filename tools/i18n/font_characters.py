@@ -1,0 +1,25 @@
+#!/usr/bin/env python3
+"""Lists for the font generator every character of the code pages the catalogues may name: its
+code point, L for a letter (not the modifier letters, which are marks such as ˇ) or S for another
+sign, and its canonical decomposition (the letter and its marks). Usage: font_characters.py OUT.txt"""
+import os
+import sys
+import unicodedata
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import code_pages  # noqa: E402
+import texts  # noqa: E402
+
+
+def main():
+    lines = []
+    for c in code_pages.font_characters():
+        kind = "L" if unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo") else "S"
+        decomposition = unicodedata.decomposition(c)
+        parts = [] if decomposition.startswith("<") else decomposition.split()
+        lines.append(" ".join([f"{ord(c):04X}", kind] + parts))
+    texts.write_atomically(sys.argv[1], "\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
