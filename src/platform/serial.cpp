@@ -150,6 +150,9 @@ LockFileClaim takeLockFile(const std::string& path) {
 // The operating system's port.
 class TermiosPort final : public SerialBackend {
 public:
+    // A program that ends normally leaves no lock file behind.
+    ~TermiosPort() override { close(); }
+
     SerialOpenResult open(const char* device, long baud) override {
         close();
         if (device == nullptr || *device == '\0') return {SerialFault::NOT_FOUND, ENOENT};

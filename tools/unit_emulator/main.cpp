@@ -69,7 +69,8 @@ void printHelp() {
     std::printf("%s\n", lang::tr("Измерительная установка на псевдотерминале; путь к нему - первая строка вывода."));
     std::string languages;
     for (std::size_t i = 0; i < lang::languageCount(); ++i)
-        languages += (i == 0 ? "" : ", ") + std::string(lang::languageCode(i));
+        languages += i == 0 ? std::string(lang::languageCode(i)) + " " + lang::tr("(по умолчанию)")
+                            : ", " + std::string(lang::languageCode(i));
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--baud " + n, lang::tr("скорость из BEGIN.CFG (57600 по умолчанию)")},
         {"--fault " + std::string(lang::tr("ВИД")), "none, silent, echo, wrong, stall, garbage"},
