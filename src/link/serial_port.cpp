@@ -68,6 +68,9 @@ bool portLost() {
 }
 
 bool reconnectLostUnit() {
+    // The sound card comes back by itself; a serial unit lost before the card was chosen is no
+    // longer the unit.
+    if (soundCardChosen()) return true;
     (void)portLost();
     if (!unitAway) return true;
     if (!greeted) return false;
