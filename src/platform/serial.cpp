@@ -118,8 +118,11 @@ bool heldByAnother(const std::string& path) {
 // names a running program counts even where this user may not write one.
 LockFileClaim takeLockFile(const std::string& path) {
     if (heldByAnother(path)) return LockFileClaim::HELD;
+    // The lock folder is everyone's: only a file this program makes itself is written, never one
+    // that another account put under the draft's name.
     const std::string draft = path + "." + std::to_string(getpid());
-    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    (void)::unlink(draft.c_str());
+    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return LockFileClaim::NOT_POSSIBLE;
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
