@@ -31,11 +31,12 @@ start_session program_pid second_pid emulator_pid
 
 # start_emulator LOG: the unit on a new pseudo-terminal, reached through the same link.
 start_emulator() {
-    "$emulator" --baud 57600 --link "$work/unit-port" --log "$work/$1" >"$work/emulator.out" 2>"$work/emulator.err" &
+    # Each start its own output, so that the path read is the new terminal's.
+    "$emulator" --baud 57600 --link "$work/unit-port" --log "$work/$1" >"$work/$1.out" 2>"$work/$1.err" &
     emulator_pid=$!
-    for _ in $(seq 50); do [[ -s "$work/emulator.out" ]] && break; sleep 0.1; done
-    pty=$(head -n1 "$work/emulator.out")
-    [[ "$pty" == /* && -L "$work/unit-port" ]] || fail "the emulator gave no pseudo-terminal: $(cat "$work/emulator.err")"
+    for _ in $(seq 50); do [[ -s "$work/$1.out" && -L "$work/unit-port" ]] && break; sleep 0.1; done
+    pty=$(head -n1 "$work/$1.out")
+    [[ "$pty" == /* && -L "$work/unit-port" ]] || fail "the emulator gave no pseudo-terminal: $(cat "$work/$1.err")"
 }
 
 start_emulator unit.log
