@@ -58,6 +58,12 @@ if(RESONANCE_SCREENSHOT_URL)
 else()
   set(RESONANCE_METAINFO_SCREENSHOT "")
 endif()
+# The report tool is in the package when it is built.
+if(TARGET resonance-report)
+  set(RESONANCE_METAINFO_REPORT_BINARY "    <binary>resonance-report</binary>\n")
+else()
+  set(RESONANCE_METAINFO_REPORT_BINARY "")
+endif()
 set(METAINFO_FILE ${CMAKE_BINARY_DIR}/metainfo/${RESONANCE_APPSTREAM_ID}.metainfo.xml)
 configure_file(${PACKAGING_DIR}/resonance.metainfo.xml.in ${METAINFO_FILE} @ONLY)
 install(FILES ${METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -106,8 +112,13 @@ add_custom_target(documents ALL DEPENDS ${DOC_OUTPUT_DIR}/changelog.gz ${DOC_OUT
 install(FILES ${DOC_OUTPUT_DIR}/copyright ${DOC_OUTPUT_DIR}/changelog.gz ${DOC_OUTPUT_DIR}/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Manual pages carry the version and the date; they are installed compressed, as Debian's man
-# expects them.
+# Manual pages carry the version and the date, and the languages of this build (the source's and
+# one a catalogue of po/); they are installed compressed, as Debian's man expects them.
+set(RESONANCE_MAN_LANGUAGES "\\fBru\\fR (the default)")
+foreach(catalogue ${LANGUAGE_CATALOGUES})
+  get_filename_component(code ${catalogue} NAME_WE)
+  string(APPEND RESONANCE_MAN_LANGUAGES ", \\fB${code}\\fR")
+endforeach()
 set(MAN_PAGES resonance resonance-apparatus)
 foreach(tool unit-emulator resonance-report)
   if(TARGET ${tool})
@@ -140,9 +151,10 @@ A teaching program for the university physics lab on resonance in series and
 parallel AC circuits: acquire the generator and element signals, find their
 frequency, amplitude and phase, and draw the frequency-response
 characteristics. resonance works on a built-in circuit model;
-resonance-apparatus reads the measuring unit on a serial port; unit-emulator
-stands in for the unit on a pseudo-terminal; resonance-report turns results
-files into tables, plots and a resonance fit for a lab report.")
+resonance-apparatus reads the measuring unit on a serial port, or uses the
+PC's sound card as the unit; unit-emulator stands in for the unit on a
+pseudo-terminal; resonance-report turns results files into tables, plots and
+a resonance fit for a lab report.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

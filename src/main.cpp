@@ -1,49 +1,124 @@
 // Entry point: the program in a window, with the speaker, the serial device and the sound card of
 // this machine.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/operating_mode.h"
 #include "platform/backend.h"
 #include "platform/lang.h"
+#include "platform/program_name.h"
 #include "platform/sdl2/sdl2_backend.h"
 #include "platform/sound_card.h"
+#include "resonance_version.h"
 #include "shell/config.h"
 #include "shell/program.h"
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: %s [--user-folder] [--lang=CODE]\n"
-    "  --user-folder  keep the files in ~/Resonance (made if missing)\n"
-    "  --lang=CODE    the language of the screens: ru (the default), en; or RESONANCE_LANG=CODE\n";
-constexpr const char* APPARATUS_USAGE =
-    "usage: %s [--user-folder] [--lang=CODE] [--sound-card[=DEVICE]] [--calibrate] [--list-sound-cards]\n"
-    "  --user-folder        keep the files in ~/Resonance (made if missing)\n"
-    "  --lang=CODE          the language of the screens: ru (the default), en; or RESONANCE_LANG=CODE\n"
-    "  --sound-card         measure with the sound card (the default one) instead of the unit\n"
-    "                       that BEGIN.CFG names; --sound-card=DEVICE: the capture device of that name\n"
-    "  --calibrate          calibrate the sound card before the main menu (with --sound-card)\n"
-    "  --list-sound-cards   print the names of the capture devices and end\n";
-
 bool apparatusBuild() { return apparatus::OPERATING_MODE_START == apparatus::APPARATUS; }
+const char* programName() { return apparatusBuild() ? "resonance-apparatus" : "resonance"; }
 
-int usage(const char* program, bool help) {
-    std::fprintf(help ? stdout : stderr, apparatusBuild() ? APPARATUS_USAGE : USAGE, program);
-    return help ? 0 : 2;
+// Characters of a UTF-8 text as a terminal lays them out.
+std::size_t columnsOf(std::string_view utf8) {
+    std::size_t columns = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
+    return columns;
+}
+
+// The codes of the languages this build speaks, the source first and named the default.
+std::string languageList() {
+    std::string list;
+    for (std::size_t i = 0; i < lang::languageCount(); ++i) {
+        const std::string code(lang::languageCode(i));
+        if (i == 0) {
+            list = code + " " + lang::tr("(по умолчанию)");
+        } else {
+            list += ", " + code;
+        }
+    }
+    return list;
+}
+
+// A translated format with its %s conversions filled in.
+template <class... Args>
+std::string formatted(const char* format, Args... args) {
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0) return format;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.pop_back();
+    return text;
+}
+
+struct OptionHelp {
+    std::string option;
+    std::string text;
+};
+
+void printHelp() {
+    const std::string code = lang::tr("КОД");
+    const std::string name = lang::tr("ИМЯ");
+    std::string usage = std::string(programName()) + " [--user-folder] [--lang=" + code + "]";
+    if (apparatusBuild()) usage += " [--sound-card[=" + name + "]] [--calibrate]";
+    std::printf("%s\n", formatted(lang::tr("Использование: %s"), usage.c_str()).c_str());
+    std::printf("%s\n", lang::tr("Лабораторная работа по резонансу в цепях переменного тока."));
+    if (apparatusBuild())
+        std::printf("%s\n", lang::tr("Сигналы дает измерительная установка (порт из BEGIN.CFG) или звуковая карта."));
+    else
+        std::printf("%s\n", lang::tr("Сигналы дает встроенная модель цепей."));
+    std::vector<OptionHelp> options = {
+        {"--user-folder", lang::tr("хранить файлы в ~/Resonance (папка создается, если ее нет)")},
+        {"--lang=" + code, formatted(lang::tr("язык экранов: %s; или переменная RESONANCE_LANG=%s"),
+                                     languageList().c_str(), code.c_str())},
+    };
+    if (apparatusBuild()) {
+        options.push_back({"--sound-card",
+                           lang::tr("измерять звуковой картой системы вместо установки, которую называет BEGIN.CFG")});
+        options.push_back(
+            {"--sound-card=" + name, lang::tr("измерять звуковой картой с устройством записи этого имени")});
+        options.push_back(
+            {"--calibrate", lang::tr("откалибровать звуковую карту перед главным меню (с --sound-card)")});
+        options.push_back({"--list-sound-cards", lang::tr("вывести имена устройств записи и закончить")});
+    }
+    options.push_back({"--version", lang::tr("вывести версию программы и закончить")});
+    options.push_back({"--help", lang::tr("вывести эту справку и закончить")});
+    std::size_t width = 0;
+    for (const OptionHelp& o : options) width = std::max(width, columnsOf(o.option));
+    std::printf("\n");
+    for (const OptionHelp& o : options)
+        std::printf("  %s%*s  %s\n", o.option.c_str(), static_cast<int>(width - columnsOf(o.option)), "",
+                    o.text.c_str());
+}
+
+int wrongOption(const char* arg) {
+    std::fprintf(stderr, "%s: %s\n", programName(),
+                 formatted(lang::tr("неизвестный параметр %s; справка: %s --help"), arg, programName()).c_str());
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::setProgramName(programName());
+    // The language first, so that the help and every line after it are in it.
+    if (!lang::selectAtStart(argc, argv)) return 2;
     bool userFolder = false;
     bool listCards = false;
     shell::SoundCardOptions card;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--user-folder") == 0) {
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("%s %s\n", programName(), RESONANCE_VERSION_LINE);
+            return 0;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            printHelp();
+            return 0;
+        } else if (std::strcmp(arg, "--user-folder") == 0) {
             userFolder = true;
         } else if (std::strncmp(arg, "--lang=", 7) == 0) {
             continue;  // lang::selectAtStart
@@ -58,17 +133,16 @@ int main(int argc, char** argv) {
         } else if (apparatusBuild() && std::strcmp(arg, "--list-sound-cards") == 0) {
             listCards = true;
         } else {
-            return usage(argv[0], std::strcmp(arg, "--help") == 0);
+            return wrongOption(arg);
         }
     }
-    if (!lang::selectAtStart(argc, argv)) return 2;
     platform::useBackend(sdl2::backend());
     if (listCards) {
         const std::vector<std::string> names = platform::soundCardNames();
         for (const std::string& name : names) std::printf("%s\n", name.c_str());
         if (!names.empty()) return 0;
         // An empty list would look like a program that did nothing.
-        std::fprintf(stderr, "resonance-apparatus: %s\n", lang::tr("нет звуковой карты с линейным входом"));
+        std::fprintf(stderr, "%s: %s\n", programName(), lang::tr("нет звуковой карты с линейным входом"));
         return 1;
     }
     // Calibrating asks for the card; a BEGIN.CFG that names it does too.

@@ -14,6 +14,7 @@
 #include "experiment/signals.h"
 #include "link/apparatus_commands.h"
 #include "link/operating_mode.h"
+#include "link/serial_port.h"
 #include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
@@ -41,6 +42,10 @@ constexpr auto NOTICE_2 = "Установка не отвечает."_cp866;
 constexpr auto NOTICE_3 = "Пpовеpьте питание и кабель связи."_cp866;
 constexpr auto NOTICE_4 = "Нажмите любую клавишу."_cp866;
 const std::array<const char*, 4> NOTICE_LINES = {NOTICE_1, NOTICE_2, NOTICE_3, NOTICE_4};
+// The unit's port went away and did not come back: the next measurement opens it again.
+constexpr auto LOST_2 = "Нет связи с установкой."_cp866;
+constexpr auto LOST_3 = "Подключите ее и повторите опыт."_cp866;
+const std::array<const char*, 4> LOST_LINES = {NOTICE_1, LOST_2, LOST_3, NOTICE_4};
 
 constexpr auto HEADING = "Результат измеpения"_cp866;
 constexpr auto Y_TITLE = "Сигнал (вольт)"_cp866;
@@ -52,8 +57,9 @@ using bios::KEY_ESC;
 // Tells the student that the unit did not answer, until a key is pressed.
 void showNoAnswerNotice() {
     const ExperimentScreen& r = experimentScreen;
+    const auto& lines = apparatus::portLost() ? LOST_LINES : NOTICE_LINES;
     ui::flushKeys();
-    ui::showFramedTextUntilKey(r.frame, r.notice, static_cast<int16_t>(NOTICE_LINES.size()), NOTICE_LINES.data());
+    ui::showFramedTextUntilKey(r.frame, r.notice, static_cast<int16_t>(lines.size()), lines.data());
     ui::flushKeys();
 }
 
@@ -68,6 +74,8 @@ bool acquireSignals() {
         for (int i = 0; i < SAMPLE_COUNT; ++i) platform::charge(platform::COSTS.simulatedPair);
         return true;
     }
+    // A unit unplugged at an earlier measurement is brought back first.
+    if (!apparatus::reconnectLostUnit()) return false;
     // Samples at a frequency the unit was not told would pass for the chosen one.
     if (!apparatus::setGeneratorFrequency(static_cast<float>(generatorFrequency))) return false;
     bios::delay(SETTLE_MS);

@@ -18,6 +18,13 @@ PortOpening portOpening{};
 namespace {
 
 long openBaud = 0;
+// The link of the last successful handshake.
+SerialLink greetedLink{};
+bool greeted = false;
+// The open port's device went away (the port is closed then); cleared when a port opens.
+bool lineLost = false;
+// The unit went away since the last successful handshake, which alone brings it back.
+bool unitAway = false;
 
 int32_t ticksNow() { return static_cast<int32_t>(bios::biostime(0, 0)); }
 
@@ -47,10 +54,29 @@ bool openPort(const SerialLink& link) {
         return false;
     }
     openBaud = baud;
+    lineLost = false;
     return true;
 }
 
-bool portLost() { return platform::serialLost(); }
+bool portLost() {
+    if (!lineLost && platform::serialLost()) {
+        lineLost = true;
+        unitAway = true;
+        platform::serialClose();
+    }
+    return lineLost;
+}
+
+bool reconnectLostUnit() {
+    // The sound card comes back by itself; a serial unit lost before the card was chosen is no
+    // longer the unit.
+    if (soundCardChosen()) return true;
+    (void)portLost();
+    if (!unitAway) return true;
+    if (!greeted) return false;
+    const SerialLink link = greetedLink;
+    return handshake(link) != 0;
+}
 
 bool sendByte(uint8_t byte) {
     if (!platform::serialIsOpen() || portLost()) return false;
@@ -91,6 +117,9 @@ uint8_t handshake(const SerialLink& link) {
     }
     if (!withinTime(HANDSHAKE_TICKS)) return 0;
     (void)inquire();
+    greetedLink = link;
+    greeted = true;
+    unitAway = false;
     return 0xFF;
 }
 
@@ -115,6 +144,10 @@ void resetLink() {
     openBaud = 0;
     startTick = 0;
     portOpening = PortOpening{};
+    greetedLink = SerialLink{};
+    greeted = false;
+    lineLost = false;
+    unitAway = false;
 }
 
 }  // namespace apparatus

@@ -40,8 +40,15 @@ extern PortOpening portOpening;
 // Opens the device of the link with its baud rate; false when there is no such device or port
 // (a port base of 0, an unknown address, a device that cannot be opened), portOpening says why.
 bool openPort(const SerialLink& link);
-// The open port's device hung up or went away: every wait on it ends at once.
+// The open port's device hung up or went away (the unit's cable pulled, its adapter gone, the far
+// end closed), or did not open again since: every wait on it ends at once. The port is closed as
+// soon as that is seen, so that an adapter plugged in again gets its old name back.
 bool portLost();
+// Before a measurement, a unit that went away since the last successful handshake is brought
+// back: its port closed, opened again and the unit greeted on the link of that handshake. True
+// when the unit is there (also when it never went away); false when it is still away (portLost
+// then tells a port that did not open from a unit that did not answer).
+bool reconnectLostUnit();
 // Waits for the transmitter, at most SEND_TICKS, then writes the byte; false when it stayed busy,
 // no port is open or the device went away.
 bool sendByte(uint8_t byte);
@@ -54,7 +61,8 @@ int16_t withinTime(int32_t limit);
 // Waits, without burning a core, until a byte is ready, the limit since startTick is reached or
 // the device goes away; true when a byte is ready.
 bool waitForByte(int32_t limit);
-// Greets the unit on the link: 0xFF when it answered within HANDSHAKE_TICKS, 0 otherwise.
+// Greets the unit on the link: 0xFF when it answered within HANDSHAKE_TICKS, 0 otherwise. The
+// link of a successful handshake is the one a lost unit is brought back on.
 uint8_t handshake(const SerialLink& link);
 // Sends the inquiry: 1 when the three reply bytes came within REPLY_TICKS.
 int16_t inquire();

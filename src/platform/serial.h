@@ -1,9 +1,11 @@
 // Serial device behind the program's UART: the operating system's port with the unit's line
-// settings (8 data bits, 2 stop bits, no parity, raw), or a stand-in installed by a backend.
+// settings (8 data bits, 2 stop bits, no parity, raw), claimed for this program alone, or a
+// stand-in installed by a backend.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -21,19 +23,35 @@ enum class SerialFault : uint8_t {
     NOT_FOUND,   // no such device, or no port behind the name (ENOENT, ENODEV, ENXIO, EIO)
     NO_ACCESS,   // the user may not open it (EACCES, EPERM)
     NOT_SERIAL,  // a file, a folder, a pipe or a device that is no terminal
-    BUSY,        // another program holds it (EBUSY)
+    BUSY,        // another program holds it: opened exclusively, locked, or named by a live lock file
     OTHER,       // any other failure of the system, told by its error number
 };
 struct SerialOpenResult {
     SerialFault fault = SerialFault::NONE;
     int error = 0;  // the system's error number behind the fault; 0 when it opened
+    // NO_ACCESS: the device's owner and group (names, or numbers where the system has none), and
+    // whether its group may read and write it, so that joining the group would open it.
+    std::array<char, 33> owner{};
+    std::array<char, 33> group{};
+    bool groupMayOpen = false;
 };
 
-// Opens (or reopens) the device at the baud rate; false when it is no terminal device or cannot
-// be opened or set up (serialOpenResult says why).
+// Where the lock files of serial ports are kept, as other serial programs (minicom, cu) look for
+// them: "/run/lock" (/var/lock on Debian); tests point it elsewhere.
+extern const char* serialLockFolder;
+// The lock file of a device in the UUCP form: LCK.. and the device's name under /dev after its
+// links are followed, a '/' in it made '_' (LCK..ttyS0, LCK..ttyUSB0, LCK..pts_3).
+std::string serialLockFile(const char* device);
+
+// Opens (or reopens) the device at the baud rate and claims it until serialClose, so that no
+// other program (another copy of this one included) opens it meanwhile: the terminal is made
+// exclusive (TIOCEXCL), the device locked (flock) and its lock file written with this process's
+// id. False when it is no terminal device, is held by another program, or cannot be opened or
+// set up (serialOpenResult says why).
 bool serialOpen(const char* device, long baud);
 // How the last serialOpen went.
 SerialOpenResult serialOpenResult();
+// Closes the device and gives up the claim on it.
 void serialClose();
 bool serialIsOpen();
 // The open device hung up or went away (an adapter pulled out, the far end of a pseudo-terminal

@@ -7,6 +7,8 @@
 
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/lang.h"
+#include "platform/program_name.h"
 #include "platform/stdio_file.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
@@ -16,6 +18,7 @@ namespace shell {
 apparatus::SerialLink serialLink{};
 SoundCardOptions soundCardOptions{};
 const char* systemConfigPath = SYSTEM_CONFIG_FILE;
+std::string configFile;
 
 namespace {
 
@@ -30,13 +33,22 @@ File openIfRegular(const char* name) {
     return File(std::fopen(name, "r"));
 }
 
+// The file when it holds a value; a file of comments only counts as none.
+File openWithValues(const std::string& name) {
+    File file = openIfRegular(name.c_str());
+    if (file && !holdsValue(file.get())) file.reset();
+    return file;
+}
+
 // DOS found the file whatever the case of its name; a lab may well have written it in lower case.
 // It is the start folder's, also when the run works in the user's folder.
-File openStartFolderFile() {
+File openStartFolderFile(std::string& name) {
     const std::filesystem::path folder = workFolder.startFolder;
-    File file = openIfRegular((folder / "BEGIN.CFG").c_str());
-    if (!file) file = openIfRegular((folder / "begin.cfg").c_str());
-    return file;
+    for (const char* spelling : {"BEGIN.CFG", "begin.cfg"}) {
+        name = (folder / spelling).string();
+        if (File file = openWithValues(name)) return file;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -54,14 +66,19 @@ int16_t readConfig() {
     warning.caption = MISSING_FILE_TEXT;
 
     // The start folder's file comes first, so that a bench with a unit of its own can differ
-    // from the lab's file. The package installs the lab's file with every value commented out:
-    // until the administrator fills it in it counts as none.
-    if (const File file = openStartFolderFile()) {
+    // from the lab's file. The package installs the lab's file with every value commented out,
+    // and a student may copy it home as it is: until values are written in, a file counts as none.
+    std::string name;
+    File file = openStartFolderFile(name);
+    if (!file) {
+        name = systemConfigPath;
+        file = openWithValues(name);
+    }
+    configFile = file ? name : std::string();
+    std::fprintf(stderr, "%s: %s\n", platform::programName(), configSource().c_str());
+    if (file) {
         (void)parseConfig(file.get());
         return 0;
-    }
-    if (const File file = openIfRegular(systemConfigPath)) {
-        if (parseConfig(file.get())) return 0;
     }
     (void)ui::showTimedMessage(warning, 1.0f);
     serialLink.portBase = 0x2F8;
@@ -70,10 +87,19 @@ int16_t readConfig() {
     return -1;
 }
 
+std::string configSource() {
+    if (configFile.empty()) return lang::tr("нет BEGIN.CFG со значениями: порт 2F8 (/dev/ttyS1), 57600 бод");
+    const std::string format = lang::tr("настройки из %s");
+    const std::size_t at = format.find("%s");
+    if (at == std::string::npos) return format;
+    return format.substr(0, at) + configFile + format.substr(at + 2);
+}
+
 void resetConfig() {
     serialLink = apparatus::SerialLink{};
     soundCardOptions = SoundCardOptions{};
     systemConfigPath = SYSTEM_CONFIG_FILE;
+    configFile.clear();
 }
 
 }  // namespace shell

@@ -32,13 +32,22 @@ extern const char* systemConfigPath;
 // other than Apparatus, operatingMode; what cannot be read keeps its value or default. False
 // when the file holds no port value (only comments, or nothing).
 bool parseConfig(std::FILE* stream);
-// Reads BEGIN.CFG from the current directory or, when there is none, the lab's file at
-// systemConfigPath, unless that holds only comments: 0 when read, -1 when missing (after a
-// one-second warning and the defaults: port 0x2F8, divisor 2). May switch operatingMode to
-// Simulation.
+// The file holds a value: a line that is neither blank nor a "//" comment. Leaves the stream at
+// its start.
+bool holdsValue(std::FILE* stream);
+// Reads BEGIN.CFG from the start folder or, when there is none, the lab's file at
+// systemConfigPath; a file that holds no value (only comments, as the package installs the
+// lab's) counts as none. 0 when read, -1 when missing (after a one-second warning and the
+// defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation. Says on the standard
+// error stream which file it read (configSource).
 int16_t readConfig();
+// Which BEGIN.CFG the last readConfig read: its path, or empty when none counted.
+extern std::string configFile;
+// The line that tells it: the file read, or that the defaults are used.
+std::string configSource();
 
-// Puts serialLink, soundCardOptions and systemConfigPath back to their start state (for tests).
+// Puts serialLink, soundCardOptions, systemConfigPath and configFile back to their start state
+// (for tests).
 void resetConfig();
 
 }  // namespace shell

@@ -99,6 +99,22 @@ int16_t divisorOfBaud(long baud) {
     return OTHER_BAUD_DIVISOR;
 }
 
+bool holdsValue(std::FILE* stream) {
+    bool found = false;
+    results::skipByteOrderMark(stream);
+    for (;;) {
+        results::skipCommentLines(stream);
+        const int c = std::getc(stream);
+        if (c == EOF) break;
+        if (!std::isspace(c)) {
+            found = true;
+            break;
+        }
+    }
+    std::rewind(stream);
+    return found;
+}
+
 bool parseConfig(std::FILE* stream) {
     results::skipByteOrderMark(stream);
     results::skipCommentLines(stream);

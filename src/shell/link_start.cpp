@@ -1,8 +1,10 @@
 // The link start of Apparatus mode: read BEGIN.CFG, greet the unit, or say the link failed.
 #include "shell/link_start.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/lang.h"
+#include "platform/program_name.h"
 #include "shell/config.h"
 #include "ui/key_wait.h"
 #include "ui/screen.h"
@@ -35,14 +38,22 @@ const char* const FAILURE_LINES[] = {FAILURE_1, FAILURE_2, FAILURE_3};
 const char* const PORT_FAILURE_LINES[] = {FAILURE_1, FAILURE_2, " "};
 
 constexpr std::size_t REASON_LINES = 3;
+constexpr std::size_t SOURCE_LINES = 2;
 
-// A reason with the device's name (or the port's address) put in for its %s.
-std::string withName(const char* format, const std::string& name) {
-    const std::string_view f = format;
-    const std::size_t at = f.find("%s");
-    if (at == std::string_view::npos) return std::string(f);
-    return std::string(f.substr(0, at)) + name + std::string(f.substr(at + 2));
+// A reason with the device's name (or the port's address, its owner, its group) put in for its
+// %s conversions, in order.
+std::string withNames(const char* format, std::initializer_list<std::string_view> names) {
+    std::string_view f = format;
+    std::string text;
+    for (std::string_view name : names) {
+        const std::size_t at = f.find("%s");
+        if (at == std::string_view::npos) break;
+        text.append(f.substr(0, at)).append(name);
+        f.remove_prefix(at + 2);
+    }
+    return text.append(f);
 }
+std::string withName(const char* format, const std::string& name) { return withNames(format, {name}); }
 
 // The sound card as the unit.
 constexpr auto CARD_CONNECTING_2 = "Открывается звуковая карта."_cp866;
@@ -90,7 +101,11 @@ std::string portText(const apparatus::PortOpening& opening) {
             }
             return withName(lang::tr("порт %s не найден"), device);
         case SerialFault::NO_ACCESS:
-            return withName(lang::tr("нет доступа к порту %s: добавьте пользователя в группу dialout"), device);
+            // Joining dialout opens only a port of that group, not one of root's or of a tty group.
+            if (std::string_view(opening.result.group.data()) == "dialout" && opening.result.groupMayOpen)
+                return withName(lang::tr("нет доступа к порту %s: добавьте пользователя в группу dialout"), device);
+            return withNames(lang::tr("нет доступа к порту %s: владелец %s, группа %s"),
+                             {device, opening.result.owner.data(), opening.result.group.data()});
         case SerialFault::NOT_SERIAL: return withName(lang::tr("%s - не последовательный порт"), device);
         case SerialFault::BUSY: return withName(lang::tr("порт %s занят другой программой"), device);
         case SerialFault::OTHER: break;
@@ -137,21 +152,31 @@ std::vector<std::string> wrapLines(const std::string& text, std::size_t width) {
     return lines;
 }
 
-// The reason a port or the card did not open, on the standard error stream and in a framed panel
-// under the link panel, as wide as the screen allows.
-void showReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame, const std::string& reason) {
-    std::fprintf(stderr, "resonance-apparatus: %s\n", reason.c_str());
+// The reason a port or the card did not open (on the standard error stream too), and the line
+// that says where the port came from, in a framed panel under the link panel, as wide as the
+// screen allows.
+void showReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame, const std::string& reason,
+                const std::string& source = "") {
+    if (!reason.empty()) std::fprintf(stderr, "%s: %s\n", platform::programName(), reason.c_str());
 
     const ui::ScreenMetrics& s = ui::screen;
     ui::Panel panel = linkPanel;
     panel.x = static_cast<int16_t>(s.width / 40);
     panel.width = static_cast<int16_t>(s.width - 2 * panel.x);
     panel.y = static_cast<int16_t>(linkPanel.y + linkPanel.height + linkPanel.height / 2);
-    panel.height = static_cast<int16_t>(linkPanel.height * 3 / 4);
     const int cell = bgi::textwidth("H");
     const auto width = static_cast<std::size_t>(cell > 0 ? panel.width / cell - 2 : 1);
-    std::vector<std::string> lines = wrapLines(lang::fromUtf8(reason), width);
+    std::vector<std::string> lines;
+    if (!reason.empty()) lines = wrapLines(lang::fromUtf8(reason), width);
     if (lines.size() > REASON_LINES) lines.resize(REASON_LINES);
+    if (!source.empty()) {
+        std::vector<std::string> sourceLines = wrapLines(lang::fromUtf8(source), width);
+        if (sourceLines.size() > SOURCE_LINES) sourceLines.resize(SOURCE_LINES);
+        lines.insert(lines.end(), sourceLines.begin(), sourceLines.end());
+    }
+    // At least a line and a quarter for each line of text, however small the screen.
+    panel.height = static_cast<int16_t>(
+        std::max<int>(linkPanel.height * 3 / 4, static_cast<int>(lines.size() + 1) * s.charHeight * 5 / 4));
     std::vector<const char*> texts;
     for (const std::string& line : lines) texts.push_back(line.c_str());
     ui::drawBorderAroundPanel(frame, panel);
@@ -201,12 +226,14 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
     if (apparatus::handshake(serialLink) != 0) return 0;
 
     ui::flushKeys();
-    // A unit that does not answer gets the old panel; a port that did not open says why.
+    // A unit that does not answer gets the old panel; a port that did not open says why. Either
+    // way the line below says which BEGIN.CFG named the port.
     if (apparatus::portOpening.result.fault == platform::SerialFault::NONE) {
         ui::drawTextPanel(linkPanel, 3, FAILURE_LINES);
+        showReason(linkPanel, frame, "", configSource());
     } else {
         ui::drawTextPanel(linkPanel, 3, PORT_FAILURE_LINES);
-        showReason(linkPanel, frame, portText(apparatus::portOpening));
+        showReason(linkPanel, frame, portText(apparatus::portOpening), configSource());
     }
     (void)bios::bioskey(0);
     return 1;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "link/apparatus_commands.h"
+#include "link/sound_card_unit.h"
 #include "link_fixture.h"
 
 namespace {
@@ -179,6 +180,38 @@ TEST_F(HandshakeTest, AHangUpInTheMiddleOfABlockEndsItAtOnce) {
     EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
     EXPECT_EQ(apparatus::handshake(deviceLink(1200)), 0);
     EXPECT_LT(headless::nowUs() - laterUs, 10'000u);
+}
+
+// A unit whose device went away is greeted again on the link of its last handshake once the
+// device is back; until then it stays lost. A sound card chosen since is the unit then, and the
+// serial one is left alone.
+TEST_F(HandshakeTest, ALostUnitIsGreetedAgainOnceItsDeviceIsBack) {
+    const apparatus::SerialLink link = deviceLink(9600);
+    ASSERT_EQ(apparatus::handshake(link), 0xFF);
+    EXPECT_TRUE(apparatus::reconnectLostUnit());
+    EXPECT_EQ(headless::serialOpenCount(), 1);
+
+    headless::hangUpSerialLine(headless::nowUs());
+    EXPECT_TRUE(apparatus::portLost());
+    EXPECT_FALSE(apparatus::reconnectLostUnit());
+    EXPECT_TRUE(apparatus::portLost());
+
+    apparatus::useSoundCard("");
+    const std::size_t sent = headless::serialSentBytes().size();
+    headless::replugSerialLine(headless::nowUs());
+    EXPECT_TRUE(apparatus::reconnectLostUnit());
+    EXPECT_EQ(headless::serialSentBytes().size(), sent);
+    apparatus::useSerialUnit();
+
+    EXPECT_TRUE(apparatus::reconnectLostUnit());
+    EXPECT_FALSE(apparatus::portLost());
+    EXPECT_EQ(headless::serialOpenCount(), 2);
+    EXPECT_EQ(headless::serialBaud(), 9600);
+    EXPECT_EQ(peer.unit.handshakes, 2);
+    EXPECT_EQ(resetsSent(), 2);
+    // Back for good: the next measurement sends its commands at once.
+    EXPECT_TRUE(apparatus::reconnectLostUnit());
+    EXPECT_EQ(resetsSent(), 2);
 }
 
 TEST_F(HandshakeTest, WithinTimeCountsFromTheStartOfTheExchange) {

@@ -5,7 +5,8 @@
 # software centre's entry, the icons at every size, valid desktop entries whose command and icon
 # are in the package, dependencies computed from the executables, and each entry's program
 # starting from the unpacked root under a virtual X server, showing its window with its icon and
-# ending cleanly when the window system asks it to quit.
+# ending cleanly when the window system asks it to quit; every program's --version and --help,
+# and manual pages that render every word as their source spells it.
 # Usage: check_package.sh <build directory> <version>
 set -uo pipefail
 
@@ -59,10 +60,40 @@ for program in resonance resonance-apparatus unit-emulator; do
     [[ -x "$root/usr/bin/$program" ]] || fail "usr/bin/$program is missing or not executable"
     page="$root/usr/share/man/man1/$program.1.gz"
     [[ -f "$page" ]] || fail "usr/share/man/man1/$program.1.gz is missing"
+    gzip -dc "$page" | grep -q -E '^\.TH [^ ]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" ' || fail "manual page $program.1 has no date"
+done
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    name=$(basename "$page" .gz)
     # Rendered as man renders it: UTF-8 in, a terminal out.
     warnings=$(gzip -dc "$page" | groff -man -ww -z -Kutf8 -Tutf8 2>&1)
-    [[ $? -eq 0 && -z "$warnings" ]] || fail "manual page $program.1: $warnings"
-    gzip -dc "$page" | grep -q -E '^\.TH [^ ]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" ' || fail "manual page $program.1 has no date"
+    [[ $? -eq 0 && -z "$warnings" ]] || fail "manual page $name: $warnings"
+    # No words run together by a macro that joins its arguments.
+    words=$(/usr/bin/python3 "$(dirname "$0")/check_man_words.py" "$page") || fail "manual page $name: $words"
+done
+echo "manual pages: $(ls "$root"/usr/share/man/man1 | tr '\n' ' ')rendered, every word as in the source"
+
+# Every program tells its version and its options, without a display, and its manual page lists
+# both options. The help names the languages the build has: Russian, then one a catalogue.
+languages="ru (по умолчанию)"
+for catalogue in "$(dirname "$0")"/../../po/*.po; do languages+=", $(basename "$catalogue" .po)"; done
+for program in resonance resonance-apparatus unit-emulator; do
+    said=$(env -u DISPLAY "$root/usr/bin/$program" --version 2>&1)
+    rc=$?
+    [[ $rc -eq 0 && "$said" =~ ^"$program $version"( \(commit [0-9a-f]+(-modified)?\))?$ ]] ||
+        fail "$program --version: exit code $rc, '$said'"
+    help=$(env -u DISPLAY "$root/usr/bin/$program" --help 2>&1)
+    rc=$?
+    [[ $rc -eq 0 && "$help" == *--version* && "$help" == *--help* && "$help" == *"$languages"* ]] ||
+        fail "$program --help: exit code $rc, '$help'"
+    [[ "$(env -u DISPLAY "$root/usr/bin/$program" --help --lang=en 2>&1)" == Usage:* ]] || fail "$program --help --lang=en is not English"
+    env -u DISPLAY "$root/usr/bin/$program" --no-such-option >/dev/null 2>&1
+    rc=$?
+    [[ $rc -eq 2 ]] || fail "$program --no-such-option: exit code $rc"
+    for option in version help; do
+        gzip -dc "$root/usr/share/man/man1/$program.1.gz" | grep -q -F -- "\\-\\-$option" ||
+            fail "manual page $program.1 does not list --$option"
+    done
+    echo "$program: $said; --help lists the options and the languages $languages"
 done
 
 # The documents, compressed as Debian keeps them.

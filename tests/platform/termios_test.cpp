@@ -1,10 +1,15 @@
 // The system's serial device: line settings on a real pseudo-terminal, bytes through it raw, names
 // that are no terminal (a device path comes from the configuration file) and why they fail, a
-// device named through a link, and a far end that goes away.
+// device named through a link, a far end that goes away, and the claim on an open port.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,10 +32,21 @@ protected:
     }
     void TearDown() override {
         platform::serialClose();
+        platform::serialLockFolder = lockFolder_;
         HeadlessTest::TearDown();
     }
     tests::PseudoTerminal pty;
+
+private:
+    const char* const lockFolder_ = platform::serialLockFolder;
 };
+
+// A lock file's text in the UUCP (HDB) form: the process id in ten columns and a line end.
+std::string lockText(pid_t pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+    return text;
+}
 
 TEST_F(TermiosDevice, EightDataBitsTwoStopBitsNoParityRawAtTheRate) {
     const struct {
@@ -143,6 +159,64 @@ TEST_F(TermiosDevice, AHangUpIsALostLineOnceWhatArrivedIsRead) {
     // Opening it again starts afresh.
     platform::serialClose();
     EXPECT_FALSE(platform::serialLost());
+}
+
+// While the program has the port no other program gets it: the terminal is exclusive (an open
+// by any account but root's fails), the device is locked, and its lock file names this process.
+// Closing gives up all three, also for the far end that stays open.
+TEST_F(TermiosDevice, TheOpenPortIsClaimedUntilItIsClosed) {
+    tests::TemporaryDirectory directory("termios");
+    const std::string folder = std::filesystem::current_path().string();
+    platform::serialLockFolder = folder.c_str();
+    const std::string path = pty.terminalPath();
+    const std::string lockFile = platform::serialLockFile(path.c_str());
+    EXPECT_EQ(lockFile, folder + "/LCK.." + path.substr(5, 3) + "_" + path.substr(9));
+    ASSERT_TRUE(platform::serialOpen(path.c_str(), 57600));
+    EXPECT_EQ(tests::contentOf(lockFile), lockText(getpid()));
+    int other = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (other < 0) {
+        EXPECT_EQ(errno, EBUSY);
+    } else {
+        int exclusive = 0;
+        EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        close(other);
+    }
+    platform::serialClose();
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    other = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    int exclusive = 1;
+    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+}
+
+// A lock file whose program has ended is taken over; one of a running program keeps the port
+// from being opened, and is left as it was.
+TEST_F(TermiosDevice, ALockFileLeftBehindIsTakenOverAndALiveOneRefused) {
+    tests::TemporaryDirectory directory("termios");
+    const std::string folder = std::filesystem::current_path().string();
+    platform::serialLockFolder = folder.c_str();
+    const std::string lockFile = platform::serialLockFile(pty.terminalPath().c_str());
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+
+    std::ofstream(lockFile) << lockText(ended);
+    ASSERT_TRUE(platform::serialOpen(pty.terminalPath().c_str(), 57600));
+    EXPECT_EQ(tests::contentOf(lockFile), lockText(getpid()));
+    platform::serialClose();
+
+    // The test's parent (the test runner) runs for as long as the test does.
+    std::ofstream(lockFile) << lockText(getppid());
+    EXPECT_FALSE(platform::serialOpen(pty.terminalPath().c_str(), 57600));
+    EXPECT_EQ(platform::serialOpenResult().fault, platform::SerialFault::BUSY);
+    EXPECT_EQ(tests::contentOf(lockFile), lockText(getppid()));
+    EXPECT_FALSE(platform::serialIsOpen());
 }
 
 }  // namespace

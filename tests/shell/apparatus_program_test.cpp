@@ -88,4 +88,43 @@ TEST_F(ApparatusProgram, TheProgramGoesBackToTheTitleAndConnectsAtTheNextPass) {
     EXPECT_EQ(headless::findText("Изучение ").size(), 2u);
 }
 
+class ReplugProgram : public shell_test::ApparatusShellTest<linktest::UnitPeer> {
+protected:
+    ReplugProgram() : ApparatusShellTest("3F8\n57600\n0\n") {}
+    static int pass() {
+        int result = -1;
+        tests::runUntilScriptEnds([&result] { result = shell::runMainMenu(); });
+        return result;
+    }
+};
+
+// From the main menu, at a moment of virtual time: Experiment, the circuit kind, the frequency.
+void measureAt(double seconds) {
+    shell_test::keyAt(seconds, bios::KEY_ENTER);
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
+}
+
+// The unit's cable pulled out between two measurements: the next one says what to do while it is
+// not back, and once it is plugged in again the one after that measures, all from the same main
+// menu, without the title screens and the link start in between.
+TEST_F(ReplugProgram, AReplugedUnitMeasuresAgainFromTheSameMenu) {
+    measureAt(0.0);
+    headless::pushKey(bios::KEY_ENTER);  // kept
+    headless::hangUpSerialLine(3'000'000);
+    measureAt(5.0);
+    headless::pushKey(bios::KEY_ENTER);  // the notice
+    headless::replugSerialLine(12'000'000);
+    measureAt(15.0);
+    headless::pushKey(bios::KEY_ENTER);  // kept
+    EXPECT_EQ(pass(), -1);               // the script ends in the open main menu
+    EXPECT_EQ(headless::findText("Устанавливается связь компьютеpа с установкой.").size(), 1u);
+    EXPECT_EQ(headless::findText("Нет связи с установкой.").size(), 1u);
+    EXPECT_EQ(headless::findText("Подключите ее и повторите опыт.").size(), 1u);
+    EXPECT_TRUE(headless::findText("Установка не отвечает.").empty());
+    EXPECT_EQ(unitPeer.unit.handshakes, 2);
+    EXPECT_EQ(unitPeer.unit.blocks, 2);
+    EXPECT_EQ(headless::serialOpenCount(), 2);
+    EXPECT_EQ(experiment::signalSet.experimentCount, 2);
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ const ConfigCase CASES[] = {
     {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "", apparatus::SIMULATION},
     {"a byte order mark before a comment line", "\xEF\xBB\xBF// the unit\n3F8\n9600\n0\n", 0, 0x3F8, 12, "",
      apparatus::APPARATUS},
-    {"a file that ends early", "// only a comment\n", 0x3F8, 0x3F8, 6, "", apparatus::APPARATUS},
+    {"a file that ends early", "3F8\n", 0, 0x3F8, 6, "", apparatus::APPARATUS},
 };
 
 TEST_F(LinkTest, ConfigurationTable) {
@@ -96,11 +96,13 @@ TEST_F(LinkTest, ABeginCfgThatIsNoRegularFileCountsAsMissing) {
     EXPECT_EQ(shell::serialLink.divisor, 2);
 }
 
-// The start folder's file first, then the lab's; the lab's file as the package installs it (every
-// value commented out) counts as none.
+// The start folder's file first, then the lab's; a file that holds no value (as the package
+// installs the lab's, every value commented out, and as a student may copy it home) counts as
+// none, wherever it is. The terminal says which file was read.
 TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
     const char* PACKAGED = "// BEGIN.CFG for every account of this computer\n//\n//2   COM2\n//57600\n//0\n";
     const char* BY_ID = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_0001-if00-port0";
+    const std::string NONE = "нет BEGIN.CFG со значениями: порт 2F8 (/dev/ttyS1), 57600 бод";
     struct Case {
         const char* name;
         const char* startFolder;  // BEGIN.CFG of the start folder, or null
@@ -108,15 +110,19 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
         int16_t read;
         int16_t port;
         const char* device;
+        std::string used;  // the file read, or empty
         // clang-format off
     } cases[] = {
-        {"the start folder's file first", "3F8\n9600\n0\n", "2E8\n9600\n0\n", 0, 0x3F8, ""},
-        {"the start folder's file, even with no values", "// empty\n", "2E8\n9600\n0\n", 0, 0, ""},
-        {"the lab's file without one in the start folder", nullptr, "2E8\n9600\n0\n", 0, 0x2E8, ""},
+        {"the start folder's file first", "3F8\n9600\n0\n", "2E8\n9600\n0\n", 0, 0x3F8, "", "BEGIN.CFG"},
+        {"the lab's template copied home", PACKAGED, "2E8\n9600\n0\n", 0, 0x2E8, "", LAB_CONFIG},
+        {"comments and blank lines only", "// the unit\n\n  \n// is not here yet\n", "2E8\n9600\n0\n", 0, 0x2E8, "", LAB_CONFIG},
+        {"the lab's file without one in the start folder", nullptr, "2E8\n9600\n0\n", 0, 0x2E8, "", LAB_CONFIG},
         {"a port by its adapter's name", nullptr, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_0001-if00-port0\n9600\n0\n",
-         0, 0, BY_ID},
-        {"the lab's file as packaged", nullptr, PACKAGED, -1, 0x2F8, ""},
-        {"neither", nullptr, nullptr, -1, 0x2F8, ""},
+         0, 0, BY_ID, LAB_CONFIG},
+        {"a value the start folder's file cannot give still counts", "port\n9600\n0\n", "2E8\n9600\n0\n", 0, 0, "", "BEGIN.CFG"},
+        {"the lab's file as packaged", nullptr, PACKAGED, -1, 0x2F8, "", ""},
+        {"both as packaged", PACKAGED, PACKAGED, -1, 0x2F8, "", ""},
+        {"neither", nullptr, nullptr, -1, 0x2F8, "", ""},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -130,10 +136,14 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
         }
         shell::serialLink = apparatus::SerialLink{};
         headless::clearLogs();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(shell::readConfig(), c.read);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(shell::serialLink.portBase, c.port);
         EXPECT_STREQ(shell::serialLink.device.data(), c.device);
         EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), c.read == -1 ? 1u : 0u);
+        EXPECT_EQ(shell::configFile, c.used);
+        EXPECT_EQ(said, "resonance: " + (c.used.empty() ? NONE : "настройки из " + c.used) + "\n");
     }
 }
 

@@ -284,7 +284,9 @@ TEST_F(LanguageScenario, EveryLanguageShowsItsOwnTextsInPlaceAndDoesWhatRussianD
         EXPECT_EQ(other.autosave, russian.autosave);
         EXPECT_EQ(other.shots.size(), russian.shots.size());
         // The tests' partial catalogue leaves texts to the Russian, and so the walk shows both kinds.
-        if (isFixture(language)) EXPECT_GT(count.russianShown, 0);
+        if (isFixture(language)) {
+            EXPECT_GT(count.russianShown, 0);
+        }
     }
 }
 

@@ -42,13 +42,11 @@ public:
         master_ = -1;
     }
 
-    // The settings the terminal has now.
+    // The settings the terminal has now, read through this side: the terminal itself may be
+    // claimed exclusively.
     termios settings() const {
         termios tio{};
-        const int fd = open(terminalPath_.c_str(), O_RDWR | O_NOCTTY);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(tcgetattr(fd, &tio), 0);
-        close(fd);
+        EXPECT_EQ(tcgetattr(master_, &tio), 0);
         return tio;
     }
 

@@ -20,8 +20,10 @@ public:
     std::string device;
     int openCount = 0;
     uint64_t transmitFreeUs = 0;
-    uint64_t hangUpUs = UINT64_MAX;   // from then on the device is gone
-    std::deque<SerialByte> incoming;  // in order of arrival
+    uint64_t hangUpUs = UINT64_MAX;      // from then on the device is gone
+    uint64_t replugUs = UINT64_MAX;      // from then on it is there again, for a new open
+    uint64_t handleLostUs = UINT64_MAX;  // when the open handle went dead; a replug does not revive it
+    std::deque<SerialByte> incoming;     // in order of arrival
     std::vector<SerialByte> sent;
 
     void clear() {
@@ -31,16 +33,26 @@ public:
         openCount = 0;
         transmitFreeUs = 0;
         hangUpUs = UINT64_MAX;
+        replugUs = UINT64_MAX;
+        handleLostUs = UINT64_MAX;
         incoming.clear();
         sent.clear();
     }
 
-    bool gone() const { return platform::emulatedUs() >= hangUpUs; }
+    bool gone() const { return platform::emulatedUs() >= handleLostUs; }
 
     platform::SerialOpenResult open(const char* name, long rate) override {
         opened = false;
+        const uint64_t at = platform::emulatedUs();
+        if (at >= replugUs) {
+            // Plugged in again: a new device, which nothing of the old one's bytes reaches.
+            hangUpUs = replugUs = UINT64_MAX;
+            incoming.clear();
+        }
         // A device that hung up has gone, as a pulled-out adapter goes.
-        if (peer == nullptr || gone() || !peer->open(name, rate)) return {platform::SerialFault::NOT_FOUND, ENOENT};
+        if (peer == nullptr || at >= hangUpUs || !peer->open(name, rate))
+            return {platform::SerialFault::NOT_FOUND, ENOENT};
+        handleLostUs = hangUpUs;
         opened = true;
         baud = rate;
         device = name;
@@ -66,7 +78,7 @@ public:
 
     bool dataReady() override {
         // What arrived before the hang-up can still be read.
-        return opened && !incoming.empty() && incoming.front().atUs <= std::min(platform::emulatedUs(), hangUpUs);
+        return opened && !incoming.empty() && incoming.front().atUs <= std::min(platform::emulatedUs(), handleLostUs);
     }
 
     uint8_t read() override {
@@ -82,7 +94,7 @@ public:
         if (forTransmit && transmitFreeUs > now) until = std::min(until, transmitFreeUs);
         if (!forTransmit && !incoming.empty() && incoming.front().atUs > now)
             until = std::min(until, incoming.front().atUs);
-        if (hangUpUs > now) until = std::min(until, hangUpUs);
+        if (handleLostUs > now) until = std::min(until, handleLostUs);
         // Not a keyboard poll: keys of the script that wait for the program to look for them
         // stay where they are; timed keys arrive on the way.
         platform::backend().waitUntilUs(until);
@@ -112,7 +124,12 @@ void queueSerialByte(uint64_t atUs, uint8_t byte) {
     line.incoming.insert(at, SerialByte{atUs, byte});
 }
 
-void hangUpSerialLine(uint64_t atUs) { line.hangUpUs = atUs; }
+void hangUpSerialLine(uint64_t atUs) {
+    line.hangUpUs = atUs;
+    if (line.opened) line.handleLostUs = atUs;
+}
+
+void replugSerialLine(uint64_t atUs) { line.replugUs = atUs; }
 
 const std::vector<SerialByte>& serialSent() { return line.sent; }
 

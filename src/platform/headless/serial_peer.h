@@ -31,6 +31,10 @@ void queueSerialByte(uint64_t atUs, uint8_t byte);
 // The device hangs up at the virtual time atUs (the unit's cable pulled, its adapter gone): bytes
 // due later never come, and a later open finds no device.
 void hangUpSerialLine(uint64_t atUs);
+// The device is there again from the virtual time atUs on (the cable plugged back in, the unit's
+// program started again): a new open finds it, and nothing the old one sent comes any more. The
+// handle that was open when it hung up stays dead, as a descriptor of a vanished device does.
+void replugSerialLine(uint64_t atUs);
 
 struct SerialByte {
     uint64_t atUs = 0;  // when its last bit was on the line

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/lang.h"
+#include "platform/program_name.h"
 #include "platform/sdl2/clock.h"
 #include "platform/sdl2/quiet_stderr.h"
 #include "platform/sdl2/speaker_synth.h"
@@ -131,7 +133,8 @@ void open() {
         started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     if (!started || !openDevice()) {
-        std::fprintf(stderr, "resonance: no sound device, the speaker is silent (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "%s: %s (%s)\n", platform::programName(),
+                     lang::tr("нет звукового устройства, динамик молчит"), SDL_GetError());
         if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
