@@ -49,6 +49,7 @@ key() { # key [seconds to wait after it]
     xdotool windowraise "$window" 2>/dev/null
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window" 2>/dev/null
     xdotool key "$1"
     sleep "${2:-0.4}"
 }
@@ -81,6 +82,7 @@ holding() { # folder
     local found=""
     for f in "$1"/*.dat "$1"/history*.dat/*.dat; do
         [[ -e "$f" || -L "$f" ]] || continue
+        [[ -d "$f" && ! -L "$f" ]] && continue
         local name=${f#"$1"/}
         if [[ -L "$f" ]]; then found+=" $name(link)"; continue; fi
         [[ -f "$f" ]] || { found+=" $name(not a file)"; continue; }
@@ -104,7 +106,7 @@ echo "1. record one, load another file -> files:$(holding "$lab")"
 # 2. Two copies in one folder: which file each would autosave to, and what the second says.
 lab=$work/copies && mkdir -p "$lab"
 start "$lab"; first=$pid; firstWindow=$window
-start "$lab"
+NOTICES=1 start "$lab"
 title=$(xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed 's/.*= //')
 quit
 window=$firstWindow; pid=$first; quit
@@ -158,13 +160,14 @@ for n in $(seq 10); do
     windows+=("$window")
 done
 titles=""
+# Another window to the front takes a moment before its keys arrive.
+switch_to() { window=${windows[$1]}; pid=${copies[$1]}; key shift 1; }
 for n in 8 9; do
-    window=${windows[$n]}
-    pid=${copies[$n]}
+    switch_to "$n"
     titles+=" $(xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed 's/.*= //')"
     record
 done
-for n in $(seq 9 -1 0); do window=${windows[$n]}; pid=${copies[$n]}; quit; done
+for n in $(seq 9 -1 0); do switch_to "$n"; quit; done
 echo "10. ten copies -> titles of the 9th and 10th:$titles; files:$(holding "$lab")"
 
 # 11. The README's recovery: two results, the first deleted by mistake, then back through F2,

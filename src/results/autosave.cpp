@@ -292,7 +292,9 @@ void readMarker() {
         if (blank == std::string_view::npos || blank > 9 || !allDigits(entry.substr(0, blank))) continue;
         const std::string_view name = entry.substr(blank + 1);
         if (!isHistoryName(name)) continue;
-        autosave.history.push_back({std::atoi(std::string(entry.substr(0, blank)).c_str()), std::string(name)});
+        // No file is of a run later than the marker's last: a number beyond it would never go.
+        const int run = std::atoi(std::string(entry.substr(0, blank)).c_str());
+        autosave.history.push_back({std::min(run, lastRun), std::string(name)});
     }
     autosave.run = lastRun < INT_MAX - 1 ? lastRun + 1 : lastRun;
 }
@@ -591,10 +593,10 @@ bool isAutosaveFile(const char* path) {
     if (error) return false;
     const std::string name = file.filename().string();
     fs::path folder = file.parent_path();
-    // Every file of a history folder is the autosave's.
     bool own = name == AUTOSAVE_FILE || (name.starts_with("autosave-") && name.ends_with(".dat"));
+    // In a history folder, the names of history files: a file of another name is never pruned.
     if (isHistoryFolderName(folder.filename().string())) {
-        own = true;
+        own = isHistoryName(name);
         folder = folder.parent_path();
     }
     return own && fs::equivalent(folder, autosave.directory, error) && !error;

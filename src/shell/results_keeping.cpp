@@ -70,8 +70,8 @@ constexpr auto PROGRAMS_NAME = "Под этим именем программа 
 
 // The terminal's line when no folder can be written (the folders put in for %s).
 // clang-format off
-constexpr const char* NO_FOLDER_LINE = lang::mark("нельзя писать ни в %s, ни в %s: результаты сохранятся, только если записать их клавишей F10 в другую директорию");
-constexpr const char* NO_HOME_LINE = lang::mark("нельзя писать в %s, а домашней директории нет: результаты сохранятся, только если записать их клавишей F10 в другую директорию");
+constexpr const char* NO_FOLDER_LINE = lang::mark("нельзя писать ни в %s, ни в %s: сохранить результаты можно только клавишей F10 в другой директории");
+constexpr const char* NO_HOME_LINE = lang::mark("нельзя писать в %s, а домашней директории нет: сохранить результаты можно только клавишей F10 в другой директории");
 // clang-format on
 
 const char* reasonText(results::AutosaveState state) {

@@ -467,8 +467,8 @@ TEST_F(Autosave, AFailureAndTheRecoveryAreEachToldOnce) {
     EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
 }
 
-// A save by hand must not replace what the autosave keeps: its files of any copy, and every
-// file of a history folder, in its own folder only.
+// A save by hand must not replace what the autosave keeps: its files of any copy and the history
+// files, in its own folder only; another name in a history folder is the student's.
 TEST_F(Autosave, ItsFilesAreKnownWhereverTheyAre) {
     results::startAutosave(dir.c_str());
     fs::create_directories(dir / "sub");
@@ -480,7 +480,8 @@ TEST_F(Autosave, ItsFilesAreKnownWhereverTheyAre) {
         {dir / "autosave-12.dat", true},
         {dir / "autosave-previous.dat", true},
         {dir / "history.dat" / "0104-153012.dat", true},
-        {dir / "history-3.dat" / "notes.dat", true},
+        {dir / "history-3.dat" / "0105-090000.dat", true},
+        {dir / "history.dat" / "notes.dat", false},
         {dir / "mine.dat", false},
         {dir / "history.dat", false},
         {dir / "sub" / "autosave.dat", false},
