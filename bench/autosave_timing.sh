@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the autosave that follows a change of a full results table (300 records), by hand (not
 # part of the test suite): a change of a chain, as the analysis screen makes it, with the file
-# rewritten (temporary file, fsync, rename). Prints the median and the slowest of RUNS runs.
+# rewritten (temporary file, fsync, rename); and a delete of a record just recorded, which first
+# keeps the file in the history folder (a copy, the run marker rewritten, the history pruned).
+# Prints the median and the slowest of RUNS runs of each.
 # Usage: bench/autosave_timing.sh [directory to save into, default a fresh temporary one]
 #   RUNS (default 200)
 set -euo pipefail
@@ -37,6 +39,21 @@ int main(int argc, char** argv) {
     std::sort(us.begin(), us.end());
     std::printf("change of a 300-record table with its autosave   median %9.1f us   slowest %9.1f us\n",
                 us[us.size() / 2], us.back());
+    // A full table's last record deleted, then recorded again: each delete drops a record that
+    // no file keeps yet, so each makes a history file.
+    std::vector<double> kept;
+    for (int i = 0; i < runs; ++i) {
+        const int16_t last = results::resultsTable.resultCount;
+        results::deleteResult(last);
+        results::appendResult(1, 10000.0f + static_cast<float>(i), 0.5f, 0.0f);
+        const auto start = std::chrono::steady_clock::now();
+        results::deleteResult(last);
+        kept.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        results::appendResult(1, 20000.0f + static_cast<float>(i), 0.5f, 0.0f);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::printf("delete that keeps a history file first          median %9.1f us   slowest %9.1f us\n",
+                kept[kept.size() / 2], kept.back());
 }
 CPP
 

@@ -3,6 +3,7 @@
 #include "analysis/directory_listing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -96,11 +97,14 @@ std::string topDirectory;
 
 void setTopDirectory(std::string_view path) { topDirectory = path; }
 
-int16_t readDirectory(const char* mask, std::span<DirEntry> entries) {
+DirectoryRead readDirectory(const char* mask, std::span<DirEntry> entries) {
     std::vector<Found> found;
     std::error_code error;
     // The root has no parent: there ".." is the root itself and is not listed; nor above the top.
-    bool parentFound = maskMatches(mask, "..") && !fs::equivalent(".", "..", error) && !error;
+    // A folder that the mask let the student into (history.dat with "*.dat") it lets them out of.
+    const std::string here = fs::current_path(error).filename().string();
+    const bool wayBack = maskMatches(mask, "..") || (!error && maskMatches(mask, cp866Name(here)));
+    bool parentFound = wayBack && !fs::equivalent(".", "..", error) && !error;
     if (parentFound && !topDirectory.empty()) {
         std::error_code topError;
         if (fs::equivalent(".", topDirectory, topError) && !topError) parentFound = false;
@@ -118,10 +122,22 @@ int16_t readDirectory(const char* mask, std::span<DirEntry> entries) {
     std::sort(found.begin(), found.end(), listedBefore);
 
     const std::size_t room = entries.size() - (parentFound && !entries.empty() ? 1 : 0);
-    std::size_t count = std::min(found.size(), room);
+    DirectoryRead read;
+    if (found.size() > room) {
+        read.leftOut = static_cast<int32_t>(std::min<std::size_t>(found.size() - room, INT32_MAX));
+        // The files go first: of those that stay, the directories all (as far as they fit).
+        const auto firstDirectory =
+            std::find_if(found.begin(), found.end(), [](const Found& entry) { return entry.directory; });
+        const auto directories = static_cast<std::size_t>(found.end() - firstDirectory);
+        const std::size_t files = room > directories ? room - directories : 0;
+        found.erase(found.begin() + static_cast<std::ptrdiff_t>(files), firstDirectory);
+        found.resize(room);
+    }
+    std::size_t count = found.size();
     for (std::size_t i = 0; i < count; ++i) store(found[i], entries[i]);
     if (parentFound && count < entries.size()) store({true, ".."}, entries[count++]);
-    return static_cast<int16_t>(count);
+    read.stored = static_cast<int16_t>(count);
+    return read;
 }
 
 void cellText(const DirEntry& entry, std::span<char> text) {

@@ -40,12 +40,19 @@ bool maskMatches(std::string_view mask, std::string_view name);
 // default) for none. A page in the browser keeps its files in one folder and sets it there.
 void setTopDirectory(std::string_view path);
 
+// What readDirectory found.
+struct DirectoryRead {
+    int16_t stored = 0;   // entries filled
+    int32_t leftOut = 0;  // matching entries that did not fit
+};
+
 // Fills entries with the current directory's entries whose names match the mask: files first,
-// then directories, each in name order, ".." last (not in the root nor in the top directory),
-// "." and hidden names never,
-// entries that cannot be examined skipped. Returns how many were stored; when there are more
-// than fit, ".." keeps its place and the others are cut at the end.
-int16_t readDirectory(const char* mask, std::span<DirEntry> entries);
+// then directories, each in name order, ".." last (when the mask matches it or the current
+// directory's own name, not in the root nor in the top directory),
+// "." and hidden names never, entries that cannot be examined skipped. When there are more than
+// fit, ".." and then the other directories keep their places (they lead to the rest) and the
+// files are cut at the end of their order.
+DirectoryRead readDirectory(const char* mask, std::span<DirEntry> entries);
 
 // The cell text of an entry: its CP866 name, cut to CELL_NAME_CHARS with CUT_MARK last when
 // longer, and "\" after a directory. Never writes past text.

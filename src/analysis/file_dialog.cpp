@@ -15,6 +15,7 @@
 #include "platform/cp866.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "results/results_file.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/screen.h"
@@ -31,6 +32,7 @@ constexpr auto HELP_NEW_NAME = "Набоp нового имени для фай�
 constexpr auto HELP_FILE = "<ENTER> - выбоp данного файла"_cp866;
 constexpr auto HELP_DIRECTORY = "<ENTER> - выбоp данной директории"_cp866;
 constexpr auto HELP_PARENT = "<ENTER> - выбоp директории на уровень выше"_cp866;
+constexpr auto NOT_ALL_SHOWN = "Есть еще файлы: уточните маску"_cp866;
 
 // Menu items point at a pointer to their help text.
 const char* const helpNewName = HELP_NEW_NAME.c_str();
@@ -105,7 +107,9 @@ bool chooseFile(const char* name, const char* mode, ChosenFile& chosen) {
     } else if (error || !fs::is_regular_file(status)) {
         return false;
     } else if (mode[0] != 'w') {
-        chosen.stream = FileStream(std::fopen(name, "rb"));
+        // Nothing that could block (a pipe put in its place since) is opened.
+        errno = 0;
+        chosen.stream = results::openRegularFile(name);
         if (chosen.stream == nullptr) chosen.openError = errno != 0 ? errno : EACCES;
     }
     chosen.name = name;
@@ -129,19 +133,22 @@ void makeMask(const DirEntry& entry, FileMask& mask) {
 FileMask dataFileMask = initialMask();
 std::array<DirEntry, MAX_DIR_ENTRIES + 1> dirEntries{};
 std::array<std::array<char, CELL_TEXT_BYTES>, MAX_DIR_ENTRIES + 1> entryTexts{};
+int32_t entriesLeftOut = 0;
 
 void resetFileDialog() {
     dataFileMask = initialMask();
     setTopDirectory("");
     dirEntries.fill(DirEntry{});
     for (auto& text : entryTexts) text.fill('\0');
+    entriesLeftOut = 0;
 }
 
 int16_t listDirectory(const char* mask) {
-    const int16_t found = readDirectory(mask, std::span(dirEntries).subspan(1, MAX_DIR_ENTRIES));
+    const DirectoryRead read = readDirectory(mask, std::span(dirEntries).subspan(1, MAX_DIR_ENTRIES));
+    entriesLeftOut = read.leftOut;
     dirEntries[0] = newNameEntry();
-    for (int i = 0; i <= found; ++i) cellText(dirEntries[i], entryTexts[i]);
-    return static_cast<int16_t>(found + 1);
+    for (int i = 0; i <= read.stored; ++i) cellText(dirEntries[i], entryTexts[i]);
+    return static_cast<int16_t>(read.stored + 1);
 }
 
 int16_t runFileMenu(int16_t count, const char* mode) {
@@ -178,9 +185,17 @@ int16_t runFileMenu(int16_t count, const char* mode) {
     ui::SavedArea titleArea = ui::saveArea(title.x, title.y, static_cast<int16_t>(title.x + title.width),
                                            static_cast<int16_t>(title.y + title.height));
     ui::SavedArea menuArea = ui::saveUnderMenu(menu);
+    // A list cut short says so right above its title, where every screen has room.
+    const ui::Panel cut = ui::rolePanel(title.x, title.width, static_cast<int16_t>(title.y - title.height - 1),
+                                        title.height, bgi::LIGHTGRAY, bgi::LIGHTRED, bgi::BLACK, NOT_ALL_SHOWN);
+    ui::SavedArea cutArea = entriesLeftOut > 0 ? ui::saveArea(cut.x, cut.y, static_cast<int16_t>(cut.x + cut.width),
+                                                              static_cast<int16_t>(cut.y + cut.height))
+                                               : ui::SavedArea{};
+    if (entriesLeftOut > 0) ui::drawPanel(cut);
     ui::drawPanel(title);
     const int16_t result = ui::runMenu(menu);
     ui::restoreUnderMenu(menu, menuArea);
+    if (entriesLeftOut > 0) ui::restoreArea(cut.x, cut.y, cutArea);
     ui::restoreArea(title.x, title.y, titleArea);
     if (result == -1) return -1;
 

@@ -29,6 +29,9 @@ extern FileMask dataFileMask;
 // each cell shows (the new-name entry's text is the cell's edit buffer).
 extern std::array<DirEntry, MAX_DIR_ENTRIES + 1> dirEntries;
 extern std::array<std::array<char, CELL_TEXT_BYTES>, MAX_DIR_ENTRIES + 1> entryTexts;
+// How many matching entries the last listDirectory left out for want of cells: the dialog then
+// says that it does not show them all.
+extern int32_t entriesLeftOut;
 
 // Puts the mask and the list back to their start state (for tests).
 void resetFileDialog();

@@ -2,6 +2,7 @@
 // manager) both honour, on a file of the lock's name. Open-file-description locks belong to the
 // descriptor, not the process, so two holders in one process exclude each other as well.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +29,16 @@ LockResult lockInFolder(const char* directory, const char* name) {
     file += name;
     auto& held = heldLocks();
     if (held.count(file) != 0) return LockResult::HELD;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return LockResult::UNAVAILABLE;
+    // Only a regular file is a lock: a pipe could block the open, a device act on it, a link
+    // lead out of the folder.
+    struct stat entry {};
+    if (::lstat(file.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) return LockResult::NOT_A_FILE;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) return errno == ELOOP ? LockResult::NOT_A_FILE : LockResult::UNAVAILABLE;
+    if (struct stat opened{}; ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return LockResult::NOT_A_FILE;
+    }
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;

@@ -28,6 +28,7 @@ enum class LockResult : uint8_t {
     HELD,         // this program holds the lock now, until it ends
     TAKEN,        // another copy of the program holds it
     UNAVAILABLE,  // no lock can be had in that folder (not writable, no such folder)
+    NOT_A_FILE,   // the lock's name is a symbolic link, a folder, a pipe or a device: left alone
 };
 
 // Takes the advisory lock called name in the directory for the rest of the run, unless another

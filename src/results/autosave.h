@@ -11,11 +11,15 @@ namespace results {
 constexpr const char* AUTOSAVE_FILE = "autosave.dat";
 // A copy of the previous run's autosave, made when this run first changes the table.
 constexpr const char* AUTOSAVE_PREVIOUS_FILE = "autosave-previous.dat";
-// Copies of the program running at the same time in the same folder write autosave-2.dat … up
-// to this number; past it they share the last one's name with no lock.
-constexpr int AUTOSAVE_SLOTS = 9;
-// History files autosave[-K]-YYYYMMDD-HHMMSS[-N].dat kept per slot: beyond this number the
-// oldest go, except those written by this run and the run before.
+// The history files of autosave.dat are in a folder of their own (history-K.dat for
+// autosave-K.dat), named after the local time they were made, MMDD-HHMMSS.dat: the file dialog
+// tells them apart by the first 11 characters, and its default mask lists the folder.
+constexpr const char* AUTOSAVE_HISTORY_FOLDER = "history.dat";
+// Copies of the program running at the same time in the same folder write autosave-2.dat,
+// autosave-3.dat …, each with a lock of its own; this many can share a folder.
+constexpr int MAX_AUTOSAVE_SLOTS = 999;
+// History files kept per slot: beyond this number the oldest go, except those made by this run
+// and by the run before, which the run marker (.autosave.run, .autosave-K.run) names.
 constexpr int AUTOSAVE_HISTORY_LIMIT = 20;
 
 // What the autosave's last attempt came to.
@@ -29,6 +33,9 @@ enum class AutosaveState : uint8_t {
     STORAGE_FULL,       // the page: the browser's storage is full
     STORAGE_GONE,       // the page: the browser's storage was cleared or cannot be opened
     STORAGE_SILENT,     // the page: the browser's storage did not answer in time
+    FOLDER_GONE,        // the folder has been deleted
+    NAME_IS_FOLDER,     // a folder has the file's name and cannot be moved aside
+    NAME_NOT_A_FILE,    // a pipe, device or socket has the file's name and cannot be moved aside
 };
 // clang-format on
 
@@ -37,11 +44,35 @@ enum class AutosaveState : uint8_t {
 using AutosaveListener = void (*)(AutosaveState state);
 void setAutosaveListener(AutosaveListener listener);
 
+// The autosave's own names (autosave.dat, its previous-run copy, its history folder, its marker
+// and lock) are only ever regular files (the history folder a real folder) of the folder. What
+// else it finds under them is put right and told once:
+// clang-format off
+enum class NameKind : uint8_t {
+    LINK,       // a symbolic link: removed, never written through; what it points to is untouched
+    FOLDER,     // these four are moved aside (renamed NAME.moved, NAME.moved2 …)
+    PIPE,
+    DEVICE,
+    SOCKET,
+    FILE,       // a file where the history folder belongs
+};
+// clang-format on
+struct NameNotice {
+    NameKind kind = NameKind::LINK;
+    std::string name;   // the name in the folder, e.g. "autosave.dat"
+    std::string other;  // LINK: what the link pointed to; else the name it was moved to
+};
+using NameListener = void (*)(const NameNotice& notice);
+void setNameListener(NameListener listener);
+
 // Switches autosaving on, writing into the directory; it is off until then, so that tests write
 // no file unless they ask. Takes the folder's lock for autosave.dat, or for the first of
-// autosave-2.dat … that no other copy of the program holds, and removes what killed saves left
-// behind in the folder. The first change afterwards keeps an existing autosave file of that name
-// as a history file and as autosave-previous.dat (autosave-K-previous.dat).
+// autosave-2.dat … that no other copy of the program holds, puts right what is not a regular
+// file under the slot's names, moves the history files of the older naming
+// (autosave[-K]-YYYYMMDD-HHMMSS.dat) into the history folder, and removes what killed saves left
+// behind. The first change afterwards keeps an existing autosave file of that name as a history
+// file and as autosave-previous.dat (autosave-K-previous.dat). A folder that cannot be written
+// gives the failing state at once, without telling the listener: the caller says so.
 void startAutosave(const char* directory = ".");
 void stopAutosave();
 
@@ -49,6 +80,10 @@ void stopAutosave();
 int autosaveSlot();
 // The file's name as the student sees it in the folder, e.g. "autosave-2.dat".
 std::string autosaveName();
+// The slot's history folder's name in the folder, e.g. "history-2.dat".
+std::string autosaveHistoryFolder();
+// The folder the autosave writes, absolute.
+std::string autosaveDirectory();
 AutosaveState autosaveState();
 
 // Whether the file is one the autosave keeps (its file, the previous run's copy or a history
@@ -60,7 +95,7 @@ bool isAutosaveFile(const char* path);
 // results file). Before a change drops records that no file of the folder holds any more, the
 // file is kept under a history name first; while that cannot be done, nothing is written over
 // it. Nothing when autosave is off. A failure changes the state (and tells the listener) and
-// prints one line on the standard error stream; the screens go on.
+// prints one line on the standard error stream, naming the file with its folder; the screens go on.
 void tableChanged();
 
 }  // namespace results

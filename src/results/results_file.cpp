@@ -199,11 +199,37 @@ ReadResult readResults(std::FILE* stream) {
     return result;
 }
 
+platform::OwnedFile openRegularFile(const char* path, LinkMode links) {
+    // A pipe would wait for a writer for ever and a device may act on being opened: the kind is
+    // checked first, and the open cannot block should the name change in between.
+    const bool follow = links == LinkMode::FOLLOW;
+    struct stat entry {};
+    if ((follow ? ::stat(path, &entry) : ::lstat(path, &entry)) != 0) return nullptr;
+    if (!S_ISREG(entry.st_mode)) {
+        errno = S_ISDIR(entry.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return nullptr;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return platform::OwnedFile(stream);
+}
+
 ReadResult readResultsFile(const char* path) {
     ReadResult result;
-    std::error_code error;
-    // A pipe of that name would wait for a writer for ever.
-    platform::OwnedFile file(std::filesystem::is_regular_file(path, error) ? std::fopen(path, "rb") : nullptr);
+    platform::OwnedFile file = openRegularFile(path);
     if (!file) {
         result.fault = ReadFault::CANNOT_OPEN;
         return result;
@@ -222,11 +248,11 @@ struct TemporaryFile {
     }
 };
 
-// The file being replaced keeps its permissions; a new file gets those that creating it with
-// "w" would give.
+// The file being replaced keeps its permissions; a new file (or one in place of a link that is
+// replaced) gets those that creating it with "w" would give.
 mode_t permissionsFor(const std::string& target) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     // A file the program cannot read back is no saved file, whatever the mask says.
@@ -281,17 +307,21 @@ namespace {
 
 // The atomic save, whatever the bytes: write(stream) fills the temporary file.
 template <typename Write>
-SaveResult saveWith(const char* path, Write write) {
+SaveResult saveWith(const char* path, LinkMode links, Write write) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path target = path;
-    // Writing through a link replaces what it points at, as opening the name for writing would.
-    if (fs::is_symlink(target, error)) {
+    struct stat entry {};
+    const bool isLink = ::lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode);
+    // Writing through a link replaces what it points at, as opening the name for writing would;
+    // or the rename replaces the link itself, and nothing outside its folder is written.
+    if (isLink && links == LinkMode::FOLLOW) {
         const fs::path resolved = fs::canonical(target, error);
         if (!error) target = resolved;
     }
     // A write-protected file stays as it is, as when the name was opened for writing.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+    if (!(isLink && links == LinkMode::REPLACE) && ::access(target.c_str(), F_OK) == 0 &&
+        ::access(target.c_str(), W_OK) != 0)
         return failed(SaveFault::NOT_WRITABLE, errno);
     fs::path directory = target.parent_path();
     if (directory.empty()) directory = ".";
@@ -323,25 +353,27 @@ SaveResult saveWith(const char* path, Write write) {
 
 }  // namespace
 
-SaveResult saveResultsAtomically(const char* path, const ResultsTable& table) {
-    return saveWith(path, [&table](std::FILE* stream) { return writeResults(stream, table); });
+SaveResult saveResultsAtomically(const char* path, const ResultsTable& table, LinkMode links) {
+    return saveWith(path, links, [&table](std::FILE* stream) { return writeResults(stream, table); });
 }
 
-SaveResult saveTextAtomically(const char* path, const std::string& text) {
-    return saveWith(
-        path, [&text](std::FILE* stream) { return std::fwrite(text.data(), 1, text.size(), stream) == text.size(); });
+SaveResult saveTextAtomically(const char* path, const std::string& text, LinkMode links) {
+    return saveWith(path, links, [&text](std::FILE* stream) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    });
 }
 
-SaveResult copyFileAtomically(const char* from, const char* to) {
-    platform::OwnedFile source(std::fopen(from, "rb"));
+SaveResult copyFileAtomically(const char* from, const char* to, LinkMode links) {
+    platform::OwnedFile source = openRegularFile(from, links);
     if (!source) return failed(SaveFault::CANNOT_CREATE, errno);
     std::string bytes;
     std::array<char, 4096> block{};
     for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), source.get())) > 0;)
         bytes.append(block.data(), n);
     if (std::ferror(source.get())) return failed(SaveFault::WRITE_FAILED, EIO);
-    return saveWith(
-        to, [&bytes](std::FILE* stream) { return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size(); });
+    return saveWith(to, links, [&bytes](std::FILE* stream) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    });
 }
 
 int removeStaleTemporaries(const char* directory) {

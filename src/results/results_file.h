@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/stdio_file.h"
 #include "results/results_table.h"
 
 namespace results {
@@ -44,8 +45,19 @@ struct ReadResult {
 // comment lines before the count and before the first row, and a leading UTF-8 byte order mark
 // are accepted. The stream is left somewhere after what was read.
 ReadResult readResults(std::FILE* stream);
-// The same for the file of that name (only a regular file is opened).
+// The same for the file of that name (only a regular file is opened, see openRegularFile).
 ReadResult readResultsFile(const char* path);
+
+// How a name that is a symbolic link is treated.
+enum class LinkMode : uint8_t {
+    FOLLOW,   // as opening the name would: the file it points to is read or replaced
+    REPLACE,  // never through it: a read refuses it, a save replaces the link itself
+};
+
+// Opens a regular file for reading in binary mode, never blocking: a pipe, a device or a folder
+// of that name is refused before anything opens it (errno EISDIR or EINVAL), and so is a
+// symbolic link unless links are followed. Null when it cannot be had, errno saying why.
+platform::OwnedFile openRegularFile(const char* path, LinkMode links = LinkMode::FOLLOW);
 
 // Why a save failed; the file of that name is then as it was before.
 enum class SaveFault : uint8_t {
@@ -64,12 +76,14 @@ struct SaveResult {
 
 // Saves the table under path: writes a temporary file in the same directory, flushes and syncs
 // it, then renames it over path. On any failure the temporary file is removed. A symbolic link
-// of that name is kept and its target replaced. The name appears whole or not at all.
-SaveResult saveResultsAtomically(const char* path, const ResultsTable& table);
-// The same for a byte-for-byte copy of the file from (CANNOT_CREATE when it cannot be read).
-SaveResult copyFileAtomically(const char* from, const char* to);
+// of that name is kept and its target replaced (FOLLOW), or replaced itself by the file
+// (REPLACE). The name appears whole or not at all.
+SaveResult saveResultsAtomically(const char* path, const ResultsTable& table, LinkMode links = LinkMode::FOLLOW);
+// The same for a byte-for-byte copy of the regular file from (CANNOT_CREATE when it cannot be
+// read); the mode applies to both names.
+SaveResult copyFileAtomically(const char* from, const char* to, LinkMode links = LinkMode::FOLLOW);
 // The same for a file of the given bytes.
-SaveResult saveTextAtomically(const char* path, const std::string& text);
+SaveResult saveTextAtomically(const char* path, const std::string& text, LinkMode links = LinkMode::FOLLOW);
 
 // The temporary files of a save are hidden, of one length whatever the file's name, and carry
 // the saving program's process number: ".resonance-PPPPPPP-XXXXXX".

@@ -124,17 +124,31 @@ TEST_F(FileDialogTest, TwoColumnsOf13RepeatTheNewNameCell) {
     EXPECT_STREQ(analysis::dirEntries[0].name.data(), "new.dat");
 }
 
-TEST_F(FileDialogTest, AtMost48EntriesInTwoColumnsOf25) {
+// A list cut at 48 says so above its title; the ways to elsewhere, ".." and the directories,
+// keep their places, and the files are cut.
+TEST_F(FileDialogTest, AtMost48EntriesInTwoColumnsOf25AndASignOfTheRest) {
     makeNumberedFiles(60);
     fs::create_directory("zdir");
     ASSERT_EQ(analysis::listDirectory("*.*"), 49);
+    EXPECT_EQ(analysis::entriesLeftOut, 14);
     const std::vector<std::string> texts = cellTexts(49);
     EXPECT_EQ(texts[1], "f01.dat");
-    EXPECT_EQ(texts[47], "f47.dat");
-    EXPECT_EQ(texts[48], "..\\");  // the way up keeps its place
+    EXPECT_EQ(texts[46], "f46.dat");
+    EXPECT_EQ(texts[47], "zdir\\");
+    EXPECT_EQ(texts[48], "..\\");
     headless::pushKeys({bios::KEY_UP, bios::KEY_LEFT, bios::KEY_ENTER});
     EXPECT_EQ(analysis::runFileMenu(49, "r"), 0);
     EXPECT_TRUE(drawnAt("..\\", cellCentre(2, 2, 24)));
+    // The title of two columns is at y 59 and 15 high: the sign is a panel as high right above it.
+    EXPECT_TRUE(drawnAt("Есть еще файлы: уточните маску", {318, 50}));
+
+    // A list that fits has no sign.
+    ASSERT_EQ(analysis::listDirectory("f0*.dat"), 10);
+    EXPECT_EQ(analysis::entriesLeftOut, 0);
+    headless::clearLogs();
+    headless::pushKey(bios::KEY_ESC);
+    EXPECT_EQ(analysis::runFileMenu(10, "r"), -1);
+    EXPECT_TRUE(headless::findText("Есть еще файлы: уточните маску").empty());
 }
 
 TEST_F(FileDialogTest, FilesThenDirectoriesInNameOrderAndTheWayUpLast) {
@@ -180,6 +194,24 @@ TEST_F(FileDialogTest, TheWayUpEndsAtTheTopDirectory) {
     ASSERT_EQ(analysis::listDirectory("*.*"), 2);
     EXPECT_EQ(cellTexts(2), (std::vector<std::string>{" ", "..\\"}));
     fs::current_path(dir);
+}
+
+// A folder whose own name the mask matches (the autosave's history.dat with "*.dat") offers the
+// way back up with that mask; another folder does so with "*.*" only, as on the old system.
+TEST_F(FileDialogTest, AFolderTheMaskLetsYouIntoLetsYouOut) {
+    for (const char* name : {"history.dat", "sub"}) {
+        SCOPED_TRACE(name);
+        fs::create_directory(name);
+        fs::current_path(name);
+        makeFile("0104-153012.dat");
+        const bool matches = std::string(name).ends_with(".dat");
+        ASSERT_EQ(analysis::listDirectory("*.dat"), matches ? 3 : 2);
+        if (matches) {
+            EXPECT_EQ(cellTexts(3)[2], "..\\");
+        }
+        EXPECT_EQ(analysis::listDirectory("*.*"), 3);
+        fs::current_path(dir);
+    }
 }
 
 TEST_F(FileDialogTest, StarDotStarListsEverythingAndStaysTheMask) {

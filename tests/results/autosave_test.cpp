@@ -1,5 +1,6 @@
 // Autosave: every change of the results table rewrites the file as a save would write it, the
-// previous run's file is kept, a failing disk stops nothing, and a kill never leaves half a file.
+// previous run's file is kept, a failing disk stops nothing, a kill never leaves half a file, no
+// clock and no odd file under its names loses a record, and every copy in a folder has its file.
 #include "results/autosave.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,22 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/backend.h"
 #include "results/results_file.h"
 #include "results/results_reset.h"
 #include "results/results_table.h"
@@ -50,12 +56,14 @@ protected:
     }
     void TearDown() override { results::resetResults(); }
 
-    // The history files of autosave.dat, oldest first.
+    // The history files of autosave.dat, in name order.
     std::vector<fs::path> historyFiles() const {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            static const std::regex HISTORY("autosave-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.dat");
-            if (std::regex_match(entry.path().filename().string(), HISTORY)) found.push_back(entry.path());
+        std::error_code error;
+        for (fs::directory_iterator it(dir / results::AUTOSAVE_HISTORY_FOLDER, error), end; !error && it != end;
+             it.increment(error)) {
+            static const std::regex HISTORY("[0-9]{4}-[0-9]{6}\\.dat");
+            if (std::regex_match(it->path().filename().string(), HISTORY)) found.push_back(it->path());
         }
         std::sort(found.begin(), found.end());
         return found;
@@ -112,21 +120,6 @@ TEST_F(Autosave, TheFirstChangeOfARunKeepsThePreviousRunsFile) {
     results::startAutosave(dir.c_str());
     results::deleteResult(1);
     EXPECT_EQ(contentOf(previous), thisRun);
-}
-
-TEST_F(Autosave, AFailingCopyToThePreviousNameStillKeepsThePreviousRunInTheHistory) {
-    std::ofstream(file) << "last run";
-    fs::create_directory(previous);
-    std::ofstream(previous / "inside") << "x";
-    results::startAutosave(dir.c_str());
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(results::appendResult(1, 150.0f, 0.5f, -30.0f));
-    const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
-    const std::vector<fs::path> history = historyFiles();
-    ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(contentOf(history[0]), "last run");
 }
 
 // The file dialog may move the current directory: the autosave stays where the run started, and
@@ -236,12 +229,15 @@ std::set<Record> recordsOf(const results::ResultsTable& table) {
     return records;
 }
 
-// Every record of every results file that the load dialog lists in the directory (*.dat).
+// Every record of every regular results file (*.dat) that the load dialog reaches in the folder
+// and its folders, links never followed.
 std::set<Record> recordsInFiles(const fs::path& dir) {
     std::set<Record> records;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".dat") continue;
-        const results::ReadResult read = results::readResultsFile(entry.path().c_str());
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        std::error_code statError;
+        if (it->path().extension() != ".dat" || !fs::is_regular_file(it->symlink_status(statError))) continue;
+        const results::ReadResult read = results::readResultsFile(it->path().c_str());
         if (read.fault == results::ReadFault::NONE) records.merge(recordsOf(read.table));
     }
     return records;
@@ -301,44 +297,91 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
     EXPECT_EQ(historyFiles().size(), 4u);
 }
 
-// Beyond the limit the oldest history files go, but none of this run or the run before (the
-// runs' start times and files are made to look hours old).
-TEST_F(Autosave, TheHistoryKeepsTheLastTwoRunsAndTheNewestOfTheOthers) {
-    const auto snapshots = [](int count, float from) {
-        for (int i = 0; i < count; ++i) {
-            results::appendResult(1, from + static_cast<float>(i), 0.5f, 0.0f);
-            results::deleteResult(1);
-        }
-    };
-    const auto age = [](const fs::path& path, int hours) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - hours * 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-    };
-    results::startAutosave(dir.c_str());
-    snapshots(results::AUTOSAVE_HISTORY_LIMIT + 5, 100.0f);
-    results::stopAutosave();
-    // It started three hours ago and wrote its files two hours ago.
-    for (const fs::path& path : historyFiles()) age(path, 2);
-    age(dir / ".autosave.run", 3);
+// The wall clock of the runs, moved by a whole number of days: a lab PC whose clock is wrong.
+class ClockOff final : public platform::Backend {
+public:
+    explicit ClockOff(int days) : inner_(platform::backend()), offset_(days * 86'400) {}
+    ~ClockOff() override { platform::useBackend(inner_); }
+    bool hasDisplay() override { return false; }
+    void openDisplay(const platform::Framebuffer&, bool) override {}
+    void closeDisplay() override {}
+    uint64_t nowUs() override { return inner_.nowUs(); }
+    void waitUntilUs(uint64_t untilUs) override { inner_.waitUntilUs(untilUs); }
+    void pollInput() override {}
+    void present(const platform::Framebuffer&) override {}
+    void speaker(uint64_t, unsigned) override {}
+    std::time_t wallClock() override { return std::time(nullptr) + offset_; }
 
-    // The run after it keeps everything of both.
-    results::startAutosave(dir.c_str());
-    snapshots(1, 500.0f);
-    EXPECT_EQ(historyFiles().size(), static_cast<std::size_t>(results::AUTOSAVE_HISTORY_LIMIT + 6));
-    results::stopAutosave();
-    age(dir / ".autosave.run", 1);
+private:
+    platform::Backend& inner_;
+    std::time_t offset_;
+};
 
-    // The next one removes the oldest run's oldest files down to the limit.
+// A run in its own clock that makes so many history files, each holding a record of its own.
+void runWithClock(const fs::path& dir, int days, float from, int snapshots) {
+    ClockOff clock(days);
+    platform::useBackend(clock);
     results::startAutosave(dir.c_str());
-    snapshots(1, 600.0f);
-    const std::vector<fs::path> history = historyFiles();
-    ASSERT_EQ(history.size(), static_cast<std::size_t>(results::AUTOSAVE_HISTORY_LIMIT));
-    std::set<float> frequencies;
-    for (const fs::path& path : history) frequencies.insert(results::readResultsFile(path.c_str()).table.frequency[0]);
-    EXPECT_EQ(frequencies.count(500.0f), 1u);
-    EXPECT_EQ(frequencies.count(600.0f), 1u);
-    EXPECT_EQ(frequencies.count(100.0f + results::AUTOSAVE_HISTORY_LIMIT + 4), 1u);  // the first run's newest
-    EXPECT_EQ(frequencies.count(100.0f), 0u);                                        // and its oldest gone
+    for (int i = 0; i < snapshots; ++i) {
+        results::appendResult(1, from + static_cast<float>(i), 0.5f, 0.0f);
+        results::deleteResult(1);
+    }
+    results::stopAutosave();
+}
+
+// Which runs made the history files is what the runs record, not what their clocks said: a run
+// a day ahead, then one a day behind, then one on time. Each keeps the files of its own and of
+// the run before; beyond the limit the first run's oldest go.
+TEST_F(Autosave, TheHistoryKeepsTheLastTwoRunsWhateverTheClockSays) {
+    constexpr int FIRST = results::AUTOSAVE_HISTORY_LIMIT + 5;
+    runWithClock(dir, +1, 100.0f, FIRST);
+    runWithClock(dir, -1, 500.0f, 1);
+    // Named a day before every file of the first run, the delete's file is still kept, and so
+    // are all of the run before.
+    std::set<Record> inFiles = recordsInFiles(dir);
+    EXPECT_EQ(inFiles.count({1, 500.0f, 0.5f, 0.0f}), 1u);
+    EXPECT_EQ(historyFiles().size(), static_cast<std::size_t>(FIRST + 1));
+    for (int i = 0; i < FIRST; ++i) EXPECT_EQ(inFiles.count({1, 100.0f + static_cast<float>(i), 0.5f, 0.0f}), 1u) << i;
+
+    runWithClock(dir, 0, 600.0f, 1);
+    EXPECT_EQ(historyFiles().size(), static_cast<std::size_t>(results::AUTOSAVE_HISTORY_LIMIT));
+    inFiles = recordsInFiles(dir);
+    EXPECT_EQ(inFiles.count({1, 500.0f, 0.5f, 0.0f}), 1u);
+    EXPECT_EQ(inFiles.count({1, 600.0f, 0.5f, 0.0f}), 1u);
+    // The first run's newest stay, in the order it made them, though their names are the latest.
+    const int firstKept = FIRST - (results::AUTOSAVE_HISTORY_LIMIT - 2);
+    for (int i = 0; i < FIRST; ++i)
+        EXPECT_EQ(inFiles.count({1, 100.0f + static_cast<float>(i), 0.5f, 0.0f}), i >= firstKept ? 1u : 0u) << i;
+}
+
+// History files of the older naming beside autosave.dat move into the history folder, keep
+// what they hold, and can be told apart by the file dialog's cells (11 characters and "~").
+TEST_F(Autosave, HistoryFilesOfTheOlderNamingMoveIntoTheHistoryFolder) {
+    const struct {
+        const char* name;
+        float frequency;
+    } older[] = {{"autosave-20260104-153012.dat", 100.0f},
+                 {"autosave-20260104-153012-2.dat", 110.0f},
+                 {"autosave-20260105-090000.dat", 120.0f}};
+    for (const auto& file : older) {
+        results::ResultsTable table{};
+        table.chainNumber[0] = 1;
+        table.frequency[0] = file.frequency;
+        table.resultCount = 1;
+        ASSERT_EQ(results::saveResultsAtomically((dir / file.name).c_str(), table).fault, results::SaveFault::NONE);
+    }
+    std::ofstream(dir / "autosave-2-20260104-153012.dat") << "another copy's";
+    results::startAutosave(dir.c_str());
+    for (const auto& file : older) EXPECT_FALSE(fs::exists(dir / file.name)) << file.name;
+    EXPECT_TRUE(fs::exists(dir / "autosave-2-20260104-153012.dat"));  // not this copy's
+    std::vector<std::string> names;
+    for (const fs::path& path : historyFiles()) names.push_back(path.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"0104-153012.dat", "0104-153013.dat", "0105-090000.dat"}));
+    std::set<std::string> shown;
+    for (const std::string& name : names) shown.insert(name.substr(0, 11));
+    EXPECT_EQ(shown.size(), names.size());
+    std::set<Record> inFiles = recordsInFiles(dir);
+    for (const auto& file : older) EXPECT_EQ(inFiles.count({1, file.frequency, 0.0f, 0.0f}), 1u) << file.name;
 }
 
 // Two programs started in one folder: the second finds the lock taken and writes a file of its
@@ -402,24 +445,236 @@ TEST_F(Autosave, TemporariesOfEndedProgramsAreRemovedAtStart) {
 
 std::vector<results::AutosaveState> toldStates;
 
-// A failure is told once, however often it repeats, and so is the recovery.
+// A failure is told once, however often it repeats, and so is the recovery: here the folder
+// deleted (moved away) and brought back.
 TEST_F(Autosave, AFailureAndTheRecoveryAreEachToldOnce) {
     toldStates.clear();
     results::setAutosaveListener([](results::AutosaveState state) { toldStates.push_back(state); });
     results::startAutosave(dir.c_str());
     results::appendResult(1, 150.0f, 0.5f, -30.0f);
-    fs::remove(file);
-    fs::create_directories(file / "in the way");
+    const fs::path away = dir.string() + "-away";
+    fs::rename(dir, away);
     testing::internal::CaptureStderr();
     results::appendResult(1, 160.0f, 0.5f, -30.0f);
     results::appendResult(1, 170.0f, 0.5f, -30.0f);
-    (void)testing::internal::GetCapturedStderr();
-    EXPECT_EQ(results::autosaveState(), results::AutosaveState::WRITE_FAILED);
-    fs::remove_all(file);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(results::autosaveState(), results::AutosaveState::FOLDER_GONE);
+    EXPECT_NE(printed.find((dir / results::AUTOSAVE_FILE).string()), std::string::npos) << printed;
+    fs::rename(away, dir);
     results::appendResult(1, 180.0f, 0.5f, -30.0f);
     results::setAutosaveListener(nullptr);
-    EXPECT_EQ(toldStates, (std::vector{results::AutosaveState::WRITE_FAILED, results::AutosaveState::WORKING}));
+    EXPECT_EQ(toldStates, (std::vector{results::AutosaveState::FOLDER_GONE, results::AutosaveState::WORKING}));
     EXPECT_EQ(contentOf(file), writtenLines(resultsTable));
+}
+
+// A save by hand must not replace what the autosave keeps: its files of any copy and the history
+// files, in its own folder only; another name in a history folder is the student's.
+TEST_F(Autosave, ItsFilesAreKnownWhereverTheyAre) {
+    results::startAutosave(dir.c_str());
+    fs::create_directories(dir / "sub");
+    const struct {
+        fs::path path;
+        bool autosaves;
+    } cases[] = {
+        {dir / "autosave.dat", true},
+        {dir / "autosave-12.dat", true},
+        {dir / "autosave-previous.dat", true},
+        {dir / "history.dat" / "0104-153012.dat", true},
+        {dir / "history-3.dat" / "0105-090000.dat", true},
+        {dir / "history.dat" / "notes.dat", false},
+        {dir / "mine.dat", false},
+        {dir / "history.dat", false},
+        {dir / "sub" / "autosave.dat", false},
+        {dir / "sub" / "history.dat" / "0104-153012.dat", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        fs::create_directories(c.path.parent_path());
+        EXPECT_EQ(results::isAutosaveFile(c.path.c_str()), c.autosaves);
+    }
+}
+
+// What the autosave may find under its names, and when it appears there.
+enum class Kind { REGULAR, LINK, FOLDER, PIPE };
+enum class When { START, RECORD, DELETE };
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+        case Kind::REGULAR: return "regular file";
+        case Kind::LINK: return "symbolic link";
+        case Kind::FOLDER: return "folder";
+        case Kind::PIPE: return "FIFO";
+    }
+    return "?";
+}
+
+// A folder's entries with their bytes and times, links and pipes by kind: whatever changes shows.
+std::map<std::string, std::string> stateOf(const fs::path& folder) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        std::string& what = state[entry.path().lexically_relative(folder).string()];
+        what = std::to_string(status.st_mode) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+               std::to_string(status.st_mtim.tv_nsec);
+        if (S_ISREG(status.st_mode)) what += " " + contentOf(entry.path());
+    }
+    return state;
+}
+
+// Puts the kind under the name (a regular file is left as the previous run made it, if any).
+void plant(Kind kind, const fs::path& path, const fs::path& outside) {
+    if (kind == Kind::REGULAR) return;
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    switch (kind) {
+        case Kind::LINK: fs::create_symlink(outside / "thesis.txt", path); break;
+        case Kind::FOLDER:
+            fs::create_directory(path);
+            std::ofstream(path / "inside.txt") << "a student's notes";
+            break;
+        case Kind::PIPE: ::mkfifo(path.c_str(), 0644); break;
+        case Kind::REGULAR: break;
+    }
+}
+
+// The autosave file, its previous-run copy and the run marker each found as a regular file, a
+// symbolic link (to a student's file outside the folder), a folder or a FIFO, when the run
+// starts, before a record or before a delete. Nothing blocks (a run that waits is killed by its
+// alarm), nothing outside the folder changes, every record of this run and the one before stays
+// in some regular file, and the names end as regular files, what was planted still there.
+TEST_F(Autosave, OddFilesUnderItsNamesNeitherBlockNorLeakNorLoseARecord) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        When when;
+    };
+    std::vector<Case> cases;
+    for (const char* name : {results::AUTOSAVE_FILE, ".autosave.run"})
+        for (Kind kind : {Kind::REGULAR, Kind::LINK, Kind::FOLDER, Kind::PIPE})
+            for (When when : {When::START, When::RECORD, When::DELETE}) cases.push_back({name, kind, when});
+    for (Kind kind : {Kind::LINK, Kind::FOLDER, Kind::PIPE})
+        cases.push_back({results::AUTOSAVE_PREVIOUS_FILE, kind, When::START});
+
+    const float recorded[] = {100.0f, 110.0f, 120.0f, 130.0f, 140.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " a " + nameOf(c.kind) + " at " +
+                     (c.when == When::START    ? "start"
+                      : c.when == When::RECORD ? "a record"
+                                               : "a delete"));
+        tests::TemporaryDirectory place{"autosave_kinds", tests::TemporaryDirectory::Enter::NO};
+        const fs::path lab = place.path() / "lab";
+        const fs::path outside = place.path() / "outside";
+        fs::create_directories(lab);
+        fs::create_directories(outside);
+        std::ofstream(outside / "thesis.txt") << "a thesis";
+        // The run before: three records, the last deleted, so that a history file and the
+        // marker exist.
+        results::startAutosave(lab.c_str());
+        for (int i = 0; i < 3; ++i) results::appendResult(1, recorded[i], 0.5f, 0.0f);
+        results::deleteResult(3);
+        results::stopAutosave();
+        results::resetResults();
+        const auto outsideBefore = stateOf(outside);
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(30);
+            if (std::freopen("/dev/null", "w", stderr) == nullptr) ::_exit(97);
+            const fs::path at = lab / c.name;
+            if (c.when == When::START) plant(c.kind, at, outside);
+            results::startAutosave(lab.c_str());
+            if (c.when == When::RECORD) plant(c.kind, at, outside);
+            bool ok = results::appendResult(1, recorded[3], 0.5f, 0.0f);
+            ok = results::appendResult(1, recorded[4], 0.5f, 0.0f) && ok;
+            if (c.when == When::DELETE) plant(c.kind, at, outside);
+            results::deleteResult(1);  // the record of this run at 130 Hz
+            ::_exit(ok && results::autosaveState() == results::AutosaveState::WORKING ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "blocked or crashed: signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        EXPECT_EQ(stateOf(outside), outsideBefore);
+        const std::set<Record> inFiles = recordsInFiles(lab);
+        for (float f : recorded) EXPECT_EQ(inFiles.count({1, f, 0.5f, 0.0f}), 1u) << f << " Hz";
+        const results::ReadResult now = results::readResultsFile((lab / results::AUTOSAVE_FILE).c_str());
+        ASSERT_EQ(now.fault, results::ReadFault::NONE);
+        EXPECT_EQ(now.table.resultCount, 1);
+        EXPECT_EQ(now.table.frequency[0], recorded[4]);
+        bool plantedFound = c.kind != Kind::FOLDER;
+        for (const auto& entry : fs::recursive_directory_iterator(lab)) {
+            EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << entry.path();
+            if (entry.path().filename() == "inside.txt") plantedFound = true;
+        }
+        EXPECT_TRUE(plantedFound);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lab / c.name)));
+        if (c.kind == Kind::PIPE) {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(lab / (std::string(c.name) + ".moved"))));
+        }
+    }
+}
+
+// Ten and twelve copies started at once in one folder: each holds a lock of its own, writes a
+// file of its own and knows which, and every copy's record is kept.
+TEST_F(Autosave, ManyCopiesInOneFolderEachKeepTheirOwnFile) {
+    for (const int copies : {10, 12}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies");
+        tests::TemporaryDirectory place{"autosave_copies", tests::TemporaryDirectory::Enter::NO};
+        const fs::path lab = place.path();
+        int told[2];
+        int release[2];
+        ASSERT_EQ(::pipe(told), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < copies; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(told[0]);
+                ::close(release[1]);
+                results::startAutosave(lab.c_str());
+                // slot, then the name it says it writes, in one write so that the lines never mix
+                std::array<char, 64> line{};
+                const int n = std::snprintf(line.data(), line.size(), "%d %d %s\n", i, results::autosaveSlot(),
+                                            results::autosaveName().c_str());
+                if (::write(told[1], line.data(), static_cast<std::size_t>(n)) != n) ::_exit(1);
+                char c = 0;
+                (void)::read(release[0], &c, 1);  // all started: each records while all run
+                ::_exit(results::appendResult(1, 100.0f + static_cast<float>(i), 0.5f, 0.0f) ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        ::close(told[1]);
+        ::close(release[0]);
+        std::string lines;
+        std::array<char, 256> block{};
+        for (ssize_t n; static_cast<int>(std::count(lines.begin(), lines.end(), '\n')) < copies &&
+                        (n = ::read(told[0], block.data(), block.size())) > 0;)
+            lines.append(block.data(), static_cast<std::size_t>(n));
+        ::close(release[1]);  // every copy goes on
+        for (const pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ::close(told[0]);
+
+        std::set<int> slots;
+        std::istringstream in(lines);
+        for (int copy, slot; in >> copy >> slot;) {
+            std::string name;
+            in >> name;
+            slots.insert(slot);
+            EXPECT_EQ(name, slot == 1 ? std::string("autosave.dat") : "autosave-" + std::to_string(slot) + ".dat");
+            const results::ReadResult read = results::readResultsFile((lab / name).c_str());
+            ASSERT_EQ(read.fault, results::ReadFault::NONE) << name;
+            EXPECT_EQ(read.table.resultCount, 1) << name;
+            EXPECT_EQ(read.table.frequency[0], 100.0f + static_cast<float>(copy)) << name;
+        }
+        EXPECT_EQ(slots.size(), static_cast<std::size_t>(copies));
+        EXPECT_EQ(*slots.rbegin(), copies);
+    }
 }
 
 }  // namespace

@@ -171,15 +171,17 @@ void Invariants::checkAutosave(std::ostringstream& problem) {
 }
 
 // Every record of this run and of the run before is in one of the autosave's files (its file,
-// its history, the previous run's copy), whatever was deleted, changed or loaded.
+// the previous run's copy, its history folder), whatever was deleted, changed or loaded.
 void Invariants::checkNothingLost(std::ostringstream& problem) const {
     std::set<std::string> kept;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with("autosave") || !name.ends_with(".dat")) continue;
-        const results::ReadResult read = results::readResultsFile(it->path().c_str());
-        if (read.fault == results::ReadFault::NONE) kept.merge(recordTexts(read.table));
+    for (const std::filesystem::path& folder : {root_, root_ / results::AUTOSAVE_HISTORY_FOLDER}) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if ((folder == root_ && !name.starts_with("autosave")) || !name.ends_with(".dat")) continue;
+            const results::ReadResult read = results::readResultsFile(it->path().c_str());
+            if (read.fault == results::ReadFault::NONE) kept.merge(recordTexts(read.table));
+        }
     }
     for (const auto* records : {&previousRunRecords_, &runRecords_})
         for (const std::string& record : *records)

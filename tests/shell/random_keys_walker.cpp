@@ -92,10 +92,11 @@ uint16_t charKey(char c) {
 // Names typed into the file dialog: the files the test left, new ones, a mask, a directory.
 constexpr std::array<const char*, 9> SAVE_NAMES = {"a.dat", "b.dat", "a.dat",    "run.dat",     "x",
                                                    "sub",   "*.*",   "full.dat", "autosave.dat"};
-// The nearly full and the full table come up often: a full table's refusal is worth reaching.
-constexpr std::array<const char*, 13> LOAD_NAMES = {"a.dat",      "b.dat",    "three.dat", "almost.dat", "almost.dat",
-                                                    "almost.dat", "full.dat", "full.dat",  "bad.dat",    "autosave.dat",
-                                                    "none.dat",   "*.*",      "sub"};
+// The nearly full and the full table come up often: a full table's refusal is worth reaching,
+// and so is a file refused (the walk may be in a folder without it, such as the history's).
+constexpr std::array<const char*, 14> LOAD_NAMES = {"a.dat",        "b.dat",    "three.dat", "almost.dat", "almost.dat",
+                                                    "almost.dat",   "full.dat", "full.dat",  "bad.dat",    "bad.dat",
+                                                    "autosave.dat", "none.dat", "*.*",       "sub"};
 
 constexpr std::size_t RECENT_KEYS = 12;
 

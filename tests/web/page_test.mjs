@@ -153,12 +153,16 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         const listed = await page.$$eval("#files option", options => options.map(option => option.value));
         assert.ok(listed.includes(kept), "the download list offers the kept file");
         if (WITH_PROCESSING_AND_ANALYSIS) assert.ok(listed.includes(AUTOSAVE), "the autosave is kept too");
-        const unreadable = await page.evaluate(folderPath => Module.FS.readdir(folderPath).filter(name => {
-            if (name === "." || name === "..") return false;
-            const path = folderPath + "/" + name;
-            try { Module.FS.readFile(path); } catch { return true; }
-            return (Module.FS.stat(path).mode & 0o600) !== 0o600;
-        }), LAB_FOLDER);
+        // The files of the folder and of its folders (the autosave's history.dat).
+        const unreadable = await page.evaluate(function unreadableIn(folderPath) {
+            return Module.FS.readdir(folderPath).flatMap(name => {
+                if (name === "." || name === "..") return [];
+                const path = folderPath + "/" + name;
+                if (Module.FS.isDir(Module.FS.stat(path).mode)) return unreadableIn(path);
+                try { Module.FS.readFile(path); } catch { return [path]; }
+                return (Module.FS.stat(path).mode & 0o600) !== 0o600 ? [path] : [];
+            });
+        }, LAB_FOLDER);
         assert.deepEqual(unreadable, [], "every file is readable and writable by the program");
         assert.deepEqual(page.errors, [], "no errors on the page");
     } finally {
