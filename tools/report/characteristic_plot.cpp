@@ -112,7 +112,7 @@ void setAlphaColour(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr
 void drawKey(cairo_t* cr, double right, double y) {
     const double gap = 10.0;
     double x = right - textWidth(cr, KEY_F0, KEY_SIZE);
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
     drawText(cr, x, y, KEY_F0, KEY_SIZE, Align::LEFT, true);
     cairo_set_line_width(cr, 1.0);
     const double dashes[] = {3.0, 2.0};
@@ -126,17 +126,17 @@ void drawKey(cairo_t* cr, double right, double y) {
     cairo_stroke(cr);
     x -= 14.0 + gap + textWidth(cr, KEY_FIT, KEY_SIZE);
     drawText(cr, x, y, KEY_FIT, KEY_SIZE, Align::LEFT, true);
-    setAlphaColour(cr, BLACK_RGB, 0.25);
+    setAlphaColour(cr, programColour(bgi::BLACK), 0.25);
     cairo_rectangle(cr, x - 26.0, y - 3.5, 22.0, 7.0);
     cairo_fill(cr);
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
     cairo_set_line_width(cr, 2.0);
     cairo_move_to(cr, x - 26.0, y);
     cairo_line_to(cr, x - 4.0, y);
     cairo_stroke(cr);
     x -= 26.0 + gap + textWidth(cr, KEY_MEASURED, KEY_SIZE);
     drawText(cr, x, y, KEY_MEASURED, KEY_SIZE, Align::LEFT, true);
-    drawMarker(cr, x - 8.0, y, Shape::SQUARE, MARKER_SIZE, WHITE_RGB);
+    drawMarker(cr, x - 8.0, y, Shape::SQUARE, MARKER_SIZE, programColour(bgi::WHITE));
 }
 
 }  // namespace
@@ -230,14 +230,14 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
                         double height) {
     const PlotLayout l = plotLayout(chains, view, width, height);
     cairo_save(cr);
-    setColour(cr, LIGHTGRAY_RGB);
+    setColour(cr, programColour(bgi::LIGHTGRAY));
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
-    setColour(cr, DARKGRAY_RGB);
+    setColour(cr, programColour(bgi::DARKGRAY));
     cairo_rectangle(cr, l.x, l.y, l.width, l.height);
     cairo_fill(cr);
 
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
     drawText(cr, l.x, MARGIN_TOP / 2, view == Characteristic::AMPLITUDE ? AMPLITUDE_HEADING : PHASE_HEADING,
              HEADING_SIZE, Align::LEFT, true, true);
     drawKey(cr, l.x + l.width, MARGIN_TOP / 2);
@@ -252,21 +252,21 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
     char label[48];
     for (double v = ticksFrom(x.min, x.step); v <= x.max; v += x.step) {
         const double px = std::round(toX(l, v)) + 0.5;
-        setColour(cr, WHITE_RGB);
+        setColour(cr, programColour(bgi::WHITE));
         cairo_move_to(cr, px, l.y);
         cairo_line_to(cr, px, l.y + l.height + 3);
         cairo_stroke(cr);
-        setColour(cr, BLACK_RGB);
+        setColour(cr, programColour(bgi::BLACK));
         std::snprintf(label, sizeof label, x.format, v);
         drawText(cr, px, l.y + l.height + 6 + LABEL_SIZE, label, LABEL_SIZE, Align::CENTRE);
     }
     for (double v = ticksFrom(y.min, y.step); v <= y.max + y.step * 1e-6; v += y.step) {
         const double py = std::round(toY(l, v)) + 0.5;
-        setColour(cr, WHITE_RGB);
+        setColour(cr, programColour(bgi::WHITE));
         cairo_move_to(cr, l.x - 3, py);
         cairo_line_to(cr, l.x + l.width, py);
         cairo_stroke(cr);
-        setColour(cr, BLACK_RGB);
+        setColour(cr, programColour(bgi::BLACK));
         std::snprintf(label, sizeof label, y.format, std::fabs(v) < y.step * 1e-6 ? 0.0 : v);
         drawText(cr, l.x - 6, py, label, LABEL_SIZE, Align::RIGHT, true);
     }
@@ -314,7 +314,7 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
         if (fitted <= MAX_F0_LABELS) {
             const std::string text = "f₀ = " + withSigma(c.fit.f0Hz, c.fit.f0SigmaHz) + lang::tr(" Гц");
             const bool left = px > l.x + l.width * 0.6;
-            setColour(cr, WHITE_RGB);
+            setColour(cr, programColour(bgi::WHITE));
             drawText(cr, left ? px - 5.0 : px + 5.0, by + LEGEND_SIZE * 0.5 + 9.0 * static_cast<double>(shown),
                      text.c_str(), LEGEND_SIZE, left ? Align::RIGHT : Align::LEFT, true);
             ++shown;
@@ -365,7 +365,7 @@ void drawCharacteristic(cairo_t* cr, const std::vector<Chain>& chains, Character
         const double cx = l.x + l.width + 8.0 + static_cast<double>(k / rows) * column;
         const double cy = l.y + (static_cast<double>(k % rows) + 0.5) * LEGEND_ROW;
         drawMarker(cr, cx + MARKER_SIZE / 2.0, cy, chainShape(k), MARKER_SIZE, chainColour(k));
-        setColour(cr, BLACK_RGB);
+        setColour(cr, programColour(bgi::BLACK));
         std::snprintf(label, sizeof label, "%d", chains[k].number);
         drawText(cr, cx + MARKER_SIZE + 4.0, cy, label, LEGEND_SIZE, Align::LEFT, true);
     }

@@ -1,6 +1,8 @@
 // Colours and text on Cairo.
 #include "drawing.h"
+#include "platform/graphics.h"
 #include "platform/lang.h"
+#include "plot/curve_colours.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -15,16 +17,6 @@ namespace {
 
 constexpr const char* FONT_FAMILY = "DejaVu Sans";
 
-constexpr std::array<Rgb, 7> CURVE_COLOURS = {{
-    {0x00 / 255.0, 0xAA / 255.0, 0x00 / 255.0},  // GREEN
-    {0xFF / 255.0, 0xFF / 255.0, 0x55 / 255.0},  // YELLOW
-    {0x00 / 255.0, 0xAA / 255.0, 0xAA / 255.0},  // CYAN
-    {0x55 / 255.0, 0x55 / 255.0, 0xFF / 255.0},  // LIGHTBLUE
-    {0xFF / 255.0, 0x55 / 255.0, 0x55 / 255.0},  // LIGHTRED
-    {0xFF / 255.0, 0x55 / 255.0, 0xFF / 255.0},  // LIGHTMAGENTA
-    {0x55 / 255.0, 0xFF / 255.0, 0xFF / 255.0},  // LIGHTCYAN
-}};
-
 void useFont(cairo_t* cr, double size, bool bold) {
     cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -33,7 +25,12 @@ void useFont(cairo_t* cr, double size, bool bold) {
 
 }  // namespace
 
-Rgb chainColour(std::size_t k) { return CURVE_COLOURS[k % CURVE_COLOURS.size()]; }
+Rgb programColour(int colour) {
+    const uint32_t v = bgi::EGA_PALETTE[static_cast<std::size_t>(colour) % bgi::EGA_PALETTE.size()];
+    return {(v >> 16 & 0xFF) / 255.0, (v >> 8 & 0xFF) / 255.0, (v & 0xFF) / 255.0};
+}
+
+Rgb chainColour(std::size_t k) { return programColour(plot::CURVE_COLOURS[k % plot::CURVE_COLOURS.size()]); }
 
 Shape chainShape(std::size_t k) { return static_cast<Shape>(k % SHAPE_COUNT); }
 

@@ -6,20 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/graphics.h"
+
 namespace report {
 
 struct Rgb {
     double r = 0.0, g = 0.0, b = 0.0;
 };
 
-// The program's colours of the same names (its VGA palette).
-constexpr Rgb BLACK_RGB{0.0, 0.0, 0.0};
-constexpr Rgb DARKGRAY_RGB{0x55 / 255.0, 0x55 / 255.0, 0x55 / 255.0};
-constexpr Rgb LIGHTGRAY_RGB{0xAA / 255.0, 0xAA / 255.0, 0xAA / 255.0};
-constexpr Rgb WHITE_RGB{1.0, 1.0, 1.0};
+// A colour of the program (bgi::BLACK … bgi::WHITE) as its VGA palette shows it.
+Rgb programColour(int colour);
 
-// The curve colour of the k-th chain (from 0): GREEN, YELLOW, CYAN, LIGHTBLUE, LIGHTRED,
-// LIGHTMAGENTA, LIGHTCYAN, then again from GREEN.
+// The curve colour of the k-th chain (from 0), as the program's graphs give it.
 Rgb chainColour(std::size_t k);
 
 // The marker shape of the k-th chain, so that chains stay apart in grey print and where colours

@@ -36,7 +36,7 @@ const char* kindWords(CircuitKind kind) {
 
 void drawChip(cairo_t* cr, double x, double baseline, std::size_t k, double size) {
     drawMarker(cr, x + size / 2.0, baseline - size * 0.4, chainShape(k), size, chainColour(k));
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
 }
 
 void drawRule(cairo_t* cr, double x, double y, double width) {
@@ -49,7 +49,7 @@ void drawRule(cairo_t* cr, double x, double y, double width) {
 // A page after the first: its heading, and where its content begins.
 double newPage(cairo_t* cr, const char* heading) {
     cairo_show_page(cr);
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
     drawText(cr, MARGIN, MARGIN + 6, heading, HEADING_TEXT, Align::LEFT, false, true);
     return MARGIN + 14;
 }
@@ -78,7 +78,7 @@ double drawFitHeads(cairo_t* cr, double y) {
 
 // The fit table from top on, onto further pages as needed; returns where it ended.
 double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
     double y = top + TABLE_LINE;
     drawText(cr, MARGIN, y, lang::tr("Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀;"),
              TABLE_TEXT + 0.5, Align::LEFT, false, true);
@@ -129,7 +129,7 @@ void drawRecordTable(cairo_t* cr, const std::vector<Chain>& chains, const result
     constexpr std::array<const char*, 4> HEADS = {"№", lang::mark("f, Гц"), lang::mark("Aвых/Aвх"), "φ, °"};
     const int perGroup = static_cast<int>((PAGE_BOTTOM - top) / TABLE_LINE) - 2;
     auto heads = [&](double pageTop) {
-        setColour(cr, BLACK_RGB);
+        setColour(cr, programColour(bgi::BLACK));
         for (int g = 0; g < RECORD_GROUPS; ++g) {
             const double x = MARGIN + g * groupWidth;
             for (std::size_t i = 0; i < HEADS.size(); ++i)
@@ -181,7 +181,7 @@ bool writePdfReport(std::FILE* stream, const char* fileName, const results::Resu
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, fileName);
     cairo_t* cr = cairo_create(surface);
 
-    setColour(cr, BLACK_RGB);
+    setColour(cr, programColour(bgi::BLACK));
     drawText(cr, MARGIN, MARGIN + 6, fileName, HEADING_TEXT, Align::LEFT, false, true);
     char line[96];
     std::snprintf(line, sizeof line, lang::tr("записей: %d, цепочек: %zu"), table.resultCount, chains.size());
