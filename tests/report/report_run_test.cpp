@@ -253,8 +253,8 @@ TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
         tests::contentOf(dir / "known-fit.csv"),
         "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,verdict,"
         "kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n"
-        "1,6,232.149,0.105224,9.77137,0.075271,23.7581,0.183549,9.79029,0.00714764,ok,series,1.00062,0.00660134,-0."
-        "00264266,0.00389232,0.010293,0.364008\n"
+        "1,6,232.181,0.0885079,9.7795,0.0654093,23.7416,0.159243,9.79444,0.00699263,ok,series,1.00022,0.00572534,-0."
+        "00166797,0.00332216,0.0102173,0.367974\n"
         "2,2,,,,,,,,,too few points,,,,,,,\n"
         "3,4,,,,,,,,,peak not covered,,,,,,,\n");
     EXPECT_NE(out.find("known.dat"), std::string::npos);

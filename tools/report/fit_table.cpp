@@ -19,6 +19,7 @@ const char* verdictWords(Verdict verdict) {
         case Verdict::TOO_FEW_POINTS: return lang::tr("мало точек");
         case Verdict::PEAK_NOT_COVERED: return lang::tr("пик не охвачен");
         case Verdict::MODEL_DOES_NOT_FIT: return lang::tr("модель не подходит");
+        case Verdict::SUSPECT_POINT: return lang::tr("подозрительная точка");
     }
     return "";
 }
