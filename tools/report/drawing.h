@@ -1,10 +1,13 @@
-// What the report's pictures share: the program's curve colours, DejaVu Sans, the end of a file.
+// What the report's pictures share: the program's curve colours, DejaVu Sans measured and drawn,
+// the end of a file.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 
@@ -32,12 +35,36 @@ void setColour(cairo_t* cr, Rgb colour);
 
 enum class Align { LEFT, CENTRE, RIGHT };
 
+// Texts are drawn and measured as the report's reader sees them: a source text of the catalogue
+// in the current language (lang::tr), then as shownText makes it.
+const char* shownText(const char* text);
+// For the layout tests: every word's letters stretched by this factor (1 leaves them), as a
+// longer translation would; printf conversions and digits stay as they are.
+void stretchTexts(double factor);
+// For the layout tests: every text drawn from now on is appended to the log (null: none).
+void logDrawnTexts(std::vector<std::string>* log);
+
 // Text in DejaVu Sans of the size (in the surface's units) with its baseline's anchor at x, y
 // (vertically centred on y when middle is set).
 void drawText(cairo_t* cr, double x, double y, const char* text, double size, Align align, bool middle = false,
               bool bold = false);
-// Width of the text in that font and size.
-double textWidth(cairo_t* cr, const char* text, double size);
+// Width of the text in that font, size and weight.
+double textWidth(cairo_t* cr, const char* text, double size, bool bold = false);
+// The same two for a text that shownText has already made (a wrapped line).
+void drawShown(cairo_t* cr, double x, double y, const char* text, double size, Align align, bool middle = false,
+               bool bold = false);
+double shownWidth(cairo_t* cr, const char* text, double size, bool bold = false);
+// How far the font reaches above and below the baseline at that size.
+struct LineHeight {
+    double ascent = 0.0, descent = 0.0;
+};
+LineHeight lineHeight(cairo_t* cr, double size);
+// The words of the text as shownText makes it, in lines no wider than width (a word wider than
+// that has a line of its own), for drawShown.
+std::vector<std::string> wrappedLines(cairo_t* cr, const std::string& text, double size, double width,
+                                      bool bold = false);
+// A scratch context for measuring outside any drawing; freed by the caller.
+cairo_t* measuringContext();
 
 // Cairo's write callback for a stdio stream (the closure).
 cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length);

@@ -37,7 +37,9 @@ struct Writer {
 
 }  // namespace
 
-bool writeWorkbook(const char* path, const results::ResultsTable& table, const std::vector<Chain>& chains) {
+bool writeWorkbook(const char* path, const Records& recordsOfFile, const std::vector<Chain>& chains) {
+    const results::ResultsTable& table = recordsOfFile.table;
+    const results::ExactValues& exact = recordsOfFile.exact;
     lxw_workbook* workbook = workbook_new(path);
     if (workbook == nullptr) return false;
     Writer w;
@@ -57,9 +59,9 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
         const auto row = static_cast<lxw_row_t>(i + 1);
         w.keep(worksheet_write_number(records, row, 0, i + 1, nullptr));
         w.keep(worksheet_write_number(records, row, 1, table.chainNumber[i], nullptr));
-        w.keep(worksheet_write_number(records, row, 2, table.frequency[i], nullptr));
-        w.keep(worksheet_write_number(records, row, 3, table.amplitudeRatio[i], nullptr));
-        w.keep(worksheet_write_number(records, row, 4, table.phaseDifference[i], nullptr));
+        w.keep(worksheet_write_number(records, row, 2, exact.frequency[i], nullptr));
+        w.keep(worksheet_write_number(records, row, 3, exact.amplitudeRatio[i], nullptr));
+        w.keep(worksheet_write_number(records, row, 4, exact.phaseDifference[i], nullptr));
     }
 
     for (std::size_t i = 0; i < FIT_HEADS.size(); ++i)
@@ -70,7 +72,7 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
         const ResonanceFit& f = c.fit;
         w.keep(worksheet_write_number(fits, row, 0, c.number, nullptr));
         w.keep(worksheet_write_number(fits, row, 1, static_cast<double>(c.points.size()), nullptr));
-        if (f.verdict == Verdict::OK) {
+        if (hasValues(f.verdict)) {
             w.keep(worksheet_write_string(
                 fits, row, 2,
                 kindOf(f.form) == CircuitKind::SERIES ? lang::tr("последовательный") : lang::tr("параллельный"),
