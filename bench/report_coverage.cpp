@@ -177,9 +177,11 @@ void programSessions(int runs) {
     experiment::resetSimulation();
     experiment::SignalSet& s = experiment::signalSet;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
+    // With --frequency-error, for the error the recorded frequencies share.
+    const std::array<double, 4> frequencyErrors = {0.0, 3e-4, 5e-4, 1e-3};
     for (int points : {4, 5, 11}) {
         for (int16_t kind : {experiment::SERIES, experiment::PARALLEL}) {
-            Tally tally;
+            std::array<Tally, 4> tallies;
             const ModelForm form = kind == experiment::SERIES ? ModelForm::SERIES : ModelForm::PARALLEL_SIMULATED;
             for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
                 const experiment::ModelResonance m = experiment::modelResonance(circuit);
@@ -194,13 +196,19 @@ void programSessions(int runs) {
                             processing::fitSignalPair(s.time, s.input, s.output, kind);
                         if (r) chain.push_back({r->frequency, r->amplitudeRatio, r->phaseDifference});
                     }
-                    tally.add(report::fitResonance(chain), form, truth);
+                    for (std::size_t k = 0; k < tallies.size(); ++k) {
+                        report::FitOptions options;
+                        options.frequencyError = frequencyErrors[k];
+                        tallies[k].add(report::fitResonance(chain, options), form, truth);
+                    }
                 }
             }
-            char name[96];
-            std::snprintf(name, sizeof name, "%2d points, program's sessions, %s", points,
-                          kind == experiment::SERIES ? "series" : "parallel");
-            tally.print(name);
+            for (std::size_t k = 0; k < tallies.size(); ++k) {
+                char name[96];
+                std::snprintf(name, sizeof name, "%2d points, program's, %s, f error %.2f %%", points,
+                              kind == experiment::SERIES ? "series" : "parallel", frequencyErrors[k] * 100.0);
+                tallies[k].print(name);
+            }
         }
     }
 }

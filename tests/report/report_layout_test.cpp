@@ -270,6 +270,13 @@ TEST_F(ReportLayout, NoWordOverlapsAnotherOrLeavesThePageInAnyLanguageOrLength) 
                 const std::vector<std::string> found = layoutFaults(words);
                 faults += found.size();
                 for (std::size_t i = 0; i < found.size() && i < 5; ++i) ADD_FAILURE() << found[i];
+                // To look at them: RESONANCE_LAYOUT_KEEP=FOLDER keeps a copy of every output.
+                if (const char* keep = std::getenv("RESONANCE_LAYOUT_KEEP"); keep != nullptr) {
+                    std::string tag = std::string(language.option + 7) + (language.stretch > 1.0 ? "-long" : "");
+                    fs::create_directories(keep);
+                    fs::copy_file(path, fs::path(keep) / (name + "-" + tag + file),
+                                  fs::copy_options::overwrite_existing);
+                }
                 if (std::string(file) != ".pdf") continue;
                 // A word that is no word of any text drawn is two texts run together.
                 for (const Box& b : words.boxes)

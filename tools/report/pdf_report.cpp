@@ -219,11 +219,10 @@ namespace {
 // returns where it ended.
 double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
     setColour(cr, programColour(bgi::BLACK));
-    double y = drawParagraph(cr,
-                             lang::tr("Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀; "
-                                      "N = 1 (последовательный), j·x или j·x/Q − x² (параллельный); σ — стандартное "
-                                      "отклонение"),
-                             top + TABLE_LINE, TABLE_TEXT + 0.5, true);
+    const std::string formula =
+        std::string(lang::tr("Резонанс по цепочкам: H = K·N/D·e^(−j·2π·f·τ), D = 1 − x² + j·x/Q, x = f/f₀;")) + " " +
+        lang::tr("N = 1 (последовательный), j·x или j·x/Q − x² (параллельный); σ — стандартное отклонение");
+    double y = drawParagraph(cr, formula, top + TABLE_LINE, TABLE_TEXT + 0.5, true);
     const FitLayout layout = fitLayout(cr, chains);
     y = drawFitHeads(cr, layout, y + TABLE_LINE * 0.3);
     for (std::size_t k = 0; k < chains.size(); ++k) {

@@ -189,7 +189,8 @@ bool checkData(const std::string& path, const results::ResultsTable& table, std:
 
 // Reads and checks one file; false after its message.
 bool readInput(const std::string& path, const char* directory, std::vector<Input>& inputs, std::FILE* err) {
-    Input in{path};
+    Input in;
+    in.path = path;
     in.read = results::readResultsFile(path.c_str());
     const results::ReadResult& r = in.read;
     if (r.fault != results::ReadFault::NONE) {
