@@ -132,16 +132,16 @@ TEST(ResonanceFit, SigmaCoversTheTruthTwoTimesInThreeForEveryNoiseMixAndLength) 
         double ratio, phaseDeg;  // σ of ln(ratio) and of the phase
     };
     const Mix mixes[] = {{"1 % and 0.57°", 0.01, 0.573}, {"1 % and 2°", 0.01, 2.0}, {"5 % and 0.2°", 0.05, 0.2}};
-    // Per circuit: 175 chains per kind, mix and length; the unoptimised builds (sanitizers) take
-    // a few, for the bounds of the table and the faults of memory.
+    // Per circuit: 175 chains per kind, mix and length; the unoptimised builds (sanitizers) fit a
+    // few, for the faults of memory, too few to judge a share by.
     // Four points leave each noise estimate about two degrees of freedom: where one component's
     // noise is many times the other's, σ errs on the wide side.
 #ifdef NDEBUG
     constexpr int RUNS = 25;
-    constexpr double LOW = 0.60, HIGH = 0.80, HIGH_FOR_FOUR = 0.85;
+    constexpr bool JUDGED = true;
 #else
     constexpr int RUNS = 3;
-    constexpr double LOW = 0.40, HIGH = 0.95, HIGH_FOR_FOUR = 0.95;
+    constexpr bool JUDGED = false;
 #endif
     for (int points : {4, 5, 11}) {
         for (Source source : {Source::SERIES, Source::PARALLEL_BENCH}) {
@@ -177,10 +177,10 @@ TEST(ResonanceFit, SigmaCoversTheTruthTwoTimesInThreeForEveryNoiseMixAndLength) 
                 std::printf("%2d points, %s, noise %s: ±1σ covers f0 %.1f %%, Q %.1f %%, B %.1f %% of %d chains\n",
                             points, sourceName(source), mix.name, 100.0 * covered[0] / ok, 100.0 * covered[1] / ok,
                             100.0 * covered[2] / ok, ok);
-                for (std::size_t i = 0; i < 3; ++i) {
+                for (std::size_t i = 0; JUDGED && i < 3; ++i) {
                     SCOPED_TRACE(i == 0 ? "f0" : i == 1 ? "Q" : "bandwidth");
-                    EXPECT_GE(double(covered[i]) / ok, LOW);
-                    EXPECT_LE(double(covered[i]) / ok, points == 4 ? HIGH_FOR_FOUR : HIGH);
+                    EXPECT_GE(double(covered[i]) / ok, 0.60);
+                    EXPECT_LE(double(covered[i]) / ok, points == 4 ? 0.85 : 0.80);
                     // Student's t of so few degrees of freedom has tails of its own.
                     EXPECT_LE(double(far[i]) / ok, points == 4 ? 0.09 : points == 5 ? 0.05 : 0.03);
                 }
