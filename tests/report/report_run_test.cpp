@@ -447,6 +447,8 @@ TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
         {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n", "bad.dat:3: file ends before the last row"},
         {"  1\r\n\t1\t1\tabc\t1.000000\t-10.000000\r\n", "bad.dat:2: not a number"},
         {"  1\r\n\t1\t1000\t200.000000\t1.000000\t-10.000000\r\n", "bad.dat:2: chain number out of range"},
+        {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1.5\t210.000000\t1.000000\t-10.000000\r\n",
+         "bad.dat:3: not a whole number"},
         {"// a comment\r\n  3\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1\t210.000000\t0.000000\t-10.000000\r\n"
          "\t3\t1\t220.000000\t1.000000\t-10.000000\r\n",
          "bad.dat:4: amplitude ratio 0 is not positive (record 2, chain 1)"},
