@@ -507,7 +507,8 @@ TEST_F(ReportRun, InEnglishTheWorkbookSpeaksEnglishAndTheCsvFilesStayAsTheyAre) 
     std::string words;
     for (const auto& [name, text] : files)
         if (name.rfind("xl/", 0) == 0) words += text;
-    for (const char* english : {"Frequency (Hz)", "Amplitude ratio", "Verdict", "too few points", "Records", "Fit"})
+    for (const char* english :
+         {"Frequency (Hz)", "Amplitude ratio", "Verdict", "too few points", "Records", "Fit", "Suspect point (Hz)"})
         EXPECT_NE(words.find(english), std::string::npos) << english;
     EXPECT_EQ(words.find("\xD0"), std::string::npos);  // no Cyrillic letter (UTF-8 lead bytes D0, D1)
     EXPECT_EQ(words.find("\xD1"), std::string::npos);

@@ -16,14 +16,14 @@ constexpr std::array<const char*, 5> RECORD_HEADS = {lang::mark("Запись"),
                                                      lang::mark("Частота (Гц)"), lang::mark("Отношение амплитуд"),
                                                      lang::mark("Разность фаз (град.)")};
 // clang-format off
-constexpr std::array<const char*, 19> FIT_HEADS = {
+constexpr std::array<const char*, 20> FIT_HEADS = {
     lang::mark("Цепочка"),          lang::mark("Записей"),          lang::mark("Вид"),
     lang::mark("f0 (Гц)"),          lang::mark("σ f0 (Гц)"),        "Q",
     "σ Q",                          lang::mark("Полоса (Гц)"),      lang::mark("σ полосы (Гц)"),
     "K",                            "σ K",                          lang::mark("τ (мс)"),
     lang::mark("σ τ (мс)"),         lang::mark("Пик отношения"),    lang::mark("Невязка (rms)"),
     lang::mark("Шум ln отношения"), lang::mark("Шум фазы (град.)"), lang::mark("Итог"),
-    lang::mark("Форма модели")};
+    lang::mark("Форма модели"),     lang::mark("Подозрительная точка (Гц)")};
 
 
 // Every call's error is kept: the first one decides.
@@ -66,7 +66,7 @@ bool writeWorkbook(const char* path, const Records& recordsOfFile, const std::ve
 
     for (std::size_t i = 0; i < FIT_HEADS.size(); ++i)
         w.keep(worksheet_write_string(fits, 0, static_cast<lxw_col_t>(i), lang::tr(FIT_HEADS[i]), head));
-    w.keep(worksheet_set_column(fits, 0, 18, 14.0, nullptr));
+    w.keep(worksheet_set_column(fits, 0, 19, 14.0, nullptr));
     lxw_row_t row = 1;
     for (const Chain& c : chains) {
         const ResonanceFit& f = c.fit;
@@ -84,6 +84,8 @@ bool writeWorkbook(const char* path, const Records& recordsOfFile, const std::ve
             for (std::size_t i = 0; i < values.size(); ++i)
                 w.keep(worksheet_write_number(fits, row, static_cast<lxw_col_t>(3 + i), values[i], nullptr));
             w.keep(worksheet_write_string(fits, row, 18, formText(f.form), nullptr));
+            if (f.verdict == Verdict::SUSPECT_POINT)
+                w.keep(worksheet_write_number(fits, row, 19, f.suspect.frequencyHz, nullptr));
         }
         w.keep(worksheet_write_string(fits, row, 17, verdictWords(f.verdict), nullptr));
         ++row;
