@@ -169,9 +169,6 @@ ChainDialog chainDialog() {
 
 }  // namespace
 
-const int16_t CURVE_COLOURS[CURVE_COLOUR_COUNT] = {bgi::GREEN,    bgi::YELLOW,       bgi::CYAN,     bgi::LIGHTBLUE,
-                                                   bgi::LIGHTRED, bgi::LIGHTMAGENTA, bgi::LIGHTCYAN};
-
 int16_t* shownChains = nullptr;
 int16_t shownChainCount = 0;
 int16_t shownChainCapacity = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "plot/curve_colours.h"
+
 namespace analysis {
 
 // What the analysis shows (analysisView).
@@ -12,9 +14,9 @@ constexpr int16_t TABLE_VIEW = 0;
 constexpr int16_t AMPLITUDE_VIEW = 1;
 constexpr int16_t PHASE_VIEW = 2;
 
-constexpr int16_t CURVE_COLOUR_COUNT = 7;
 // Colour roles of the shown chains in list order, the k-th taking entry k mod 7.
-extern const int16_t CURVE_COLOURS[CURVE_COLOUR_COUNT];
+using plot::CURVE_COLOUR_COUNT;
+using plot::CURVE_COLOURS;
 
 // Chain numbers in the order they were added; the far-heap block of the ShownChainList that
 // holds it, else null. Written by ShownChainList and the list operations below.

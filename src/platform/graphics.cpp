@@ -24,11 +24,6 @@ GraphicsState graphicsState{};
 
 namespace {
 
-constexpr std::array<uint32_t, 16> EGA_PALETTE = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // The three foreground colours of the CGA palettes C0..C3 (background black).
 constexpr std::array<std::array<int, 3>, 4> CGA_PALETTES = {{
     {bgi::LIGHTGREEN, bgi::LIGHTRED, bgi::YELLOW},
@@ -70,13 +65,13 @@ bool cgaRegistered = false;
 bool egaVgaRegistered = false;
 
 void setPalette(int driver, int mode) {
-    frame.palette = EGA_PALETTE;
+    frame.palette = bgi::EGA_PALETTE;
     if (driver == bgi::CGA) {
         frame.palette.fill(0);
         if (mode == bgi::CGAHI) {
-            frame.palette[1] = EGA_PALETTE[bgi::WHITE];
+            frame.palette[1] = bgi::EGA_PALETTE[bgi::WHITE];
         } else {
-            for (int i = 0; i < 3; ++i) frame.palette[i + 1] = EGA_PALETTE[CGA_PALETTES[mode][i]];
+            for (int i = 0; i < 3; ++i) frame.palette[i + 1] = bgi::EGA_PALETTE[CGA_PALETTES[mode][i]];
         }
     }
 }
@@ -255,7 +250,7 @@ uint64_t fillRect(const ClipRect& clip, int left, int top, int right, int bottom
 
 void resetGraphics() {
     frame = Framebuffer{};
-    frame.palette = EGA_PALETTE;
+    frame.palette = bgi::EGA_PALETTE;
     emulatedAdapter = bgi::VGA;
     cgaRegistered = false;
     egaVgaRegistered = false;

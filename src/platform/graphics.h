@@ -1,6 +1,7 @@
 // Graphics library: the BGI operations the program draws with, on an indexed-colour framebuffer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace bgi {
@@ -46,6 +47,12 @@ constexpr int LIGHTRED = 12;
 constexpr int LIGHTMAGENTA = 13;
 constexpr int YELLOW = 14;
 constexpr int WHITE = 15;
+
+// The colours' values on an EGA or VGA screen, 0xRRGGBB by colour number.
+constexpr std::array<uint32_t, 16> EGA_PALETTE = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
 
 constexpr int EMPTY_FILL = 0;
 constexpr int SOLID_FILL = 1;

@@ -78,22 +78,27 @@ bool settle(Scan& s, long start, std::size_t used) {
     return true;
 }
 
-// A decimal integer as "%d" reads it; values beyond long are held at its limits.
-bool readInteger(Scan& s, long& value, long& start) {
+// A decimal integer as "%d" reads it; values beyond long are held at its limits. A whole one
+// must end where its text ends: "1.5" read as 1 would hand ".5" to the next field and shift
+// every number after it.
+bool readInteger(Scan& s, long& value, long& start, bool whole = false) {
     NumberText text{};
     if (!nextText(s, text, start)) return false;
     char* end = nullptr;
     value = std::strtol(text.data(), &end, 10);
+    if (whole && end != text.data() && *end != '\0') return fail(s, ReadFault::NOT_AN_INTEGER, start);
     return settle(s, start, static_cast<std::size_t>(end - text.data()));
 }
 
-// A real in any form that "%f" reads; beyond the range of a float it becomes infinite.
-bool readReal(Scan& s, float& value) {
+// A real in any form that "%f" reads; beyond the range of a float it becomes infinite. exact
+// gets the same text in double precision.
+bool readReal(Scan& s, float& value, double& exact) {
     NumberText text{};
     long start = 0;
     if (!nextText(s, text, start)) return false;
     char* end = nullptr;
     value = std::strtof(text.data(), &end);
+    exact = std::strtod(text.data(), nullptr);
     if (!settle(s, start, static_cast<std::size_t>(end - text.data()))) return false;
     if (!std::isfinite(value)) return fail(s, ReadFault::NOT_FINITE, start);
     return true;
@@ -118,17 +123,18 @@ int32_t lineAt(std::FILE* stream, long base, long offset) {
     return line;
 }
 
-bool readRows(Scan& s, ResultsTable& table, int16_t count) {
+bool readRows(Scan& s, ResultsTable& table, ExactValues& exact, int16_t count) {
     for (int16_t i = 0; i < count; ++i) {
         long number = 0;
         long chain = 0;
         long start = 0;
         // The record number is not compared with the row's place.
-        if (!readInteger(s, number, start) || !readInteger(s, chain, start)) return false;
+        if (!readInteger(s, number, start, true) || !readInteger(s, chain, start, true)) return false;
         if (chain < 1 || chain > MAX_CHAIN_NUMBER) return fail(s, ReadFault::CHAIN_OUT_OF_RANGE, start);
         table.chainNumber[i] = static_cast<int16_t>(chain);
-        if (!readReal(s, table.frequency[i]) || !readReal(s, table.amplitudeRatio[i]) ||
-            !readReal(s, table.phaseDifference[i]))
+        if (!readReal(s, table.frequency[i], exact.frequency[i]) ||
+            !readReal(s, table.amplitudeRatio[i], exact.amplitudeRatio[i]) ||
+            !readReal(s, table.phaseDifference[i], exact.phaseDifference[i]))
             return false;
         skipRestOfLine(s.stream);
     }
@@ -157,6 +163,7 @@ const char* faultText(ReadFault fault) {
         case ReadFault::COUNT_OUT_OF_RANGE: return "count of records out of range";
         case ReadFault::ENDS_EARLY: return "file ends before the last row";
         case ReadFault::NOT_A_NUMBER: return "not a number";
+        case ReadFault::NOT_AN_INTEGER: return "not a whole number";
         case ReadFault::NOT_FINITE: return "number not finite";
         case ReadFault::CHAIN_OUT_OF_RANGE: return "chain number out of range";
     }
@@ -182,13 +189,14 @@ ReadResult readResults(std::FILE* stream) {
     if (ok) {
         skipRestOfLine(stream);
         skipCommentLines(stream);
-        ok = readRows(s, result.table, static_cast<int16_t>(count));
+        ok = readRows(s, result.table, result.exact, static_cast<int16_t>(count));
     }
     if (ok && std::ferror(stream)) ok = fail(s, ReadFault::READ_ERROR, std::ftell(stream));
 
     if (!ok) {
         // Nothing of a rejected file is handed on, not even its complete rows.
         result.table = ResultsTable{};
+        result.exact = ExactValues{};
         result.fault = s.fault;
         result.line = lineAt(stream, base, s.faultAt);
         return result;

@@ -2,6 +2,7 @@
 // so that a failing disk never destroys the earlier file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,12 +25,19 @@ enum class ReadFault : uint8_t {
     COUNT_OUT_OF_RANGE,  // count outside 1..MAX_RESULTS
     ENDS_EARLY,          // the file ends before the last row is complete
     NOT_A_NUMBER,        // text where a number belongs
+    NOT_AN_INTEGER,      // a record or chain number with a fraction or other text right after it
     NOT_FINITE,          // infinity, NaN, or beyond the range of a float
     CHAIN_OUT_OF_RANGE,  // chain number outside 1..MAX_CHAIN_NUMBER
 };
 
 // Name of a fault for messages outside the program's screens, e.g. "chain number out of range".
 const char* faultText(ReadFault fault);
+
+// The three reals of every row in double precision, as the file writes them; the table holds
+// them as floats, which widen 162.400000 to 162.399994.
+struct ExactValues {
+    std::array<double, MAX_RESULTS> frequency{}, amplitudeRatio{}, phaseDifference{};
+};
 
 // What a read gave. Accepted (fault NONE): table holds the file's rows as records 0..N-1,
 // resultCount N and lastChainNumber the largest chain number. Rejected: table is empty and line
@@ -39,6 +47,7 @@ struct ReadResult {
     ReadFault fault = ReadFault::NONE;
     int32_t line = 0;
     ResultsTable table{};
+    ExactValues exact{};  // of records 0..N-1, empty when rejected
 };
 
 // Reads a results file from a seekable stream opened in binary mode; CR LF and LF line ends,

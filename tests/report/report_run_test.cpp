@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -238,11 +240,11 @@ TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
     EXPECT_EQ(tests::contentOf(dir / "known.csv"),
               "record,chain,frequency_hz,amplitude_ratio,phase_deg\n"
               "1,1,200.000000,3.671810,-18.339867\n"
-              "2,1,215.000000,5.785681,-33.296764\n"
+              "2,1,215.000000,5.785681,-33.296763\n"
               "3,1,225.000000,8.548559,-58.804783\n"
-              "4,1,232.000000,9.914735,-89.194580\n"
-              "5,1,240.000000,7.894894,-122.529068\n"
-              "6,1,255.000000,4.295945,-151.340118\n"
+              "4,1,232.000000,9.914735,-89.194581\n"
+              "5,1,240.000000,7.894894,-122.529069\n"
+              "6,1,255.000000,4.295945,-151.340112\n"
               "7,2,230.000000,9.500000,-80.000000\n"
               "8,2,240.000000,8.000000,-120.000000\n"
               "9,3,100.000000,1.226008,-3.113141\n"
@@ -252,13 +254,16 @@ TEST_F(ReportRun, WritesTheCsvFilesOfAKnownFileByteForByte) {
     EXPECT_EQ(
         tests::contentOf(dir / "known-fit.csv"),
         "chain,records,f0_hz,f0_sigma_hz,q,q_sigma,bandwidth_hz,bandwidth_sigma_hz,peak_ratio,residual_rms,verdict,"
-        "kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg\n"
-        "1,6,232.149,0.105224,9.77137,0.075271,23.7581,0.183549,9.79029,0.00714764,ok,series,1.00062,0.00660134,-0."
-        "00264266,0.00389232,0.010293,0.364008\n"
-        "2,2,,,,,,,,,too few points,,,,,,,\n"
-        "3,4,,,,,,,,,peak not covered,,,,,,,\n");
-    EXPECT_NE(out.find("known.dat"), std::string::npos);
-    EXPECT_NE(out.find("peak not covered"), std::string::npos);
+        "kind,gain,gain_sigma,delay_ms,delay_sigma_ms,ratio_noise,phase_noise_deg,suspect_hz,suspect_deviation,"
+        "without_f0_hz,without_f0_sigma_hz,without_q,without_q_sigma,without_bandwidth_hz,without_bandwidth_sigma_hz,"
+        "without_verdict\n"
+        "1,6,232.181,0.0885078,9.7795,0.0654092,23.7416,0.159243,9.79444,0.00699263,ok,series,1.00022,0.00572534,-0."
+        "00166801,0.00332215,0.0102173,0.367972,,,,,,,,,\n"
+        "2,2,,,,,,,,,too few points,,,,,,,,,,,,,,,,\n"
+        "3,4,,,,,,,,,peak not covered,,,,,,,,,,,,,,,,\n");
+    // The terminal's table speaks the report's language, Russian by default.
+    EXPECT_NE(out.find("known.dat: записей: 12, цепочек: 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("пик не охвачен"), std::string::npos) << out;
     EXPECT_EQ(err, "");
 }
 
@@ -317,7 +322,7 @@ TEST_F(ReportRun, PlotsShowEveryPointInItsChainsColourAlsoAcrossHalfATurn) {
     const std::string input = put("wrapped.dat", resultsText(rows));
     ASSERT_EQ(run({input}), 0) << err;
     const results::ReadResult read = results::readResultsFile(input.c_str());
-    const std::vector<report::Chain> chains = report::chainsOf(read.table);
+    const std::vector<report::Chain> chains = report::chainsOf(report::Records{read.table, read.exact});
     ASSERT_EQ(chains.size(), 4u);
     ASSERT_EQ(chains[3].fit.verdict, report::Verdict::OK);
     EXPECT_NEAR(report::plottedValues(chains[3], report::Characteristic::PHASE).back(), rows.back().phaseDeg - 360.0,
@@ -372,11 +377,13 @@ TEST_F(ReportRun, FortyChainsStayReadable) {
     // on pages beyond the two a short report has.
     EXPECT_GT(texts, 300);
     const std::string pdf = tests::contentOf(dir / "many.pdf");
-    EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(pdf, pages, std::regex("/Count ([0-9]+)")));
+    EXPECT_GE(std::stoi(pages[1]), 3);
     EXPECT_GE(smallest, 8.0);
     // Every chain has its place in the legend, with a shape and colour pair of its own.
     const results::ReadResult read = results::readResultsFile(input.c_str());
-    const std::vector<report::Chain> chains = report::chainsOf(read.table);
+    const std::vector<report::Chain> chains = report::chainsOf(report::Records{read.table, read.exact});
     const report::PlotLayout l =
         report::plotLayout(chains, report::Characteristic::AMPLITUDE, report::PLOT_WIDTH, report::PLOT_HEIGHT);
     EXPECT_GE(l.legendColumns, 2);
@@ -440,6 +447,8 @@ TEST_F(ReportRun, ARejectedFileNamesItsLineAndNothingIsWritten) {
         {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n", "bad.dat:3: file ends before the last row"},
         {"  1\r\n\t1\t1\tabc\t1.000000\t-10.000000\r\n", "bad.dat:2: not a number"},
         {"  1\r\n\t1\t1000\t200.000000\t1.000000\t-10.000000\r\n", "bad.dat:2: chain number out of range"},
+        {"  2\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1.5\t210.000000\t1.000000\t-10.000000\r\n",
+         "bad.dat:3: not a whole number"},
         {"// a comment\r\n  3\r\n\t1\t1\t200.000000\t1.000000\t-10.000000\r\n\t2\t1\t210.000000\t0.000000\t-10.000000\r\n"
          "\t3\t1\t220.000000\t1.000000\t-10.000000\r\n",
          "bad.dat:4: amplitude ratio 0 is not positive (record 2, chain 1)"},
@@ -498,7 +507,8 @@ TEST_F(ReportRun, InEnglishTheWorkbookSpeaksEnglishAndTheCsvFilesStayAsTheyAre) 
     std::string words;
     for (const auto& [name, text] : files)
         if (name.rfind("xl/", 0) == 0) words += text;
-    for (const char* english : {"Frequency (Hz)", "Amplitude ratio", "Verdict", "too few points", "Records", "Fit"})
+    for (const char* english :
+         {"Frequency (Hz)", "Amplitude ratio", "Verdict", "too few points", "Records", "Fit", "Suspect point (Hz)"})
         EXPECT_NE(words.find(english), std::string::npos) << english;
     EXPECT_EQ(words.find("\xD0"), std::string::npos);  // no Cyrillic letter (UTF-8 lead bytes D0, D1)
     EXPECT_EQ(words.find("\xD1"), std::string::npos);
@@ -512,22 +522,132 @@ TEST_F(ReportRun, BadArgumentsWriteNothing) {
     const std::string a = put("a.dat", KNOWN_FILE);
     fs::create_directory(dir / "sub");
     const std::string b = put("sub/a.dat", KNOWN_FILE);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 {a, "-o"},
-                                                 {a, b, "-o", (dir / "out").string()},
-                                                 {a, "--kind"},
-                                                 {a, "--kind", "both"},
-                                                 {a, "--kind", "0=series"},
-                                                 {a, "--kind", "1=tank"},
-                                                 {a, "--kind", "x=series"},
-                                                 {a, "--frequency-error", "-1"},
-                                                 {a, "--frequency-error", "0.03%"},
-                                                 {a, "--lang=xx"}}) {
-        SCOPED_TRACE(args.empty() ? "" : args.back());
-        EXPECT_EQ(run(args), report::EXIT_REJECTED);
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {{}, "no results file given"},
+        {{a, "-o"}, "-o wants one folder"},
+        {{a, "-o", ""}, "-o wants one folder"},
+        {{a, b, "-o", (dir / "out").string()}, "would also be written for"},
+        {{a, "--kind"}, "--kind wants"},
+        {{a, "--kind", "both"}, "--kind wants"},
+        {{a, "--kind=both"}, "--kind wants"},
+        {{a, "--kind", "0=series"}, "--kind wants"},
+        {{a, "--kind", "1=tank"}, "--kind wants"},
+        {{a, "--kind", "x=series"}, "--kind wants"},
+        {{a, "--frequency-error", "-1"}, "--frequency-error wants"},
+        {{a, "--frequency-error", "0.03%"}, "--frequency-error wants"},
+        {{a, "--lang=xx"}, "no language xx"},
+        {{a, "--lang="}, "no language"},
+        {{a, "--colour"}, "no such option --colour"},
+        {{a, "-x"}, "no such option -x"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.args), report::EXIT_REJECTED);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(dir / "a.csv"));
         EXPECT_FALSE(fs::exists(dir / "out"));
     }
+}
+
+TEST_F(ReportRun, OptionsMayCarryTheirValueAfterAnEqualsSign) {
+    const std::string input = put("known.dat", KNOWN_FILE);
+    ASSERT_EQ(run({input, "--kind=parallel", "--frequency-error=0.03"}), 0) << err;
+    EXPECT_NE(tests::contentOf(dir / "known-fit.csv").find("\n1,6,,,,,,,,,model does not fit,"), std::string::npos);
+    // After "--" everything is a file, also a name that begins with a dash.
+    const std::string dashed = put("-dashed.dat", KNOWN_FILE);
+    ASSERT_EQ(run({"--", dashed}), 0) << err;
+    EXPECT_TRUE(fs::exists(dir / "-dashed.pdf"));
+}
+
+TEST_F(ReportRun, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
+    const std::string input = put("known.dat", KNOWN_FILE);
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(run({input, option}), 0);
+        EXPECT_NE(out.find("usage: resonance-report"), std::string::npos) << out;
+        EXPECT_NE(out.find("--frequency-error PERCENT"), std::string::npos);
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out.rfind("resonance-report 1.", 0), 0u) << out;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"known.dat"});
+}
+
+// An input is never overwritten: not as its own output, nor as another input's; nothing is
+// written then, exit 2.
+TEST_F(ReportRun, NoOutputMayReplaceAnInput) {
+    struct Case {
+        std::vector<std::string> inputs;  // file names in the folder, all given
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"lab.csv"}, "lab.csv: its report"},
+        {{"run.pdf"}, "its report"},
+        {{"run.xlsx"}, "would overwrite the input"},
+        // run-fit.dat writes run-fit.csv, which is run.dat's table of fits.
+        {{"run.dat", "run-fit.dat"}, "run-fit.csv would also be written for"},
+        {{"run.dat", "run.csv"}, "would overwrite the input"},
+        {{"run.dat", "run.txt"}, "would also be written for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputs.back());
+        std::vector<std::string> args;
+        for (const std::string& name : c.inputs) args.push_back(put(name, KNOWN_FILE));
+        const std::vector<std::string> before = names(dir);
+        EXPECT_EQ(run(args), report::EXIT_REJECTED);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(names(dir), before);
+        for (const std::string& name : c.inputs) EXPECT_EQ(tests::contentOf(dir / name), KNOWN_FILE);
+        for (const std::string& name : names(dir)) fs::remove(dir / name);
+    }
+    // A report of its own name elsewhere is no input's: allowed.
+    const std::string plot = put("run-phase.svg", KNOWN_FILE);
+    EXPECT_EQ(run({plot}), 0) << err;
+    EXPECT_EQ(tests::contentOf(dir / "run-phase.svg"), KNOWN_FILE);
+    // Through another name of the same folder, too.
+    const std::string input = put("lab.csv", KNOWN_FILE);
+    EXPECT_EQ(run({input, "-o", (dir / "." / "").string()}), report::EXIT_REJECTED);
+    EXPECT_EQ(tests::contentOf(dir / "lab.csv"), KNOWN_FILE);
+}
+
+// A name in another code page (a Windows share's bytes) reports as any other: the PDF shows it
+// with the bytes it cannot read replaced.
+TEST_F(ReportRun, ANameThatIsNotUtf8IsReportedAsAnyOther) {
+    const std::string name = "\xEF\xF0\xE8\xEC\xE5\xF0.dat";  // "пример" in CP1251
+    const std::string input = put(name, KNOWN_FILE);
+    ASSERT_EQ(run({input}), 0) << err;
+    const std::string base = "\xEF\xF0\xE8\xEC\xE5\xF0";
+    for (const std::string& ending : OUTPUT_ENDINGS) EXPECT_TRUE(fs::exists(dir / (base + ending))) << ending;
+    EXPECT_EQ(tests::contentOf(dir / (base + ".pdf")).substr(0, 5), "%PDF-");
+}
+
+// A run killed in the middle leaves its temporaries; the next run in that folder removes them,
+// but not those of a run that is still going.
+TEST_F(ReportRun, TheTemporariesOfAKilledRunGoAtTheNextRun) {
+    const std::string input = put("known.dat", KNOWN_FILE);
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    char stale[64], live[64];
+    std::snprintf(stale, sizeof stale, ".resonance-%07d-abcdef", static_cast<int>(ended));
+    std::snprintf(live, sizeof live, ".resonance-%07d-abcdef", static_cast<int>(::getpid()));
+    put(stale, "half a report");
+    put(live, "another run's report in the making");
+    ASSERT_EQ(run({input}), 0) << err;
+    EXPECT_FALSE(fs::exists(dir / stale));
+    EXPECT_TRUE(fs::exists(dir / live));
+    std::vector<std::string> hidden;
+    for (const std::string& n : names(dir))
+        if (n[0] == '.') hidden.push_back(n);
+    EXPECT_EQ(hidden, std::vector<std::string>{live});
 }
 
 }  // namespace

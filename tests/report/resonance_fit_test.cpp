@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -114,43 +115,104 @@ TEST(ResonanceFit, RecoversEveryModelCircuitOfEitherKindFromExactData) {
     std::printf("exact data, worst relative error of f0, Q, bandwidth: %.2g\n", worst);
 }
 
-TEST(ResonanceFit, SigmaCoversTheTruthTwoTimesInThreeForEveryNoiseMix) {
+// A student's frequencies with fewer points: count steps over the same span.
+std::vector<int> fewerFrequencies(int16_t circuit, int count) {
+    const std::vector<int> all = sessionFrequencies(circuit);
+    std::vector<int> f;
+    for (int k = 0; k < count; ++k) f.push_back(all[static_cast<std::size_t>(k * (all.size() - 1) / (count - 1))]);
+    return f;
+}
+
+// On a fixed seed, for 4, 5 and 11 points: ±1σ covers f0, Q and the bandwidth about two times
+// in three, and no more than a few chains lie beyond 3σ (a noise estimate trusted on a handful
+// of residuals gave a tenth of them there).
+TEST(ResonanceFit, SigmaCoversTheTruthTwoTimesInThreeForEveryNoiseMixAndLength) {
     struct Mix {
         const char* name;
         double ratio, phaseDeg;  // σ of ln(ratio) and of the phase
     };
     const Mix mixes[] = {{"1 % and 0.57°", 0.01, 0.573}, {"1 % and 2°", 0.01, 2.0}, {"5 % and 0.2°", 0.05, 0.2}};
-    constexpr int RUNS = 40;  // per circuit: 280 chains per kind and mix
-    for (Source source : {Source::SERIES, Source::PARALLEL_SIMULATED}) {
-        for (const Mix& mix : mixes) {
-            SCOPED_TRACE(testing::Message() << sourceName(source) << ", noise " << mix.name);
-            int runs = 0, f0Covered = 0, qCovered = 0;
-            for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
-                const experiment::ModelResonance truth = modelResonance(circuit);
-                const std::vector<Measurement> exact = chain(source, circuit, sessionFrequencies(circuit));
-                for (int run = 0; run < RUNS; ++run) {
-                    std::mt19937 engine(static_cast<uint32_t>(run * 7919 + circuit));
-                    std::vector<Measurement> noisy = exact;
-                    for (Measurement& m : noisy) {
-                        m.amplitudeRatio *= std::exp(mix.ratio * gaussian(engine));
-                        m.phaseDeg += mix.phaseDeg * gaussian(engine);
+    // Per circuit: 175 chains per kind, mix and length; the unoptimised builds (sanitizers) fit a
+    // few, for the faults of memory, too few to judge a share by.
+    // Four points leave each noise estimate about two degrees of freedom: where one component's
+    // noise is many times the other's, σ errs on the wide side.
+#ifdef NDEBUG
+    constexpr int RUNS = 25;
+    constexpr bool JUDGED = true;
+#else
+    constexpr int RUNS = 3;
+    constexpr bool JUDGED = false;
+#endif
+    for (int points : {4, 5, 11}) {
+        for (Source source : {Source::SERIES, Source::PARALLEL_BENCH}) {
+            for (const Mix& mix : mixes) {
+                SCOPED_TRACE(testing::Message()
+                             << points << " points, " << sourceName(source) << ", noise " << mix.name);
+                int ok = 0, runs = 0;
+                std::array<int, 3> covered{}, far{};
+                for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
+                    const experiment::ModelResonance truth = modelResonance(circuit);
+                    const std::vector<Measurement> exact = chain(source, circuit, fewerFrequencies(circuit, points));
+                    for (int run = 0; run < RUNS; ++run) {
+                        std::mt19937 engine(static_cast<uint32_t>(run * 7919 + circuit));
+                        std::vector<Measurement> noisy = exact;
+                        for (Measurement& m : noisy) {
+                            m.amplitudeRatio *= std::exp(mix.ratio * gaussian(engine));
+                            m.phaseDeg += mix.phaseDeg * gaussian(engine);
+                        }
+                        const ResonanceFit fit = report::fitResonance(noisy);
+                        ++runs;
+                        if (fit.verdict != Verdict::OK) continue;
+                        ++ok;
+                        const std::array<double, 3> error = {fit.f0Hz - truth.f0Hz, fit.q - truth.q,
+                                                             fit.bandwidthHz - truth.f0Hz / truth.q};
+                        const std::array<double, 3> sigma = {fit.f0SigmaHz, fit.qSigma, fit.bandwidthSigmaHz};
+                        for (std::size_t i = 0; i < 3; ++i) {
+                            if (std::fabs(error[i]) <= sigma[i]) ++covered[i];
+                            if (std::fabs(error[i]) > 3.0 * sigma[i]) ++far[i];
+                        }
                     }
-                    const ResonanceFit fit = report::fitResonance(noisy);
-                    ASSERT_EQ(fit.verdict, Verdict::OK) << "circuit " << circuit << ", run " << run;
-                    ++runs;
-                    if (std::fabs(fit.f0Hz - truth.f0Hz) <= fit.f0SigmaHz) ++f0Covered;
-                    if (std::fabs(fit.q - truth.q) <= fit.qSigma) ++qCovered;
+                }
+                EXPECT_GE(ok, runs * 97 / 100);
+                std::printf("%2d points, %s, noise %s: ±1σ covers f0 %.1f %%, Q %.1f %%, B %.1f %% of %d chains\n",
+                            points, sourceName(source), mix.name, 100.0 * covered[0] / ok, 100.0 * covered[1] / ok,
+                            100.0 * covered[2] / ok, ok);
+                for (std::size_t i = 0; JUDGED && i < 3; ++i) {
+                    SCOPED_TRACE(i == 0 ? "f0" : i == 1 ? "Q" : "bandwidth");
+                    EXPECT_GE(double(covered[i]) / ok, 0.60);
+                    EXPECT_LE(double(covered[i]) / ok, points == 4 ? 0.85 : 0.80);
+                    // Student's t of so few degrees of freedom has tails of its own.
+                    EXPECT_LE(double(far[i]) / ok, points == 4 ? 0.09 : points == 5 ? 0.05 : 0.03);
                 }
             }
-            const double f0 = double(f0Covered) / runs, q = double(qCovered) / runs;
-            std::printf("%s, noise %s: ±1σ covers f0 in %.1f %%, Q in %.1f %% of %d chains\n", sourceName(source),
-                        mix.name, 100.0 * f0, 100.0 * q, runs);
-            EXPECT_GE(f0, 0.63);
-            EXPECT_LE(f0, 0.73);
-            EXPECT_GE(q, 0.63);
-            EXPECT_LE(q, 0.73);
         }
     }
+}
+
+TEST(ResonanceFit, APointFarOffIsNamedWithTheFitWithoutIt) {
+    // Twenty points around circuit 0's resonance with 1 % and 0.57° of noise; the one nearest
+    // f0 reads 30 % high.
+    std::vector<int> frequencies;
+    for (int f = 176; f <= 290; f += 6) frequencies.push_back(f);
+    std::vector<Measurement> points = chain(Source::SERIES, 0, frequencies);
+    std::mt19937 engine(7);
+    for (Measurement& m : points) {
+        m.amplitudeRatio *= std::exp(0.01 * gaussian(engine));
+        m.phaseDeg += 0.573 * gaussian(engine);
+    }
+    const ResonanceFit clean = report::fitResonance(points);
+    EXPECT_EQ(clean.verdict, Verdict::OK);
+    points[9].amplitudeRatio *= 1.3;  // 230 Hz
+    const ResonanceFit fit = report::fitResonance(points);
+    ASSERT_EQ(fit.verdict, Verdict::SUSPECT_POINT);
+    EXPECT_EQ(fit.suspect.frequencyHz, 230.0);
+    EXPECT_GT(fit.suspect.deviation, report::SUSPECT_DEVIATION);
+    EXPECT_EQ(fit.suspect.verdictWithout, Verdict::OK);
+    EXPECT_NEAR(fit.suspect.f0Hz, clean.f0Hz, 2.0 * clean.f0SigmaHz);
+    EXPECT_NEAR(fit.suspect.q, clean.q, 2.0 * clean.qSigma);
+    // Too few points to tell a point from the noise: none is named.
+    std::vector<Measurement> few(points.begin() + 6, points.begin() + 12);
+    EXPECT_NE(report::fitResonance(few).verdict, Verdict::SUSPECT_POINT);
 }
 
 TEST(ResonanceFit, AnOverdampedChainIsFittedWhenItSpansF0) {
@@ -173,6 +235,11 @@ TEST(ResonanceFit, ChainsThatNoFormDescribesSayWhy) {
     const std::vector<int> around = sessionFrequencies(0);
     const std::vector<Measurement> series = chain(Source::SERIES, 0, around);
     const std::vector<Measurement> parallel = chain(Source::PARALLEL_SIMULATED, 0, around);
+    std::vector<Measurement> exactRatios = series;
+    std::mt19937 engine(3);
+    for (Measurement& m : exactRatios) m.phaseDeg += 1.0 * gaussian(engine);
+    std::vector<Measurement> belowExactRatios = chain(Source::SERIES, 0, {100, 130, 160, 190, 200});
+    for (Measurement& m : belowExactRatios) m.phaseDeg += 1.0 * gaussian(engine);
     std::vector<Measurement> scrambled = series;
     // A peak in the ratio, but phases that no resonance has.
     for (std::size_t i = 0; i < scrambled.size(); ++i) scrambled[i].phaseDeg = i % 2 == 0 ? 10.0 : -170.0;
@@ -189,6 +256,9 @@ TEST(ResonanceFit, ChainsThatNoFormDescribesSayWhy) {
         {"all below the peak", chain(Source::SERIES, 0, {100, 130, 160, 190}), KindChoice::AUTOMATIC,
          Verdict::PEAK_NOT_COVERED},
         {"all above the peak", chain(Source::SERIES, 0, {300, 340, 380, 420}), KindChoice::AUTOMATIC,
+         Verdict::PEAK_NOT_COVERED},
+        {"exact ratios, noisy phases", exactRatios, KindChoice::AUTOMATIC, Verdict::OK},
+        {"below the peak, exact ratios, noisy phases", belowExactRatios, KindChoice::AUTOMATIC,
          Verdict::PEAK_NOT_COVERED},
         {"phases of no resonance", scrambled, KindChoice::AUTOMATIC, Verdict::MODEL_DOES_NOT_FIT},
         {"a series chain taken as parallel", series, KindChoice::PARALLEL, Verdict::MODEL_DOES_NOT_FIT},

@@ -167,6 +167,10 @@ const ReadCase READ_CASES[] = {
     {"chain 0", withRow("\t1\t0\t250\t0.5\t-45"), ReadFault::CHAIN_OUT_OF_RANGE, 2, {}},
     {"chain 1000", "2\r\n" + ROW_1 + "\t2\t1000\t250\t0.5\t-45\r\n", ReadFault::CHAIN_OUT_OF_RANGE, 3, {}},
     {"chain -3", withRow("\t1\t-3\t250\t0.5\t-45"), ReadFault::CHAIN_OUT_OF_RANGE, 2, {}},
+    // Read as 1, the ".5" would become the frequency and every later field would shift by one.
+    {"chain 1.5", "2\r\n" + ROW_1 + "\t2\t1.5\t250\t0.5\t-45\r\n", ReadFault::NOT_AN_INTEGER, 3, {}},
+    {"chain 2e1", withRow("\t1\t2e1\t250\t0.5\t-45"), ReadFault::NOT_AN_INTEGER, 2, {}},
+    {"record number 1.0", withRow("\t1.0\t2\t250\t0.5\t-45"), ReadFault::NOT_AN_INTEGER, 2, {}},
 };
 // clang-format on
 
@@ -183,6 +187,17 @@ TEST(ResultsFile, ReaderAcceptsAndRejectsFiles) {
             expectEmpty(result.table);
         }
     }
+}
+
+TEST(ResultsFile, ReaderKeepsTheFilesDigitsBesideTheFloats) {
+    const results::ReadResult result = readText("2\r\n\t1\t2\t162.400000\t0.123457\t-33.296763\r\n" + ROW_2);
+    ASSERT_EQ(result.fault, ReadFault::NONE);
+    EXPECT_EQ(result.table.frequency[0], 162.4f);
+    EXPECT_EQ(result.exact.frequency[0], 162.4);
+    EXPECT_EQ(result.exact.amplitudeRatio[0], 0.123457);
+    EXPECT_EQ(result.exact.phaseDifference[0], -33.296763);
+    EXPECT_EQ(result.exact.phaseDifference[1], -60.0);
+    EXPECT_EQ(readText("2\r\n" + ROW_1).exact.frequency[0], 0.0);  // nothing of a rejected file
 }
 
 TEST(ResultsFile, ReaderTakesAFullTable) {

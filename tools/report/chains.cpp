@@ -5,12 +5,14 @@
 
 namespace report {
 
-std::vector<Chain> chainsOf(const results::ResultsTable& table, const ChainOptions& options) {
+std::vector<Chain> chainsOf(const Records& records, const ChainOptions& options) {
+    const results::ResultsTable& table = records.table;
+    const results::ExactValues& exact = records.exact;
     std::vector<int16_t> order(static_cast<std::size_t>(std::max<int16_t>(table.resultCount, 0)));
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int16_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](int16_t a, int16_t b) {
         if (table.chainNumber[a] != table.chainNumber[b]) return table.chainNumber[a] < table.chainNumber[b];
-        if (table.frequency[a] != table.frequency[b]) return table.frequency[a] < table.frequency[b];
+        if (exact.frequency[a] != exact.frequency[b]) return exact.frequency[a] < exact.frequency[b];
         return a > b;
     });
     std::vector<Chain> chains;
@@ -21,7 +23,7 @@ std::vector<Chain> chainsOf(const results::ResultsTable& table, const ChainOptio
         }
         Chain& c = chains.back();
         c.records.push_back(i);
-        c.points.push_back({table.frequency[i], table.amplitudeRatio[i], table.phaseDifference[i]});
+        c.points.push_back({exact.frequency[i], exact.amplitudeRatio[i], exact.phaseDifference[i]});
     }
     for (Chain& c : chains) {
         FitOptions fit;

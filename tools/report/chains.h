@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "resonance_fit.h"
+#include "results/results_file.h"
 #include "results/results_table.h"
 
 namespace report {
@@ -15,6 +16,13 @@ struct Chain {
     std::vector<int16_t> records;     // 0-based record indices, ascending frequency
     std::vector<Measurement> points;  // the same records, in the same order
     ResonanceFit fit{};
+};
+
+// The records of a results file: the table as the program reads it, and the file's own digits
+// of its reals (which the report shows and fits).
+struct Records {
+    const results::ResultsTable& table;
+    const results::ExactValues& exact;
 };
 
 // How the chains are fitted: the kind for every chain, the kinds of single chains, which
@@ -27,6 +35,6 @@ struct ChainOptions {
 
 // The chains in ascending chain number, their records in ascending frequency (of equal
 // frequencies the later record first, as the program's graphs take them), each one fitted.
-std::vector<Chain> chainsOf(const results::ResultsTable& table, const ChainOptions& options = {});
+std::vector<Chain> chainsOf(const Records& records, const ChainOptions& options = {});
 
 }  // namespace report

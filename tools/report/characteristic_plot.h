@@ -19,11 +19,22 @@ enum class Characteristic : uint8_t { AMPLITUDE, PHASE };
 constexpr int PLOT_WIDTH = 800;
 constexpr int PLOT_HEIGHT = 500;
 
-// Where the plotting area lies in a picture of the given size, and the values at its edges.
+// Where the plotting area lies in a picture of the given size, the values at its edges, and
+// where the texts around it go, all from their measured extents.
 struct PlotLayout {
     double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
     double xMin = 0.0, xMax = 1.0, yMin = 0.0, yMax = 1.0;
-    int legendColumns = 1;
+    double xStep = 1.0, yStep = 1.0;
+    char xFormat[8] = "%.0f", yFormat[8] = "%.0f";
+    bool amplitude = true;
+    double headingBaseline = 0.0, headingSize = 0.0;
+    bool keyOnOwnRow = false;  // rows under the heading, when it leaves no room beside it
+    double keyMiddle = 0.0;    // of its first row
+    std::vector<std::vector<const char*>> keyRows;
+    double xTitleSize = 0.0, yTitleSize = 0.0;  // smaller than the usual size only where it would not fit
+    int legendColumns = 1, legendRows = 1;
+    double legendColumnWidth = 0.0;
+    double f0ListTop = 0.0;
 };
 PlotLayout plotLayout(const std::vector<Chain>& chains, Characteristic view, double width, double height);
 // The centre of the marker of a value in the layout (whole units, so that markers sit on pixels).

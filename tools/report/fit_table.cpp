@@ -3,7 +3,9 @@
 #include "platform/lang.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace report {
 
@@ -19,6 +21,7 @@ const char* verdictWords(Verdict verdict) {
         case Verdict::TOO_FEW_POINTS: return lang::tr("мало точек");
         case Verdict::PEAK_NOT_COVERED: return lang::tr("пик не охвачен");
         case Verdict::MODEL_DOES_NOT_FIT: return lang::tr("модель не подходит");
+        case Verdict::SUSPECT_POINT: return lang::tr("подозрительная точка");
     }
     return "";
 }
@@ -32,26 +35,56 @@ std::string withSigma(double value, double sigma) {
     return text;
 }
 
+namespace {
+
+// Characters of a UTF-8 text, as a terminal shows them side by side.
+std::size_t displayWidth(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+using Row = std::array<std::string, 7>;
+
+Row rowOf(const Chain& c) {
+    const ResonanceFit& f = c.fit;
+    Row row{std::to_string(c.number), std::to_string(c.points.size()), "-", "-", "-", "-", verdictWords(f.verdict)};
+    if (hasValues(f.verdict)) {
+        row[2] = kindOf(f.form) == CircuitKind::SERIES ? lang::tr("последов.") : lang::tr("паралл.");
+        row[3] = withSigma(f.f0Hz, f.f0SigmaHz);
+        row[4] = withSigma(f.q, f.qSigma);
+        row[5] = withSigma(f.bandwidthHz, f.bandwidthSigmaHz);
+    }
+    if (f.verdict == Verdict::SUSPECT_POINT) {
+        char point[64];
+        std::snprintf(point, sizeof point, lang::tr(" (%.2f Гц)"), f.suspect.frequencyHz);
+        row[6] += point;
+    }
+    return row;
+}
+
+}  // namespace
+
 void printFitTable(std::FILE* stream, const char* fileName, const std::vector<Chain>& chains) {
     std::size_t records = 0;
     for (const Chain& c : chains) records += c.points.size();
-    std::fprintf(stream, "%s: %zu records in %zu chains\n", fileName, records, chains.size());
-    std::fprintf(stream, "%5s %7s  %-8s %-20s %-18s %-18s %s\n", "chain", "records", "kind", "f0 (Hz)", "Q",
-                 "bandwidth (Hz)", "fit");
-    for (const Chain& c : chains) {
-        const ResonanceFit& f = c.fit;
-        std::fprintf(stream, "%5d %7zu  %-8s ", c.number, c.points.size(),
-                     f.verdict == Verdict::OK ? kindText(kindOf(f.form)) : "-");
-        // The ± sign is two bytes in UTF-8: the fields are padded by hand.
-        if (f.verdict == Verdict::OK) {
-            for (const auto& [text, width] :
-                 {std::pair{withSigma(f.f0Hz, f.f0SigmaHz), 20}, std::pair{withSigma(f.q, f.qSigma), 18},
-                  std::pair{withSigma(f.bandwidthHz, f.bandwidthSigmaHz), 18}})
-                std::fprintf(stream, "%s%*s ", text.c_str(), std::max(0, width - int(text.size()) + 1), "");
-        } else {
-            std::fprintf(stream, "%-20s %-18s %-18s ", "-", "-", "-");
+    std::fprintf(stream, "%s: ", fileName);
+    std::fprintf(stream, lang::tr("записей: %d, цепочек: %zu"), static_cast<int>(records), chains.size());
+    std::fputc('\n', stream);
+    std::vector<Row> rows = {{lang::tr("Цепочка"), lang::tr("Записей"), lang::tr("Вид"), lang::tr("f₀ (Гц)"), "Q",
+                              lang::tr("Полоса (Гц)"), lang::tr("Итог")}};
+    for (const Chain& c : chains) rows.push_back(rowOf(c));
+    std::array<std::size_t, 7> width{};
+    for (const Row& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], displayWidth(row[i]));
+    // The counts to the right, the rest to the left; padded by characters, not bytes.
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::string pad(width[i] - displayWidth(row[i]), ' ');
+            line += i < 2 ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : "");
+            if (i + 1 < row.size()) line += "  ";
         }
-        std::fprintf(stream, "%s\n", verdictText(f.verdict));
+        std::fprintf(stream, "%s\n", line.c_str());
     }
 }
 

@@ -9,14 +9,14 @@
 
 namespace report {
 
-// The verdict as the report's Russian pages say it: "годится", "мало точек", "пик не охвачен",
-// "модель не подходит".
+// The verdict in the report's language: "годится", "мало точек", "пик не охвачен", "модель не
+// подходит", "подозрительная точка".
 const char* verdictWords(Verdict verdict);
 
 // "232.21 ± 0.05": the value to the decimal of the second significant digit of σ.
 std::string withSigma(double value, double sigma);
 
-// The fit table of one results file, headed by its name.
+// The fit table of one results file in the report's language, headed by its name and counts.
 void printFitTable(std::FILE* stream, const char* fileName, const std::vector<Chain>& chains);
 
 }  // namespace report

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "results/results_file.h"
+
 namespace report {
 
 namespace {
@@ -23,22 +25,25 @@ mode_t newFilePermissions() {
     return 0666 & ~mask;
 }
 
-bool fail(OutputBatch& batch, const std::string& target, int error) {
-    if (batch.failure.empty())
-        batch.failure = target + ": cannot write" + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+bool fail(OutputBatch& batch, const std::string& target, int error, const char* reason = nullptr) {
+    if (batch.failure.empty()) {
+        batch.failure = target + ": cannot write";
+        if (reason != nullptr)
+            batch.failure += std::string(": ") + reason;
+        else if (error != 0)
+            batch.failure += std::string(": ") + std::strerror(error);
+    }
     return false;
 }
 
-// A hidden temporary next to target, created empty; its descriptor, or −1.
+// A hidden temporary next to target, created empty; its descriptor, or −1. Its name is that of
+// the program's saves, with the process number, so that the next run can tell one that a
+// killed run left behind and remove it.
 int createTemporary(const std::string& target, std::string& name) {
     const fs::path t(target);
     fs::path directory = t.parent_path();
     if (directory.empty()) directory = ".";
-    // A hidden name, so that a listing of the folder passes it by while it exists.
-    std::string hidden(1, '.');
-    hidden += t.filename().string();
-    hidden += ".XXXXXX";
-    name = (directory / hidden).string();
+    name = (directory / results::temporaryNameTemplate()).string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         name.clear();
@@ -66,12 +71,18 @@ bool writeOutput(OutputBatch& batch, const std::string& target, const std::funct
         return fail(batch, target, e);
     }
     errno = 0;
-    bool ok = write(stream) && std::ferror(stream) == 0;
+    const bool written = write(stream);
+    // A writer that fails while the stream has no error failed in its drawing (Cairo), whatever
+    // errno a library left behind on the way.
+    const bool drawn = written || std::ferror(stream) != 0;
+    bool ok = written && std::ferror(stream) == 0;
+    const int e = errno;
     ok = std::fflush(stream) == 0 && ok;
     ok = ::fsync(fd) == 0 && ok;
-    const int e = errno;
+    const int synced = errno;
     ok = std::fclose(stream) == 0 && ok;
-    return ok || fail(batch, target, e != 0 ? e : errno);
+    if (!drawn) return fail(batch, target, 0, "the drawing failed");
+    return ok || fail(batch, target, e != 0 ? e : synced != 0 ? synced : errno);
 }
 
 bool writeOutputByName(OutputBatch& batch, const std::string& target, const std::function<bool(const char*)>& write) {

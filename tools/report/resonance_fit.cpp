@@ -6,7 +6,6 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_matrix.h>
 #include <gsl/gsl_multifit_nlinear.h>
-#include <gsl/gsl_sf_psi.h>
 #include <gsl/gsl_vector.h>
 
 #include <algorithm>
@@ -39,6 +38,16 @@ constexpr double START_Q_MIN = 0.1;
 constexpr double START_Q_MAX = 3000.0;
 // Fit, estimate the noise, weigh again: until the noise changes by less than this, at most so often.
 constexpr int MAX_REWEIGHTINGS = 8;
+// The noise the weights assume is drawn towards that of both components by this many points.
+constexpr double PRIOR_FREEDOM = 4.0;
+// No measurement is finer than this (σ of ln ratio, of the phase in degrees): the rounding of
+// exact data to the file's six decimals makes no point suspect.
+constexpr double FLOOR_RATIO_NOISE = 1e-4;
+constexpr double FLOOR_PHASE_NOISE_DEG = 0.005;
+// A point is tried as suspect when its studentised residual in the fit exceeds this.
+constexpr double SUSPECT_SCREEN = 3.0;
+// The solver starts from so many of the best grid cells before a form is given up.
+constexpr std::size_t START_COUNT = 4;
 constexpr double NOISE_TOLERANCE = 1e-3;
 // Variances never fall below this (float data hold about seven digits), nor the freedom of a
 // component's residuals below this.
@@ -136,29 +145,43 @@ int jacobian(const gsl_vector* v, void* data, gsl_matrix* jac) {
     return GSL_SUCCESS;
 }
 
-// The noise of each component from its residuals, each sum of squares divided by the freedom
-// the parameters left it (the number of points less the component's leverage).
-Noise estimateNoise(const std::vector<Raw>& e, Raw leverage) {
-    double sa = 0.0, sp = 0.0;
+// Sums of the squared residuals of each component.
+Raw sumsOfSquares(const std::vector<Raw>& e) {
+    Raw sum{0.0, 0.0};
     for (const Raw& r : e) {
-        sa += r.a * r.a;
-        sp += r.p * r.p;
+        sum.a += r.a * r.a;
+        sum.p += r.p * r.p;
     }
-    const double n = static_cast<double>(e.size());
-    return {std::max(sa / std::max(n - leverage.a, MIN_FREEDOM), MIN_VARIANCE),
-            std::max(sp / std::max(n - leverage.p, MIN_FREEDOM), MIN_VARIANCE)};
+    return sum;
 }
 
-// Start values: the grid cell of least squares at equal weights, no delay and the best K for
-// each f0 and Q.
-std::array<double, PARAMETER_COUNT> startValues(const Problem& problem) {
+// The noise of each component that the weights assume: its own sum of squares over the freedom
+// the parameters left it (the number of points less the component's leverage), drawn towards
+// the noise of both together by PRIOR_FREEDOM points' worth. Few residuals can be small by
+// chance; weighed by their own estimate alone, that component would be fitted ever closer on
+// the next round, and its σ would shrink with it.
+Noise weightingNoise(const std::vector<Raw>& e, Raw leverage) {
+    const Raw sum = sumsOfSquares(e);
+    const double n = static_cast<double>(e.size());
+    const double freedomA = std::max(n - leverage.a, MIN_FREEDOM), freedomP = std::max(n - leverage.p, MIN_FREEDOM);
+    const double pooled = (sum.a + sum.p) / (freedomA + freedomP);
+    return {std::max((sum.a + PRIOR_FREEDOM * pooled) / (freedomA + PRIOR_FREEDOM), MIN_VARIANCE),
+            std::max((sum.p + PRIOR_FREEDOM * pooled) / (freedomP + PRIOR_FREEDOM), MIN_VARIANCE)};
+}
+
+using Start = std::array<double, PARAMETER_COUNT>;
+
+// Start values: the grid cells of least squares at equal weights, no delay and the best K for
+// each f0 and Q, best first; one a row of the f0 grid at most, so that a second start is
+// really another one.
+std::vector<Start> startValues(const Problem& problem) {
     const double lo = problem.samples.front().frequencyHz * START_F0_BELOW;
     const double hi = problem.samples.back().frequencyHz * START_F0_ABOVE;
-    std::array<double, PARAMETER_COUNT> best{0.0, std::log(std::sqrt(lo * hi)), 0.0, 0.0};
-    double bestCost = INFINITY;
+    std::vector<std::pair<double, Start>> cells;
     std::vector<Complex> h(problem.samples.size());
     for (int i = 0; i <= START_F0_STEPS; ++i) {
         const double f0 = lo * std::pow(hi / lo, double(i) / START_F0_STEPS);
+        std::pair<double, Start> best{INFINITY, {}};
         for (int k = 0; k <= START_Q_STEPS; ++k) {
             const double q = START_Q_MIN * std::pow(START_Q_MAX / START_Q_MIN, double(k) / START_Q_STEPS);
             double lnGain = 0.0;
@@ -175,13 +198,14 @@ std::array<double, PARAMETER_COUNT> startValues(const Problem& problem) {
                 const double b = wrapRad(s.phaseRad - h[j].imag());
                 cost += a * a + b * b;
             }
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = {lnGain, std::log(f0), std::log(q), 0.0};
-            }
+            if (cost < best.first) best = {cost, {lnGain, std::log(f0), std::log(q), 0.0}};
         }
+        cells.push_back(best);
     }
-    return best;
+    std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<Start> starts;
+    for (std::size_t i = 0; i < cells.size() && i < START_COUNT; ++i) starts.push_back(cells[i].second);
+    return starts;
 }
 
 struct WorkspaceFree {
@@ -252,17 +276,22 @@ double peakOf(ModelForm form, double gain, double q) {
 }
 
 // What the weighted Jacobian J at the solution tells about each component (ln ratio rows, phase
-// rows): its leverage, the sum of its rows' diagonal of the hat matrix J·(JᵀJ)⁻¹·Jᵀ, and how
-// much of each parameter's variance, the diagonal of (JᵀJ)⁻¹·J_cᵀJ_c·(JᵀJ)⁻¹, comes from it.
+// rows): its leverage, the sum of its rows' diagonal of the hat matrix J·(JᵀJ)⁻¹·Jᵀ, and its
+// part of the parameters' covariance, (JᵀJ)⁻¹·J_cᵀJ_c·(JᵀJ)⁻¹, for noise of unit variance.
+using Matrix = std::array<double, PARAMETER_COUNT * PARAMETER_COUNT>;
+
 struct Spread {
     Raw leverage{0.0, 0.0};
-    std::array<Raw, PARAMETER_COUNT> share{};
+    Matrix ratioPart{}, phasePart{};
+    Matrix ratioGram{}, phaseGram{};  // J_cᵀJ_c
+    std::vector<double> rowLeverage;  // of every row: ratio of point i at 2i, its phase at 2i + 1
 };
 
-Spread spreadOf(Problem& problem, const std::array<double, PARAMETER_COUNT>& p, const gsl_matrix* covariance) {
+Spread spreadOf(Problem& problem, const Start& p, const Matrix& inverse) {
     const std::size_t n = 2 * problem.samples.size();
     std::unique_ptr<gsl_matrix, MatrixFree> jac(gsl_matrix_alloc(n, PARAMETER_COUNT));
     Spread spread;
+    spread.rowLeverage.assign(n, 0.0);
     if (!jac) return spread;
     gsl_vector_const_view x = gsl_vector_const_view_array(p.data(), PARAMETER_COUNT);
     jacobian(&x.vector, &problem, jac.get());
@@ -272,88 +301,201 @@ Spread spreadOf(Problem& problem, const std::array<double, PARAMETER_COUNT>& p, 
         double h = 0.0;
         for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) {
             for (std::size_t j = 0; j < PARAMETER_COUNT; ++j)
-                u[i] += gsl_matrix_get(covariance, i, j) * gsl_matrix_get(jac.get(), row, j);
+                u[i] += inverse[i * PARAMETER_COUNT + j] * gsl_matrix_get(jac.get(), row, j);
             h += gsl_matrix_get(jac.get(), row, i) * u[i];
         }
         const bool ratioRow = row % 2 == 0;
         (ratioRow ? spread.leverage.a : spread.leverage.p) += h;
+        spread.rowLeverage[row] = h;
+        Matrix& part = ratioRow ? spread.ratioPart : spread.phasePart;
+        Matrix& gram = ratioRow ? spread.ratioGram : spread.phaseGram;
         for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
-            (ratioRow ? spread.share[i].a : spread.share[i].p) += u[i] * u[i];
+            for (std::size_t j = 0; j < PARAMETER_COUNT; ++j) {
+                part[i * PARAMETER_COUNT + j] += u[i] * u[j];
+                gram[i * PARAMETER_COUNT + j] += gsl_matrix_get(jac.get(), row, i) * gsl_matrix_get(jac.get(), row, j);
+            }
     }
     return spread;
+}
+
+// tr(X·Y) of two symmetric matrices.
+double traceOfProduct(const Matrix& x, const Matrix& y) {
+    double t = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) t += x[i] * y[i];
+    return t;
+}
+
+double quadratic(const Matrix& m, const std::array<double, PARAMETER_COUNT>& g) {
+    double v = 0.0;
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
+        for (std::size_t j = 0; j < PARAMETER_COUNT; ++j) v += g[i] * m[i * PARAMETER_COUNT + j] * g[j];
+    return v;
+}
+
+// The covariance of the parameters from the noise the residuals show in each component, and
+// for any combination of them its variance widened to cover the truth two times in three.
+struct Uncertainty {
+    Matrix covariance{};
+    Raw variance{0.0, 0.0};  // of each component's noise, in the units of its weighted residuals
+    Raw freedom{0.0, 0.0};
+    Spread spread;
+
+    // Each component's noise is estimated from its own few residuals, so the variance of a
+    // combination g is that of a sum of two scaled χ² variables: its ±1σ covers as often as
+    // ±t does for Student's t with the Welch–Satterthwaite freedom of that sum.
+    double widenedVariance(const std::array<double, PARAMETER_COUNT>& g) const {
+        const double va = variance.a * quadratic(spread.ratioPart, g);
+        const double vp = variance.p * quadratic(spread.phasePart, g);
+        const double total = va + vp;
+        if (!(total > 0.0)) return 0.0;
+        const double nu = total * total / (va * va / freedom.a + vp * vp / freedom.p);
+        const double t = gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, std::max(nu, MIN_FREEDOM));
+        return total * t * t;
+    }
+};
+
+Uncertainty uncertaintyOf(const std::vector<Raw>& e, const Spread& spread, const Problem& problem) {
+    Uncertainty u;
+    u.spread = spread;
+    const Raw sum = sumsOfSquares(e);
+    const double n = static_cast<double>(e.size());
+    u.freedom = {std::max(n - spread.leverage.a, MIN_FREEDOM), std::max(n - spread.leverage.p, MIN_FREEDOM)};
+    // In the units of the weighted residuals, in which the parts of the spread are given. At
+    // weights that are not those of the true noise, the residuals of one component also carry
+    // some of the other's noise: the expected sums of squares are T·(σa², σp²) with
+    // T_cc = n − 2·h_c + tr(P_c·G_c), T_cd = tr(P_c·G_d) (h the leverage, G_c = J_cᵀJ_c and
+    // P_c = (JᵀJ)⁻¹·G_c·(JᵀJ)⁻¹ the component's part of the covariance), solved for both.
+    const double wa = problem.ratioWeight * problem.ratioWeight, wp = problem.phaseWeight * problem.phaseWeight;
+    const double saw = sum.a * wa, spw = sum.p * wp;
+    const double taa = n - 2.0 * spread.leverage.a + traceOfProduct(spread.ratioPart, spread.ratioGram);
+    const double tpp = n - 2.0 * spread.leverage.p + traceOfProduct(spread.phasePart, spread.phaseGram);
+    const double tap = traceOfProduct(spread.ratioPart, spread.phaseGram);
+    const double tpa = traceOfProduct(spread.phasePart, spread.ratioGram);
+    const double det = taa * tpp - tap * tpa;
+    Raw v{saw / u.freedom.a, spw / u.freedom.p};
+    if (det > 0.0) v = {(saw * tpp - tap * spw) / det, (taa * spw - tpa * saw) / det};
+    u.variance = {std::max(v.a, MIN_VARIANCE * wa), std::max(v.p, MIN_VARIANCE * wp)};
+    for (std::size_t i = 0; i < u.covariance.size(); ++i)
+        u.covariance[i] = u.variance.a * spread.ratioPart[i] + u.variance.p * spread.phasePart[i];
+    return u;
 }
 
 struct Candidate {
     bool solved = false;
     double rmsRatio = 0.0, rmsPhase = 0.0;
     ResonanceFit fit{};
+    // The point whose externally studentised residual is largest, and that residual.
+    std::size_t worstPoint = 0;
+    double worstDeviation = 0.0;
 };
 
+// Each residual against the noise of the rest of its component: r/(s·√(1 − h)), s² the
+// component's sum of squares without it over one freedom less. Sets the candidate's worst point.
+void findWorstPoint(Candidate& c, const std::vector<Raw>& e, const Spread& spread, const Problem& problem,
+                    const Uncertainty& u) {
+    const Raw sum = sumsOfSquares(e);
+    const std::array<double, 2> weight = {problem.ratioWeight, problem.phaseWeight};
+    const std::array<double, 2> total = {sum.a * weight[0] * weight[0], sum.p * weight[1] * weight[1]};
+    const std::array<double, 2> freedom = {u.freedom.a, u.freedom.p};
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        const std::array<double, 2> r = {e[i].a * weight[0], e[i].p * weight[1]};
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double rest = 1.0 - spread.rowLeverage[2 * i + k];
+            if (freedom[k] < 2.0 || rest < 1e-6) continue;
+            const double others = std::max(total[k] - r[k] * r[k], 0.0) / (freedom[k] - 1.0);
+            const double deviation = std::fabs(r[k]) / std::sqrt(std::max(others * rest, MIN_VARIANCE));
+            if (deviation > c.worstDeviation) {
+                c.worstDeviation = deviation;
+                c.worstPoint = i;
+            }
+        }
+    }
+}
+
 bool delayWithinLimit(double delayMs) { return std::fabs(delayMs * 1e-3) <= DELAY_LIMIT_STEPS * SAMPLE_STEP_S; }
+
+Matrix toMatrix(const gsl_matrix* m) {
+    Matrix out{};
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
+        for (std::size_t j = 0; j < PARAMETER_COUNT; ++j) out[i * PARAMETER_COUNT + j] = gsl_matrix_get(m, i, j);
+    return out;
+}
+
+// The solution at equal weights from the first start that converges to a delay within the
+// limit: a solver that stops at its iteration limit from one start is tried from the next.
+bool solveFromStarts(Problem& problem, Start& p, Matrix& inverse) {
+    std::unique_ptr<gsl_matrix, MatrixFree> covariance(gsl_matrix_alloc(PARAMETER_COUNT, PARAMETER_COUNT));
+    if (!covariance) return false;
+    for (const Start& start : startValues(problem)) {
+        p = start;
+        if (solve(problem, p, covariance.get()) && delayWithinLimit(p[DELAY_MS])) {
+            inverse = toMatrix(covariance.get());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Weighs again until the noise settles. A round whose solver does not converge ends the
+// reweighting with the last solution that did, rather than giving up the form.
+void reweigh(Problem& problem, Start& p, Matrix& inverse, std::vector<Raw>& e, Spread& spread) {
+    const std::vector<Sample>& samples = problem.samples;
+    std::unique_ptr<gsl_matrix, MatrixFree> covariance(gsl_matrix_alloc(PARAMETER_COUNT, PARAMETER_COUNT));
+    auto update = [&] {
+        for (std::size_t i = 0; i < samples.size(); ++i) e[i] = rawResidual(samples[i], problem.form, p.data());
+        spread = spreadOf(problem, p, inverse);
+    };
+    update();
+    Noise noise{};
+    for (int round = 0; covariance && round < MAX_REWEIGHTINGS; ++round) {
+        const Noise next = weightingNoise(e, spread.leverage);
+        if (std::fabs(next.ratio / noise.ratio - 1.0) < NOISE_TOLERANCE &&
+            std::fabs(next.phase / noise.phase - 1.0) < NOISE_TOLERANCE)
+            break;
+        const Problem before = problem;
+        const Start from = p;
+        problem.ratioWeight = 1.0 / std::sqrt(next.ratio);
+        problem.phaseWeight = 1.0 / std::sqrt(next.phase);
+        if (!solve(problem, p, covariance.get()) || !delayWithinLimit(p[DELAY_MS])) {
+            problem = before;
+            p = from;
+            break;
+        }
+        noise = next;
+        inverse = toMatrix(covariance.get());
+        update();
+    }
+}
 
 Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
     Candidate c;
     c.fit.form = form;
     Problem problem{form, samples};
-    std::array<double, PARAMETER_COUNT> p = startValues(problem);
-    std::unique_ptr<gsl_matrix, MatrixFree> covariance(gsl_matrix_alloc(PARAMETER_COUNT, PARAMETER_COUNT));
+    Start p{};
+    Matrix inverse{};
     // A form that needs a delay of many sample steps already at equal weights is the wrong one.
-    if (!covariance || !solve(problem, p, covariance.get()) || !delayWithinLimit(p[DELAY_MS])) return c;
-
-    Noise noise{};
+    if (!solveFromStarts(problem, p, inverse)) return c;
     std::vector<Raw> e(samples.size());
     Spread spread;
-    auto update = [&] {
-        for (std::size_t i = 0; i < samples.size(); ++i) e[i] = rawResidual(samples[i], form, p.data());
-        spread = spreadOf(problem, p, covariance.get());
-    };
-    for (int round = 0; round < MAX_REWEIGHTINGS; ++round) {
-        update();
-        const Noise next = estimateNoise(e, spread.leverage);
-        const bool settled = std::fabs(next.ratio / noise.ratio - 1.0) < NOISE_TOLERANCE &&
-                             std::fabs(next.phase / noise.phase - 1.0) < NOISE_TOLERANCE;
-        noise = next;
-        if (settled) break;
-        problem.ratioWeight = 1.0 / std::sqrt(noise.ratio);
-        problem.phaseWeight = 1.0 / std::sqrt(noise.phase);
-        if (!solve(problem, p, covariance.get())) return c;
-    }
-    update();
+    reweigh(problem, p, inverse, e, spread);
 
-    double sa = 0.0, sp = 0.0;
-    for (const Raw& r : e) {
-        sa += r.a * r.a;
-        sp += r.p * r.p;
-    }
+    const Raw sum = sumsOfSquares(e);
     const double n = static_cast<double>(samples.size());
-    c.rmsRatio = std::sqrt(sa / n);
-    c.rmsPhase = std::sqrt(sp / n);
+    c.rmsRatio = std::sqrt(sum.a / n);
+    c.rmsPhase = std::sqrt(sum.p / n);
 
-    // The noise is taken from the same residuals, so ±1σ of a parameter covers the truth as often
-    // as ±t does for Student's t with the freedom of that noise: per parameter, that of the
-    // component with the larger share of its variance. (Pooling both freedoms, as
-    // Welch–Satterthwaite would, assumes noise estimates independent of the estimate, which
-    // weights taken from the same fit are not; Monte Carlo then covers too seldom.)
-    const double freedomA = std::max(n - spread.leverage.a, MIN_FREEDOM);
-    const double freedomP = std::max(n - spread.leverage.p, MIN_FREEDOM);
+    const Uncertainty u = uncertaintyOf(e, spread, problem);
+    ResonanceFit& fit = c.fit;
     std::array<double, PARAMETER_COUNT> t{};
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) {
-        const Raw v = spread.share[i];
-        const double freedom = v.a >= v.p ? freedomA : freedomP;
-        // Weighing with estimated noise loses to weighing with the true noise, to second order
-        // in the error of the weights' ratio, the more the more both components inform the
-        // parameter: its variance grows by the product of their shares times the variance of
-        // ln(σa²/σp²), for each component that of the log of a χ² variable, ψ′(freedom/2).
-        const double shareA = v.a / (v.a + v.p);
-        const double misweighing =
-            1.0 + shareA * (1.0 - shareA) * (gsl_sf_psi_1(freedomA / 2.0) + gsl_sf_psi_1(freedomP / 2.0));
-        t[i] =
-            std::isfinite(misweighing) ? gsl_cdf_tdist_Pinv(ONE_SIGMA_QUANTILE, freedom) * std::sqrt(misweighing) : 1.0;
+        std::array<double, PARAMETER_COUNT> g{};
+        g[i] = 1.0;
+        const double v = u.covariance[i * PARAMETER_COUNT + i];
+        t[i] = v > 0.0 ? std::sqrt(u.widenedVariance(g) / v) : 1.0;
     }
-    ResonanceFit& fit = c.fit;
     for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
         for (std::size_t j = 0; j < PARAMETER_COUNT; ++j)
-            fit.covariance[i * PARAMETER_COUNT + j] = gsl_matrix_get(covariance.get(), i, j) * t[i] * t[j];
+            fit.covariance[i * PARAMETER_COUNT + j] = u.covariance[i * PARAMETER_COUNT + j] * t[i] * t[j];
     auto cov = [&](std::size_t i, std::size_t j) { return fit.covariance[i * PARAMETER_COUNT + j]; };
 
     fit.gain = std::exp(p[LN_GAIN]);
@@ -366,16 +508,16 @@ Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
     fit.qSigma = fit.q * std::sqrt(cov(LN_Q, LN_Q));
     fit.delaySigmaS = std::sqrt(cov(DELAY_MS, DELAY_MS)) * 1e-3;
     fit.bandwidthHz = fit.f0Hz / fit.q;
-    // ln B = ln f0 − ln Q.
-    const double lnBandwidthVariance = cov(LN_F0, LN_F0) + cov(LN_Q, LN_Q) - 2.0 * cov(LN_F0, LN_Q);
-    fit.bandwidthSigmaHz = fit.bandwidthHz * std::sqrt(std::max(lnBandwidthVariance, 0.0));
+    // ln B = ln f0 − ln Q, with a freedom of its own.
+    fit.bandwidthSigmaHz = fit.bandwidthHz * std::sqrt(u.widenedVariance({0.0, 1.0, -1.0, 0.0}));
     fit.peakRatio = peakOf(form, fit.gain, fit.q);
-    fit.residualRms = std::sqrt((sa + sp) / (2.0 * n));
-    fit.ratioNoise = std::sqrt(noise.ratio);
-    fit.phaseNoiseDeg = std::sqrt(noise.phase) * 180.0 / pi;
+    fit.residualRms = std::sqrt((sum.a + sum.p) / (2.0 * n));
+    fit.ratioNoise = std::sqrt(u.variance.a) / problem.ratioWeight;
+    fit.phaseNoiseDeg = std::sqrt(u.variance.p) / problem.phaseWeight * 180.0 / pi;
     c.solved = allFinite({fit.gain, fit.f0Hz, fit.q, fit.delayS, fit.gainSigma, fit.f0SigmaHz, fit.qSigma,
                           fit.delaySigmaS, fit.bandwidthSigmaHz, fit.peakRatio}) &&
                delayWithinLimit(p[DELAY_MS]);
+    findWorstPoint(c, e, spread, problem, u);
     return c;
 }
 
@@ -393,9 +535,12 @@ const char* verdictText(Verdict verdict) {
         case Verdict::TOO_FEW_POINTS: return "too few points";
         case Verdict::PEAK_NOT_COVERED: return "peak not covered";
         case Verdict::MODEL_DOES_NOT_FIT: return "model does not fit";
+        case Verdict::SUSPECT_POINT: return "suspect point";
     }
     return "";
 }
+
+bool hasValues(Verdict verdict) { return verdict == Verdict::OK || verdict == Verdict::SUSPECT_POINT; }
 
 const char* kindText(CircuitKind kind) { return kind == CircuitKind::SERIES ? "series" : "parallel"; }
 
@@ -441,7 +586,48 @@ double fittedRatio(const ResonanceFit& fit, double frequencyHz) { return fittedC
 
 double fittedPhaseDeg(const ResonanceFit& fit, double frequencyHz) { return fittedCurve(fit, frequencyHz).phaseDeg; }
 
-ResonanceFit fitResonance(std::span<const Measurement> points, const FitOptions& options) {
+namespace {
+
+ResonanceFit fitChain(std::span<const Measurement> points, const FitOptions& options, bool lookForSuspects);
+
+// How far a point lies from the fit of the other points, in units of their noise and of the
+// curve's own σ there: the larger of ratio and phase.
+double deviationFrom(const ResonanceFit& others, const Sample& point) {
+    const CurvePoint c = fittedCurve(others, point.frequencyHz);
+    const double ratioSigma = std::log(c.ratioHigh / c.ratio);
+    const double phase = std::remainder(point.phaseRad * 180.0 / pi - c.phaseDeg, 360.0);
+    const double ratioNoise = std::max(others.ratioNoise, FLOOR_RATIO_NOISE);
+    const double phaseNoise = std::max(others.phaseNoiseDeg, FLOOR_PHASE_NOISE_DEG);
+    return std::max(std::fabs(point.lnRatio - std::log(c.ratio)) / std::hypot(ratioNoise, ratioSigma),
+                    std::fabs(phase) / std::hypot(phaseNoise, c.phaseSigmaDeg));
+}
+
+// Names the worst point of a good fit when it lies far from the fit of the other points, and
+// keeps that fit beside. Only a point that stands out among the fit's own residuals is tried.
+void nameSuspect(ResonanceFit& fit, const Candidate& best, const std::vector<Sample>& samples,
+                 std::span<const Measurement> points, const FitOptions& options) {
+    if (samples.size() < MIN_SUSPECT_POINTS || best.worstDeviation <= SUSPECT_SCREEN) return;
+    const Sample& point = samples[best.worstPoint];
+    std::vector<Measurement> others;
+    bool left = false;
+    for (const Measurement& m : points) {
+        if (!left && m.frequencyHz == point.frequencyHz && std::log(m.amplitudeRatio) == point.lnRatio) {
+            left = true;
+            continue;
+        }
+        others.push_back(m);
+    }
+    const ResonanceFit without = fitChain(others, options, false);
+    if (!hasValues(without.verdict)) return;
+    const double deviation = deviationFrom(without, point);
+    if (!(deviation > SUSPECT_DEVIATION)) return;
+    fit.verdict = Verdict::SUSPECT_POINT;
+    fit.suspect = {point.frequencyHz, deviation,           without.verdict,
+                   without.f0Hz,      without.f0SigmaHz,   without.q,
+                   without.qSigma,    without.bandwidthHz, without.bandwidthSigmaHz};
+}
+
+ResonanceFit fitChain(std::span<const Measurement> points, const FitOptions& options, bool lookForSuspects) {
     const KindChoice choice = options.kind;
     ResonanceFit fit;
     if (choice == KindChoice::PARALLEL) fit.form = ModelForm::PARALLEL_SIMULATED;
@@ -480,7 +666,14 @@ ResonanceFit fitResonance(std::span<const Measurement> points, const FitOptions&
     if (best.rmsRatio > MAX_RATIO_RMS || best.rmsPhase > MAX_PHASE_RMS) return fit;
     const bool inside = fit.f0Hz >= samples.front().frequencyHz && fit.f0Hz <= samples.back().frequencyHz;
     fit.verdict = inside ? Verdict::OK : Verdict::PEAK_NOT_COVERED;
+    if (inside && lookForSuspects) nameSuspect(fit, best, samples, points, options);
     return fit;
+}
+
+}  // namespace
+
+ResonanceFit fitResonance(std::span<const Measurement> points, const FitOptions& options) {
+    return fitChain(points, options, true);
 }
 
 }  // namespace report

@@ -16,14 +16,14 @@ constexpr std::array<const char*, 5> RECORD_HEADS = {lang::mark("Запись"),
                                                      lang::mark("Частота (Гц)"), lang::mark("Отношение амплитуд"),
                                                      lang::mark("Разность фаз (град.)")};
 // clang-format off
-constexpr std::array<const char*, 19> FIT_HEADS = {
+constexpr std::array<const char*, 20> FIT_HEADS = {
     lang::mark("Цепочка"),          lang::mark("Записей"),          lang::mark("Вид"),
     lang::mark("f0 (Гц)"),          lang::mark("σ f0 (Гц)"),        "Q",
     "σ Q",                          lang::mark("Полоса (Гц)"),      lang::mark("σ полосы (Гц)"),
     "K",                            "σ K",                          lang::mark("τ (мс)"),
     lang::mark("σ τ (мс)"),         lang::mark("Пик отношения"),    lang::mark("Невязка (rms)"),
     lang::mark("Шум ln отношения"), lang::mark("Шум фазы (град.)"), lang::mark("Итог"),
-    lang::mark("Форма модели")};
+    lang::mark("Форма модели"),     lang::mark("Подозрительная точка (Гц)")};
 
 
 // Every call's error is kept: the first one decides.
@@ -37,7 +37,9 @@ struct Writer {
 
 }  // namespace
 
-bool writeWorkbook(const char* path, const results::ResultsTable& table, const std::vector<Chain>& chains) {
+bool writeWorkbook(const char* path, const Records& recordsOfFile, const std::vector<Chain>& chains) {
+    const results::ResultsTable& table = recordsOfFile.table;
+    const results::ExactValues& exact = recordsOfFile.exact;
     lxw_workbook* workbook = workbook_new(path);
     if (workbook == nullptr) return false;
     Writer w;
@@ -57,20 +59,20 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
         const auto row = static_cast<lxw_row_t>(i + 1);
         w.keep(worksheet_write_number(records, row, 0, i + 1, nullptr));
         w.keep(worksheet_write_number(records, row, 1, table.chainNumber[i], nullptr));
-        w.keep(worksheet_write_number(records, row, 2, table.frequency[i], nullptr));
-        w.keep(worksheet_write_number(records, row, 3, table.amplitudeRatio[i], nullptr));
-        w.keep(worksheet_write_number(records, row, 4, table.phaseDifference[i], nullptr));
+        w.keep(worksheet_write_number(records, row, 2, exact.frequency[i], nullptr));
+        w.keep(worksheet_write_number(records, row, 3, exact.amplitudeRatio[i], nullptr));
+        w.keep(worksheet_write_number(records, row, 4, exact.phaseDifference[i], nullptr));
     }
 
     for (std::size_t i = 0; i < FIT_HEADS.size(); ++i)
         w.keep(worksheet_write_string(fits, 0, static_cast<lxw_col_t>(i), lang::tr(FIT_HEADS[i]), head));
-    w.keep(worksheet_set_column(fits, 0, 18, 14.0, nullptr));
+    w.keep(worksheet_set_column(fits, 0, 19, 14.0, nullptr));
     lxw_row_t row = 1;
     for (const Chain& c : chains) {
         const ResonanceFit& f = c.fit;
         w.keep(worksheet_write_number(fits, row, 0, c.number, nullptr));
         w.keep(worksheet_write_number(fits, row, 1, static_cast<double>(c.points.size()), nullptr));
-        if (f.verdict == Verdict::OK) {
+        if (hasValues(f.verdict)) {
             w.keep(worksheet_write_string(
                 fits, row, 2,
                 kindOf(f.form) == CircuitKind::SERIES ? lang::tr("последовательный") : lang::tr("параллельный"),
@@ -82,6 +84,8 @@ bool writeWorkbook(const char* path, const results::ResultsTable& table, const s
             for (std::size_t i = 0; i < values.size(); ++i)
                 w.keep(worksheet_write_number(fits, row, static_cast<lxw_col_t>(3 + i), values[i], nullptr));
             w.keep(worksheet_write_string(fits, row, 18, formText(f.form), nullptr));
+            if (f.verdict == Verdict::SUSPECT_POINT)
+                w.keep(worksheet_write_number(fits, row, 19, f.suspect.frequencyHz, nullptr));
         }
         w.keep(worksheet_write_string(fits, row, 17, verdictWords(f.verdict), nullptr));
         ++row;

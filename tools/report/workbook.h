@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "chains.h"
-#include "results/results_table.h"
 
 namespace report {
 
 // Writes the workbook under path; false when the library reported an error.
-bool writeWorkbook(const char* path, const results::ResultsTable& table, const std::vector<Chain>& chains);
+bool writeWorkbook(const char* path, const Records& records, const std::vector<Chain>& chains);
 
 }  // namespace report
