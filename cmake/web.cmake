@@ -9,7 +9,11 @@ add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.c
 target_link_libraries(platform_web PUBLIC platform)
 
 set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
-set(WEB_PAGE_FILES lab.js lab.css lang.js)
+set(WEB_PAGE_FILES lab.css)
+# The page's script in its modules, in the order they load: the language first (it translates
+# the page before the others write into it), the core last (it starts them and the program).
+set(WEB_SCRIPT_MODULES lang.js screen_reader.js layout.js keys.js files.js storage_status.js speaker.js card.js lab.js)
+list(TRANSFORM WEB_SCRIPT_MODULES PREPEND ${CMAKE_SOURCE_DIR}/web/)
 
 # Two programs: the Simulation page (index.html) and the Apparatus page (apparatus.html), whose
 # unit is the sound card.
@@ -39,6 +43,12 @@ foreach(file ${WEB_PAGE_FILES})
     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
   list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${file})
 endforeach()
+add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/lab.js
+  COMMAND ${CMAKE_COMMAND} -DOUT=${WEB_OUTPUT_DIR}/lab.js "-DPARTS=${WEB_SCRIPT_MODULES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
+  DEPENDS ${WEB_SCRIPT_MODULES} ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
+  VERBATIM)
+list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/lab.js)
 # index.html carries the build's version and the .wasm's size; every file gets its compressed copies.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 find_program(BROTLI_EXECUTABLE brotli)

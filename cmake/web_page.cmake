@@ -4,7 +4,7 @@
 # size of its .wasm (for the loading line), then precompressed copies (.gz, and .br when brotli
 # is there) beside each file for servers that send them as they are.
 # Variables: PAGE_SOURCE (web/index.html), OUT_DIR, GZIP, BROTLI (may be empty).
-set(shared_files lab.js lab.css lang.js page_texts.js)
+set(shared_files lab.js lab.css page_texts.js)
 set(page_files ${shared_files})
 foreach(program resonance resonance-apparatus)
   list(APPEND page_files ${program}.wasm ${program}.js)

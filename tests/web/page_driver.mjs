@@ -71,6 +71,8 @@ export async function openLab(browser, url) {
 
 export async function started(page) {
     await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+    // A page loaded anew counts the program's waits from 0.
+    keyWaitsAtLastKey.delete(page);
 }
 
 // Texts the program draws, with the page's time, from the moment the test listens.

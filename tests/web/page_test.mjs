@@ -150,7 +150,7 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         await page.waitForFunction((folderPath, name) => {
             try { return Module.FS.readdir(folderPath).includes(name); } catch { return false; }
         }, { timeout: 5000 }, LAB_FOLDER, kept);
-        const listed = await page.$$eval("#files option", options => options.map(option => option.value));
+        const listed = await page.$$eval("#files input", entries => entries.map(entry => entry.value));
         assert.ok(listed.includes(kept), "the download list offers the kept file");
         if (WITH_PROCESSING_AND_ANALYSIS) assert.ok(listed.includes(AUTOSAVE), "the autosave is kept too");
         const unreadable = await page.evaluate(folderPath => Module.FS.readdir(folderPath).filter(name => {

@@ -87,7 +87,7 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     assert.match(label, /^Изучение явления резонанса: /, "the canvas names the program and its screen");
 
     // A click on the file list, then a key: the program has it.
-    await page.click("#files");
+    await page.click("#files-panel");
     let before = await keysToProgram(page);
     await pressWhenAsked(page, "ArrowDown");
     await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
@@ -98,8 +98,9 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     await page.keyboard.press("Tab");
     await page.keyboard.up("Shift");
     assert.equal(await page.$eval("#keys-hint", e => e.hidden), false, "the hint shows once a button has the keys");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "language", "Shift+Tab leads to the first control");
     await page.keyboard.press("Tab");
-    assert.equal(await page.evaluate(() => document.activeElement.id), "fullscreen", "Tab goes through the buttons");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "help-open", "Tab goes through the buttons");
     await page.keyboard.press("Escape");
     assert.equal(await page.$eval("#keys-hint", e => e.hidden), true);
     before = await keysToProgram(page);
