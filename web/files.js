@@ -87,15 +87,17 @@ var labFiles = (() => {
                 if (first) first.tabIndex = 0;
             }
         };
-        // Many changes in a row (a save writes, renames and keeps) show as one.
+        // Many changes in a row (a save writes, renames and keeps) show as one. A timer, not
+        // an animation frame, as a hidden tab gets none of those.
         let listing = 0;
         page.folderChanged = () => {
             if (listing) return;
-            listing = requestAnimationFrame(() => {
+            listing = setTimeout(() => {
                 listing = 0;
                 page.listFiles();
-            });
+            }, 50);
         };
+        lab.folderChanged = page.folderChanged;
 
         function download() {
             const name = page.chosenFile();

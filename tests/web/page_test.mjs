@@ -123,6 +123,9 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
             await typeWhenAsked(page, RESULT_NAME);
             await pressAllWhenAsked(page, ["Enter", "Enter"]);
             await waitForText(page, "Данные записаны на файл!!!");
+            // The page's file list shows the file saved and the autosave, with no click.
+            await page.waitForFunction(names => names.every(name => document.querySelector(`#files input[value="${name}"]`)),
+                                       { timeout: 3000 }, [RESULT_NAME, AUTOSAVE]);
             await pressAllWhenAsked(page, ["Space", "Space"]);
             // The program reads its own autosave back: F2, the name typed and chosen load it, and the
             // analysis ends at the main menu; a file it could not open would bring the

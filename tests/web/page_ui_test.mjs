@@ -135,6 +135,46 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     await page.close();
 });
 
+// Downloads of the page, caught before the browser saves them: the file's name and text.
+async function catchDownloads(page) {
+    await page.evaluate(() => {
+        window.downloads = [];
+        document.addEventListener("click", event => {
+            const link = event.target.closest && event.target.closest("a[download]");
+            if (!link) return;
+            event.preventDefault();
+            fetch(link.href).then(r => r.text()).then(text => window.downloads.push({ name: link.download, text }));
+        }, true);
+    });
+}
+
+test("the file clicked is the file picked and downloaded, and the list follows the folder", async () => {
+    const page = await openLab(browser, site.url);
+    await page.setViewport({ width: 1366, height: 768 });
+    await toMainMenu(page);
+    await catchDownloads(page);
+    // The program's folder gains three files, as when the program writes them: the list shows
+    // them without a click.
+    const names = ["a1.dat", "b2.dat", "c3.dat"];
+    await page.evaluate(names => { for (const name of names) Module.FS.writeFile("/lab/" + name, "file " + name + "\r\n"); }, names);
+    await page.waitForFunction(n => document.querySelectorAll("#files input").length === n, { timeout: 3000 }, names.length);
+    for (const name of [names[1], names[2], names[0]]) {
+        await page.click(`#files input[value="${name}"]`);
+        assert.equal(await page.evaluate(() => window.labPage.chosenFile()), name, `clicking ${name} picks it`);
+        await page.waitForFunction(() => document.activeElement.id === "canvas", { timeout: 2000 });
+        const before = await page.evaluate(() => window.downloads.length);
+        await page.click("#download");
+        await page.waitForFunction(n => window.downloads.length > n, { timeout: 3000 }, before);
+        assert.deepEqual(await page.evaluate(() => window.downloads.at(-1)), { name, text: `file ${name}\r\n` });
+    }
+    // A file removed goes from the list, the file picked stays picked.
+    await page.evaluate(() => Module.FS.unlink("/lab/b2.dat"));
+    await page.waitForFunction(() => !document.querySelector('#files input[value="b2.dat"]'), { timeout: 3000 });
+    assert.equal(await page.evaluate(() => window.labPage.chosenFile()), "a1.dat");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
 async function tap(page, selector) {
     const r = await box(page, selector);
     await page.touchscreen.tap(r.left + r.width / 2, r.top + r.height / 2);
@@ -188,6 +228,93 @@ test("on a touch screen the key pad fits beside the picture and drives the progr
     await sleep(300);
     await tap(page, '#pad [data-code="Enter"]');
     await page.waitForFunction(() => window.textsDrawn.some(e => /Выбоp|контуp|цепи/.test(e.text)), { timeout: 5000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+// Taps a control of the page's bar, through the fold's button when the bar is folded.
+async function tapControl(page, selector) {
+    if (await page.$eval("#app", e => e.classList.contains("fold") && !document.getElementById("bar").classList.contains("open")))
+        await tap(page, "#menu");
+    await tap(page, selector);
+}
+
+test("on a tablet a file is named with letters, the sound muted and every help opened", async () => {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on("pageerror", error => page.errors.push(error.message));
+    await page.setViewport({ width: 1024, height: 768, hasTouch: true, isMobile: true });
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+    await page.evaluate(() => {
+        window.textsDrawn = [];
+        Module.lab.onText = text => window.textsDrawn.push({ text, atMs: performance.now() });
+        Module.FS.writeFile("/lab/lab.dat", "// results\r\n  1\r\n\t1\t1\t200.000000\t0.500000\t-30.000000\r\n");
+    });
+    // The file list is readable beside the pad: its label and whole names.
+    await page.waitForFunction(() => document.querySelector('#files input[value="lab.dat"]'), { timeout: 3000 });
+    if (await page.$eval("#app", e => e.classList.contains("fold"))) await tap(page, "#menu");
+    const entry = await box(page, '#files label');
+    assert.ok(entry.width >= 150 && entry.height >= 24, `a file's entry is ${entry.width}×${entry.height}`);
+    assert.equal(await page.$eval("#files-label", e => e.getClientRects().length > 0), true, "the list's label shows");
+    await tap(page, "#canvas");
+
+    for (let i = 0; i < 40 && !(await page.evaluate(t => window.textsDrawn.some(e => e.text === t), MAIN_MENU)); ++i) {
+        await tap(page, '#pad [data-code="Enter"]');
+        await sleep(400);
+    }
+    // The pad's keys, each once the program waits for one.
+    const padKeys = async codes => {
+        for (const code of codes) {
+            await untilAsked(page);
+            const waits = await page.evaluate(() => Module.lab.keyWaits);
+            await tap(page, `#pad [data-code="${code}"]`);
+            await page.waitForFunction(n => Module.lab.keyWaits > n, { timeout: 5000 }, waits);
+        }
+    };
+    // Analysis with no results, F2 there: the file loaded.
+    await padKeys(["ArrowDown", "ArrowDown", "Enter"]);
+    await waitForText(page, "Hет данных !!!");
+    await padKeys(["F2"]);
+    await waitForText(page, "Укажите имя файла для чтения");
+    // Letters through the system's keyboard: a keyboard that sends keys, one that sends only text.
+    await tap(page, "#pad-text");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "pad-text");
+    await page.keyboard.type("lab");
+    await page.evaluate(() => {
+        const field = document.getElementById("pad-text");
+        field.value = ".dat";
+        field.dispatchEvent(new InputEvent("input", { inputType: "insertText", data: ".dat" }));
+    });
+    await padKeys(["Enter", "Enter"]);
+    await waitForText(page, MAIN_MENU);
+    // Analysis again (the highlight stayed on it): its F1 help from the pad, then F10 with a
+    // new name of letters.
+    await padKeys(["Enter"]);
+    await waitForText(page, " Режим просмотра данных.         F1 - помощь, ESC - выход.");
+    await padKeys(["F1"]);
+    await waitForText(page, "СПИСОК  КОМАНД,");
+    await padKeys(["Space", "F10"]);
+    await waitForText(page, "Укажите имя файла для записи");
+    await tap(page, "#pad-text");
+    await page.keyboard.type("tablet.dat");
+    await padKeys(["Enter", "Enter"]);
+    await waitForText(page, "Данные записаны на файл!!!");
+    const saved = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile("/lab/tablet.dat")));
+    assert.match(saved, /\t1\t1\t200\.000000\t0\.500000\t-30\.000000/, "the file named on the pad holds the result");
+
+    // Mute: the button shows its state, and F12 on the pad turns it back.
+    await tapControl(page, "#mute");
+    assert.equal(await page.$eval("#mute", e => e.getAttribute("aria-pressed")), "true");
+    assert.equal(await page.evaluate(() => Module._web_audio_muted()), 1);
+    await tap(page, '#pad [data-code="F12"]');
+    assert.equal(await page.$eval("#mute", e => e.getAttribute("aria-pressed")), "false");
+    assert.equal(await page.evaluate(() => Module._web_audio_muted()), 0);
+    // The page's help, read from its top.
+    await tapControl(page, "#help-open");
+    assert.equal(await page.$eval("#help", e => e.open && e.scrollTop === 0), true, "the help opens at its top");
+    await tap(page, "#help-close");
+    assert.equal(await page.$eval("#help", e => e.open), false);
     assert.deepEqual(page.errors, []);
     await page.close();
 });

@@ -62,6 +62,8 @@ var labStorage = (() => {
         if (applying || !inFolder(path)) return;
         dirty.set(path, ++changes);
         schedule(0);
+        // The page's file list follows every file the program writes or removes.
+        if (Module.lab && Module.lab.folderChanged) Module.lab.folderChanged();
     }
 
     function schedule(afterMs) {
