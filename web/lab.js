@@ -51,6 +51,8 @@ if (typeof document !== "undefined") {
         presents: 0,
         lastPresentMs: 0,
         soundingBuffers: 0,
+        // Times the speaker's worklet ran out of sound (the page's thread was late).
+        underruns: 0,
         keysToProgram: 0,
         keyWaits: 0,
         // Tone starts for the audio measurement: set to an array to collect them.

@@ -92,7 +92,7 @@ class LabSpeaker extends AudioWorkletProcessor {
             // more buffer is asked for ahead from now on (up to a few), so that a page whose
             // thread is often late is late once.
             this.endFrame += out.length - i;
-            if (this.trace) this.port.postMessage({ underrun: out.length - i });
+            this.port.postMessage({ underrun: out.length - i });
             if (this.extra < ${MAX_EXTRA_BUFFERS}) {
                 ++this.extra;
                 this.ask(false);
@@ -177,7 +177,10 @@ registerProcessor("lab-speaker", LabSpeaker);
                             }
                             else if (event.data.toneAt !== undefined) traceTone(event.data.toneAt);
                             else if (event.data.bufferAt !== undefined) traceBuffer(event.data.bufferAt, event.data.dueMs);
-                            else if (event.data.underrun && this.toneTrace) this.toneTrace.push({ underrun: event.data.underrun });
+                            else if (event.data.underrun) {
+                                ++this.underruns;
+                                if (this.toneTrace) this.toneTrace.push({ underrun: event.data.underrun });
+                            }
                         };
                         if (this.toneTrace) node.port.postMessage("trace");
                         this.audioNode = node;

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import puppeteer from "puppeteer-core";
 import { serve } from "./serve.mjs";
+import { startSoundServer } from "./sound_server.mjs";
 
 export const LAB_FOLDER = "/lab";
 export const MAIN_MENU = "Экспеpимент";
@@ -17,11 +18,46 @@ const FAILURE_PICTURE = join(tmpdir(), "resonance-web-failure.png");
 
 export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-function chromiumPath() {
-    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
+// The engine the tests drive: RESONANCE_BROWSER=chromium (the default) or firefox (Debian's
+// firefox-esr, over WebDriver BiDi).
+export const ENGINE = process.env.RESONANCE_BROWSER || "chromium";
+export const IN_CHROMIUM = ENGINE === "chromium";
+
+function programPath(names) {
+    return execFileSync("sh", ["-c", names.map(name => `command -v ${name}`).join(" || ")], { encoding: "utf8" }).trim();
+}
+
+// A test that needs what only Chromium's DevTools protocol gives (touch emulation, a throttled
+// line, clearing a site's storage): skipped elsewhere, with the reason in the output.
+export function chromiumOnly(what) {
+    return IN_CHROMIUM ? false : `${ENGINE} has no means for ${what} over WebDriver BiDi`;
 }
 
 export async function launch(profile) {
+    if (ENGINE === "firefox") {
+        const sound = await startSoundServer(`${profile}-sound`);
+        const browser = await puppeteer.launch({
+            browser: "firefox", executablePath: programPath(["firefox-esr", "firefox"]), headless: true, userDataDir: profile,
+            env: { ...process.env, PULSE_SERVER: sound.server },
+            extraPrefsFirefox: {
+                // Sound without a gesture of the test's own, as the other engines are started.
+                "media.autoplay.default": 0, "media.autoplay.blocking_policy": 0,
+                // Tabs side by side go on at full pace, as in windows of their own.
+                "dom.min_background_timeout_value": 4, "dom.timeout.enable_budget_timer_throttling": false,
+                "dom.suspend_inactive.enabled": false,
+                // No questions about persistent storage.
+                "dom.storage.default_persist": false, "permissions.default.persistent-storage": 2,
+            },
+        });
+        const close = browser.close.bind(browser);
+        browser.close = async () => {
+            await close();
+            await sound.stop();
+            rmSync(`${profile}-sound`, { recursive: true, force: true });
+        };
+        return browser;
+    }
+    if (ENGINE !== "chromium") throw new Error(`RESONANCE_BROWSER=${ENGINE}: chromium or firefox`);
     const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
                   // Tabs side by side go on at full pace, as in windows of their own.
@@ -29,7 +65,7 @@ export async function launch(profile) {
                   "--disable-backgrounding-occluded-windows"];
     // Chromium refuses to start as root inside its sandbox; users are never root.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
-    return puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profile, args });
+    return puppeteer.launch({ executablePath: programPath(["chromium", "chromium-browser"]), headless: true, userDataDir: profile, args });
 }
 
 // The built page served on loopback and a browser with a profile of its own, both gone after the
@@ -112,8 +148,11 @@ export async function waitForLabel(page, screen) {
     }
 }
 
+// The space bar's key as every engine's driver knows it (BiDi has no name "Space").
+const keyName = key => (key === "Space" ? " " : key);
+
 export async function press(page, key, pauseMs = 150) {
-    await page.keyboard.press(key);
+    await page.keyboard.press(keyName(key));
     await sleep(pauseMs);
 }
 
@@ -133,7 +172,7 @@ export async function untilAsked(page) {
 export async function pressWhenAsked(page, key) {
     await untilAsked(page);
     keyWaitsAtLastKey.set(page, await page.evaluate(() => Module.lab.keyWaits));
-    await page.keyboard.press(key);
+    await page.keyboard.press(keyName(key));
 }
 
 export async function typeWhenAsked(page, text) {

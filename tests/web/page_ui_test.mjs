@@ -6,7 +6,8 @@
 // The figures it prints (picture heights, first frame on a slow line) are measurements.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { MAIN_MENU, servedPage, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
+import { createRequire } from "node:module";
+import { MAIN_MENU, chromiumOnly, servedPage, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: node page_ui_test.mjs <folder of the built page>");
@@ -175,12 +176,46 @@ test("the file clicked is the file picked and downloaded, and the list follows t
     await page.close();
 });
 
+// The violations axe-core finds on the page as it is (rule, the elements' selectors).
+const AXE_SOURCE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+async function accessibilityViolations(page) {
+    if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ path: AXE_SOURCE });
+    return page.evaluate(async () => {
+        const result = await window.axe.run(document, { resultTypes: ["violations"] });
+        return result.violations.map(v => `${v.id} (${v.impact}): ${v.nodes.map(n => n.target.join(" ")).join(", ")}`);
+    });
+}
+
+test("axe-core finds no violation on the desktop, the folded and the key pad's layouts", async () => {
+    const page = await openLab(browser, site.url);
+    await toMainMenu(page);
+    await page.evaluate(() => { for (const name of ["autosave.dat", "week1.dat"]) Module.FS.writeFile("/lab/" + name, "x"); });
+    await page.waitForFunction(() => document.querySelectorAll("#files input").length === 2, { timeout: 3000 });
+    const layouts = [
+        ["desktop", 1366, 768, async () => {}],
+        ["desktop, the language list open", 1366, 768, async () => page.click("#language")],
+        ["folded, open", 1024, 768, async () => page.click("#menu")],
+        ["pad", 1024, 768, async () => page.evaluate(() => window.labPage.showPad(true))],
+        ["help", 1366, 768, async () => page.keyboard.press("F9")],
+    ];
+    for (const [name, width, height, arrange] of layouts) {
+        await page.setViewport({ width, height });
+        await sleep(200);
+        await arrange();
+        await sleep(200);
+        assert.deepEqual(await accessibilityViolations(page), [], name);
+        await page.keyboard.press("Escape");
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
 async function tap(page, selector) {
     const r = await box(page, selector);
     await page.touchscreen.tap(r.left + r.width / 2, r.top + r.height / 2);
 }
 
-test("on a touch screen the key pad fits beside the picture and drives the program", async () => {
+test("on a touch screen the key pad fits beside the picture and drives the program", { skip: chromiumOnly("touch emulation") }, async () => {
     const page = await browser.newPage();
     page.errors = [];
     page.on("pageerror", error => page.errors.push(error.message));
@@ -319,7 +354,7 @@ test("on a tablet a file is named with letters, the sound muted and every help o
     await page.close();
 });
 
-test("a slow line shows the loading line with the bytes until the first frame", async () => {
+test("a slow line shows the loading line with the bytes until the first frame", { skip: chromiumOnly("a throttled line") }, async () => {
     const page = await browser.newPage();
     const session = await page.createCDPSession();
     await session.send("Network.enable");

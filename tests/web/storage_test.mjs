@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "./serve.mjs";
 import {
-    LAB_FOLDER, MAIN_MENU, folderNames, forgetTexts, launch, measure, openLab, pressWhenAsked, processAndRecord,
+    LAB_FOLDER, MAIN_MENU, chromiumOnly, folderNames, forgetTexts, launch, measure, openLab, pressWhenAsked, processAndRecord,
     started, storedFiles, textSeen, toMainMenu, waitForStored, waitForText,
 } from "./page_driver.mjs";
 
@@ -77,9 +77,12 @@ test("two tabs: the second autosaves to a file of its own, and the files of both
         // The first saves a file while the second runs; the second sees it, then records.
         assert.equal(await upload(first, profile, "a.dat"), "Файл a.dat загружен.");
         await second.waitForFunction(folderPath => Module.FS.readdir(folderPath).includes("a.dat"), { timeout: 5000 }, LAB_FOLDER);
+        // Each tab in front while it is used, as a student would have it.
+        await second.bringToFront();
         await measure(second);
         await processAndRecord(second);
         await waitForStored(second, "autosave-2.dat");
+        await first.bringToFront();
         await measure(first);
         await processAndRecord(first);
         await waitForStored(first, "autosave.dat");
@@ -122,7 +125,7 @@ test("a full storage is told, the program goes on, and the files are kept once t
     });
 });
 
-test("storage cleared with the tab open: told once, the tab's files written anew, uploads kept", async () => {
+test("storage cleared with the tab open: told once, the tab's files written anew, uploads kept", { skip: chromiumOnly("clearing a site's storage") }, async () => {
     await withBrowser(async (browser, url, profile) => {
         const page = await openLab(browser, url);
         const origin = new URL(url).origin;
