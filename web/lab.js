@@ -113,6 +113,12 @@ if (typeof document !== "undefined") {
                 ? "Программа завершила работу. Чтобы начать снова, обновите страницу."
                 : "Программа завершилась с ошибкой " + exitCode + ".";
         },
+        // Another tab took over a name this one held while it was frozen: the page starts again
+        // with its session and takes a free name, so that no two tabs write one file.
+        slotLost(names) {
+            console.warn("storage: taken over while this tab was frozen: " + names.join(", "));
+            restartKeepingSession();
+        },
         toneStarted(perfMs) {
             if (this.toneTrace) this.toneTrace.push({ stampMs: perfMs });
         },

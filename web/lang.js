@@ -254,6 +254,11 @@ function chooseLanguage(code, language) {
         if (status) status.textContent = pageText("Язык не сменился: браузер не даёт странице запомнить выбор.");
         return;
     }
+    restartKeepingSession();
+}
+
+// Starts the page again with the program's session handed over to it.
+function restartKeepingSession() {
     const session = window.labPage && window.labPage.programSession ? window.labPage.programSession() : null;
     if (session) {
         try {

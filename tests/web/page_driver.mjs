@@ -33,7 +33,9 @@ export function chromiumOnly(what) {
     return IN_CHROMIUM ? false : `${ENGINE} has no means for ${what} over WebDriver BiDi`;
 }
 
-export async function launch(profile) {
+// With insecureHost, that name leads to this machine and a page served by it is no secure context
+// (as one over plain http from another machine): no Web Locks, no audio worklet.
+export async function launch(profile, { insecureHost } = {}) {
     if (ENGINE === "firefox") {
         const sound = await startSoundServer(`${profile}-sound`);
         const browser = await puppeteer.launch({
@@ -45,6 +47,7 @@ export async function launch(profile) {
                 // Tabs side by side go on at full pace, as in windows of their own.
                 "dom.min_background_timeout_value": 4, "dom.timeout.enable_budget_timer_throttling": false,
                 "dom.suspend_inactive.enabled": false,
+                ...(insecureHost ? { "network.dns.localDomains": insecureHost } : {}),
                 // No questions about persistent storage.
                 "dom.storage.default_persist": false, "permissions.default.persistent-storage": 2,
             },
@@ -63,6 +66,7 @@ export async function launch(profile) {
                   // Tabs side by side go on at full pace, as in windows of their own.
                   "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                   "--disable-backgrounding-occluded-windows"];
+    if (insecureHost) args.push(`--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`);
     // Chromium refuses to start as root inside its sandbox; users are never root.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     return puppeteer.launch({ executablePath: programPath(["chromium", "chromium-browser"]), headless: true, userDataDir: profile, args });
@@ -106,7 +110,8 @@ export async function openLab(browser, url) {
 }
 
 export async function started(page) {
-    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+    // Polled by time, not by animation frames, which a tab behind another never gets.
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000, polling: 100 });
     // A page loaded anew counts the program's waits from 0.
     keyWaitsAtLastKey.delete(page);
 }
@@ -231,6 +236,24 @@ export async function storedFiles(page) {
         };
     }), LAB_FOLDER);
 }
+
+// The text of a file of the program's folder as the browser's storage holds it (null: none).
+export async function storedText(page, name) {
+    return page.evaluate(path => new Promise((resolve, reject) => {
+        const open = indexedDB.open(path.slice(0, path.lastIndexOf("/")));
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve(null); return; }
+            const entry = db.transaction("FILE_DATA").objectStore("FILE_DATA").get(path);
+            entry.onsuccess = () => { db.close(); resolve(entry.result ? new TextDecoder().decode(entry.result.contents) : null); };
+            entry.onerror = () => reject(entry.error);
+        };
+    }), LAB_FOLDER + "/" + name);
+}
+
+// The records of a results file's text.
+export const recordsOf = text => (text ?? "").split("\r\n").filter(line => line.startsWith("\t")).length;
 
 export async function waitForStored(page, name) {
     const path = LAB_FOLDER + "/" + name;
