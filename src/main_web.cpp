@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "analysis/directory_listing.h"
-#include "link/operating_mode.h"
 #include "platform/backend.h"
 #include "platform/lang.h"
-#include "platform/sound_card.h"
 #include "platform/web/storage.h"
 #include "platform/web/web_backend.h"
+#if WEB_SOUND_CARD
 #include "platform/web/web_sound_card.h"
+#endif
 #include "shell/config.h"
 #include "shell/program.h"
 #include "shell/session_snapshot.h"
@@ -67,10 +67,12 @@ int main(int argc, char** argv) {
     // Files kept by the browser are those of this folder: the file dialog leads no higher.
     analysis::setTopDirectory("/lab");
     platform::useBackend(web::backend());
+#if WEB_SOUND_CARD
+    // The Apparatus page's measuring unit is the sound card, its input the one the page's control
+    // picked; a page has no serial port for the unit of BEGIN.CFG. The Simulation page has no card.
     platform::useSoundCardBackend(&web::soundCard());
-    // The page's measuring unit is the sound card, its input the one the page's control picked;
-    // a page has no serial port for the unit of BEGIN.CFG.
-    if (apparatus::OPERATING_MODE_START == apparatus::APPARATUS) shell::soundCardOptions.chosen = true;
+    shell::soundCardOptions.chosen = true;
+#endif
     shell::keepResultsOnDisk(false);
     restoreKeptSession();
     const int exitCode = shell::runProgram();

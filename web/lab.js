@@ -165,32 +165,32 @@ if (typeof document !== "undefined") {
     help.addEventListener("click", event => { if (event.target === help) help.close(); });
     wakeChannel.port1.onmessage = () => lab.wake();
 
-    // The program's code with its bytes counted, from the moment the page starts.
+    // The program's code, compiled as it arrives (where the browser can), with its bytes counted
+    // for the loading line, from the moment the page starts.
     async function fetchProgram(url) {
         const response = await fetch(url);
         if (!response.ok) throw new Error("HTTP " + response.status);
         // A compressed answer's length is not the program's; the size written into the page is.
         const sentLength = response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0;
         const total = wasmBytes || sentLength;
-        if (!response.body || !response.body.getReader) return new Uint8Array(await response.arrayBuffer());
-        const reader = response.body.getReader();
-        const parts = [];
         let received = 0;
-        for (;;) {
-            const { done, value } = await reader.read();
-            if (done) break;
-            parts.push(value);
-            received += value.length;
+        const counted = chunk => {
+            received += chunk.length;
             loadingLine.textContent = loadingText(received, total);
             if (total) loadingBar.value = Math.min(1, received / total);
+        };
+        if (response.body && typeof TransformStream !== "undefined" && WebAssembly.compileStreaming) {
+            const stream = response.body.pipeThrough(new TransformStream({
+                transform(chunk, controller) {
+                    counted(chunk);
+                    controller.enqueue(chunk);
+                },
+            }));
+            return WebAssembly.compileStreaming(new Response(stream, { headers: { "Content-Type": "application/wasm" } }));
         }
-        const bytes = new Uint8Array(received);
-        let at = 0;
-        for (const part of parts) {
-            bytes.set(part, at);
-            at += part.length;
-        }
-        return bytes;
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        counted(bytes);
+        return WebAssembly.compile(bytes);
     }
     const versioned = name => (version ? name + "?v=" + version : name);
     // The Simulation page's program, or the Apparatus page's.
@@ -204,11 +204,11 @@ if (typeof document !== "undefined") {
         print: text => console.log(text),
         printErr: text => console.warn(text),
         instantiateWasm(imports, receive) {
-            program.then(bytes => {
+            program.then(compiled => {
                 loadingLine.textContent = "Запуск программы…";
                 loadingBar.value = 1;
-                return WebAssembly.instantiate(bytes, imports);
-            }).then(result => receive(result.instance, result.module)).catch(error => {
+                return WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));
+            }).catch(error => {
                 loadingLine.textContent = "Программа не загрузилась (" + error.message + "). Обновите страницу.";
                 loadingBar.hidden = true;
             });

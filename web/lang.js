@@ -1,5 +1,6 @@
 // The page's language: Russian, the source, or one of the translators' catalogues (po/*.po, whose
-// page texts the build writes into page_texts.js as LAB_PAGE_TEXTS). A menu among the page's
+// page texts the build writes into page_texts.js as LAB_PAGE_TEXTS, and their names into the page
+// as LAB_LANGUAGE_NAMES). A menu among the page's
 // controls lists every catalogue in its own language; the choice is remembered in the browser
 // (localStorage) and handed to the program as --lang=CODE. The program takes its language at
 // start, so the page starts again in the new one, and the session goes along: the program's
@@ -110,8 +111,11 @@ function translateTree(root, translate) {
 }
 
 function startPageLanguage() {
+    // Loaded (index.html) only for a page in another language.
     const texts = window.LAB_PAGE_TEXTS || {};
-    const language = storedLanguage(window.localStorage, texts);
+    let storage = null;
+    try { storage = window.localStorage; } catch (error) { storage = null; }
+    const language = storedLanguage(storage, texts);
     window.labLanguage = language;
     const translate = makeTranslator(texts[language]);
     if (language !== SOURCE_LANGUAGE) {
@@ -137,16 +141,16 @@ function startPageLanguage() {
         const ask = window.confirm.bind(window);
         window.confirm = question => ask(translate(question));
     }
-    startLanguageMenu(language, texts, translate);
+    startLanguageMenu(language, window.LAB_LANGUAGE_NAMES || {}, translate);
 }
 
-// The name of each language in itself: the source's, and each catalogue's header line
-// X-Language-Name (its code where it has none), in the order source first, then by code.
-function languageNames(texts) {
+// The name of each language in itself: the source's, and each catalogue's (its header line
+// X-Language-Name, or its code where it has none), the source first, then by code.
+function languageNames(catalogues) {
     const names = [{ code: SOURCE_LANGUAGE, name: SOURCE_LANGUAGE_NAME }];
-    for (const code of Object.keys(texts || {}).sort()) {
+    for (const code of Object.keys(catalogues || {}).sort()) {
         if (code === SOURCE_LANGUAGE) continue;
-        const name = texts[code] && typeof texts[code][""] === "string" && texts[code][""] !== "" ? texts[code][""] : code;
+        const name = typeof catalogues[code] === "string" && catalogues[code] !== "" ? catalogues[code] : code;
         names.push({ code, name });
     }
     return names;
@@ -186,9 +190,9 @@ function takeSession(version) {
 }
 
 // The menu: a button with the language on show, opening the list of every language.
-function startLanguageMenu(language, texts, translate) {
+function startLanguageMenu(language, catalogues, translate) {
     const bar = document.getElementById("bar");
-    const languages = languageNames(texts);
+    const languages = languageNames(catalogues);
     if (!bar || languages.length < 2) return;
     const current = languages.find(entry => entry.code === language) || languages[0];
     const menu = document.createElement("div");

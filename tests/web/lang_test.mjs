@@ -51,8 +51,8 @@ test("texts are translated whole or by their pattern, the rest left as it is", (
 });
 
 test("the menu names every catalogue in its own language, the source first", () => {
-    const texts = { uk: { "": "Українська" }, en: { "": "English" }, de: {} };
-    assert.deepEqual(languageNames(texts), [
+    const catalogues = { uk: "Українська", en: "English", de: "" };
+    assert.deepEqual(languageNames(catalogues), [
         { code: "ru", name: "Русский" }, { code: "de", name: "de" }, { code: "en", name: "English" }, { code: "uk", name: "Українська" },
     ]);
     assert.deepEqual(languageNames({}), [{ code: "ru", name: "Русский" }]);

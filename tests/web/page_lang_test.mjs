@@ -5,6 +5,9 @@
 //   node page_lang_test.mjs <folder of the built page>
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import {
     LAB_FOLDER, forgetTexts, listenToTexts, measure, openLab, press, pressAllWhenAsked, pressWhenAsked, processAndRecord,
     servedPage, started, textSeen, untilAsked, waitForStored, waitForText,
@@ -14,6 +17,7 @@ const folder = process.argv[2];
 if (!folder) throw new Error("usage: node page_lang_test.mjs <folder of the built page>");
 
 const { site, browser } = await servedPage(folder, "lang");
+const PO_FOLDER = join(dirname(fileURLToPath(import.meta.url)), "../../po");
 
 async function untilMainMenu(page, caption) {
     await listenToTexts(page);
@@ -43,8 +47,12 @@ const autosaveRows = page => page.evaluate(path => {
 test("the menu lists every catalogue; a switch keeps the results and the unprocessed experiment", async () => {
     const page = await openLab(browser, site.url);
     await page.setViewport({ width: 1366, height: 768 });  // the buttons beside the picture
-    // Every language the build has, each in its own name and marked with its language.
-    const catalogues = await page.evaluate(() => Object.entries(window.LAB_PAGE_TEXTS).map(([code, texts]) => [code, texts[""]]));
+    // Every catalogue of the sources (po/*.po), in the name its header gives, and marked with its
+    // language.
+    const catalogues = readdirSync(PO_FOLDER).filter(name => name.endsWith(".po")).map(name => {
+        const header = readFileSync(join(PO_FOLDER, name), "utf8").match(/"X-Language-Name: ([^"\\]*)\\n"/);
+        return [name.slice(0, -3), header ? header[1] : name.slice(0, -3)];
+    });
     assert.ok(catalogues.some(([code]) => code === "en"), "the build has English");
     const listed = await page.$$eval("#language-list button", choices => choices.map(b => [b.lang, b.textContent]));
     assert.deepEqual(listed.slice().sort(), [["ru", "Русский"], ...catalogues].sort());

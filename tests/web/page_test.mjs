@@ -46,6 +46,8 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
     const browser = await launch(profile);
     try {
         const page = await openLab(browser, site.url);
+        // The Simulation page carries no sound card: neither its control nor its code.
+        assert.deepEqual(await page.evaluate(() => [document.getElementById("card").hidden, typeof Module.labCard]), [true, "undefined"]);
 
         // The greeting: the program's first screen, its large yellow letters on the canvas.
         const firstColouredMs = await page.evaluate(() => Module.lab.firstColouredMs);
