@@ -108,6 +108,19 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     await pressWhenAsked(page, "ArrowUp");
     await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
 
+    // Alt pressed and released alone keeps its default (Firefox's menu bar, which would take the
+    // next key) from the page, and the next key is the program's.
+    await page.evaluate(() => {
+        window.altKeyups = [];
+        window.addEventListener("keyup", event => { if (event.key === "Alt") window.altKeyups.push(event.defaultPrevented); });
+    });
+    await page.keyboard.down("Alt");
+    await page.keyboard.up("Alt");
+    assert.deepEqual(await page.evaluate(() => window.altKeyups), [true], "Alt's release kept from the browser");
+    before = await keysToProgram(page);
+    await pressWhenAsked(page, "ArrowDown");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
+
     // Every control has a name for screen readers.
     const unnamed = await page.$$eval("#side button, #side select, #side input", elements => elements.filter(e =>
         !(e.getAttribute("aria-label") || e.textContent.trim() || (e.id && document.querySelector(`label[for="${e.id}"]`)))).map(e => e.outerHTML));
@@ -172,6 +185,20 @@ test("the file clicked is the file picked and downloaded, and the list follows t
     await page.evaluate(() => Module.FS.unlink("/lab/b2.dat"));
     await page.waitForFunction(() => !document.querySelector('#files input[value="b2.dat"]'), { timeout: 3000 });
     assert.equal(await page.evaluate(() => window.labPage.chosenFile()), "a1.dat");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test("a file chooser closed without a file gives the keys back", { skip: chromiumOnly("answering a file chooser") }, async () => {
+    const page = await openLab(browser, site.url);
+    await page.setViewport({ width: 1366, height: 768 });
+    await toMainMenu(page);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#upload")]);
+    await chooser.cancel();
+    await page.waitForFunction(() => document.activeElement.id === "canvas", { timeout: 3000 });
+    const before = await keysToProgram(page);
+    await pressWhenAsked(page, "ArrowDown");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
     assert.deepEqual(page.errors, []);
     await page.close();
 });
