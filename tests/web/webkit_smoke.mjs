@@ -1,8 +1,11 @@
 // A smoke run of the page in WebKit, the engine behind Safari: WebKitGTK's MiniBrowser driven
-// by WebKitWebDriver (W3C WebDriver) on an X server of the test's own. The page loads, the
-// greeting reaches the canvas, keys reach the main menu, an experiment is measured and recorded,
-// a reload keeps the folder and F2 lists the autosave; Shift+Tab leads to the page's controls,
-// the help opens at its top, and the mute button mutes (WebKit keeps F12 for itself). Usage:
+// by WebKitWebDriver (W3C WebDriver) on an X server and a sound server of the test's own. The
+// page loads, the greeting reaches the canvas, keys reach the main menu, an experiment is
+// measured and recorded; Shift+Tab leads to the page's controls, the help opens at its top, the
+// mute button mutes (WebKit keeps F12 for itself); the file clicked is picked and downloaded; the
+// pad opens the program's F1 help and names a file through its letters field; a reload keeps the
+// folder and F2 lists the autosave; and the language menu switches to English with an
+// unprocessed experiment kept. Usage:
 //   node webkit_smoke.mjs <folder of the built page>
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -20,6 +23,10 @@ if (!folder) throw new Error("usage: node webkit_smoke.mjs <folder of the built 
 const MINI_BROWSERS = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
                        "/usr/libexec/webkit2gtk-4.1/MiniBrowser"];
 const MAIN_MENU = "Экспеpимент";
+// The main menu's hint line with the highlight on an entry, and the table view's.
+const EXPERIMENT_HINT = "Экспеpимент для изучения явления резонанса.   <ESC> - выход";
+const ANALYSIS_HINT = "Анализ результатов всех экспеpиментов.    <ESC> - выход";
+const TABLE_HINT = " Режим просмотра данных.         F1 - помощь, ESC - выход.";
 // WebDriver's codes of the keys the run types.
 const KEY = { Enter: "\uE007", Escape: "\uE00C", Tab: "\uE004", Shift: "\uE008", ArrowDown: "\uE015", ArrowUp: "\uE013",
               Space: " ", F2: "\uE032", F9: "\uE039" };
@@ -98,7 +105,7 @@ const startedScript = "return !!(window.Module && Module.lab && Module.lab.first
 const listenScript = "window.textsDrawn = []; Module.lab.onText = text => window.textsDrawn.push(text); return true;";
 const seenScript = "return window.textsDrawn.includes(arguments[0]);";
 
-test("the page in WebKit: greeting, keys, a record, a reload, F2 lists the autosave", async t => {
+test("the page in WebKit: greeting, keys, a record, the controls, files, the pad, a reload and the language with its session", async t => {
     const binary = MINI_BROWSERS.find(existsSync);
     if (!binary) {
         t.skip("no MiniBrowser (Debian package libwebkit2gtk-4.1-0, with webkit2gtk-driver)");
@@ -162,6 +169,48 @@ test("the page in WebKit: greeting, keys, a record, a reload, F2 lists the autos
         assert.equal(await driver.run("return document.getElementById('mute').getAttribute('aria-pressed');"), "true");
         assert.equal(await driver.run("return Module._web_audio_muted();"), 1);
 
+        // The file clicked in the list is the one picked and downloaded (the download caught
+        // before the browser saves it).
+        await driver.run(`for (const name of ["a1.dat", "b2.dat"]) Module.FS.writeFile("/lab/" + name, "file " + name);
+            window.downloads = [];
+            document.addEventListener("click", event => {
+                const link = event.target.closest && event.target.closest("a[download]");
+                if (!link) return;
+                event.preventDefault();
+                fetch(link.href).then(r => r.text()).then(text => window.downloads.push(link.download + ": " + text));
+            }, true);
+            return true;`);
+        await driver.until("return !!document.querySelector('#files input[value=\"b2.dat\"]');", "the files listed");
+        for (const name of ["b2.dat", "a1.dat"]) {
+            await driver.click(`#files input[value="${name}"]`);
+            assert.equal(await driver.run("return window.labPage.chosenFile();"), name);
+            await driver.click("#download");
+            await driver.until("return window.downloads.includes(arguments[0]);", `${name} downloaded`, 5000, `${name}: file ${name}`);
+        }
+
+        // As on a tablet: the pad's keys, its F1, and a file named through its letters field.
+        await driver.click("#pad-toggle");
+        const pad = async codes => {
+            for (const code of codes) {
+                const waits = await driver.run("return Module.lab.keyWaits;");
+                await driver.click(`#pad [data-code="${code}"]`);
+                await driver.until("return Module.lab.keyWaits > arguments[0];", `the program waiting after ${code}`, 20000, waits);
+            }
+        };
+        await driver.run("window.textsDrawn = []; return true;");
+        for (let i = 0; i < 6 && !(await driver.run(seenScript, ANALYSIS_HINT)); ++i) await pad(["ArrowDown"]);
+        await pad(["Enter"]);
+        await driver.until("return window.textsDrawn.includes(arguments[0]);", "the results table", 20000, TABLE_HINT);
+        await pad(["F1"]);
+        await driver.until("return window.textsDrawn.includes('СПИСОК  КОМАНД,');", "the analysis help");
+        await pad(["Space", "F10"]);
+        await driver.until("return window.textsDrawn.includes('Укажите имя файла для записи');", "the save dialog");
+        await driver.click("#pad-text");
+        await driver.keys([..."webkit.dat"]);
+        await pad(["Enter", "Enter"]);
+        await driver.until("return window.textsDrawn.includes('Данные записаны на файл!!!');", "the file saved");
+        assert.match(await driver.run("return new TextDecoder().decode(Module.FS.readFile('/lab/webkit.dat'));"), /\t1\t1\t/);
+
         // A reload keeps the folder; Analysis with no results, F2: the dialog lists the autosave.
         await driver.refresh();
         await driver.until(startedScript, "the first coloured frame after the reload");
@@ -176,6 +225,27 @@ test("the page in WebKit: greeting, keys, a record, a reload, F2 lists the autos
         await asked(["F2"]);
         await driver.until("return window.textsDrawn.includes('Укажите имя файла для чтения');", "the load dialog");
         await driver.until("return window.textsDrawn.some(text => text.trim() === 'autosave.dat');", "autosave.dat in the dialog");
+
+        // An experiment kept and not processed; the language menu to English: the page starts
+        // again in English with it, and Processing finds it.
+        await asked(["Escape"]);
+        await driver.run("window.textsDrawn = []; return true;");
+        for (let i = 0; i < 6 && !(await driver.run(seenScript, EXPERIMENT_HINT)); ++i) await asked(["ArrowUp"]);
+        await asked(["Enter", "Enter", "Enter"]);
+        await driver.until("return window.textsDrawn.includes('<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные');", "the plot");
+        await asked(["Enter"]);
+        await driver.click("#language");
+        await driver.click('#language-list [data-language="en"]');
+        await driver.until("return document.documentElement.lang === 'en' && " + startedScript.replace("return ", ""), "the page in English");
+        assert.equal(await driver.run("return Module.lab.sessionRestored;"), true, "the session went along");
+        await driver.run(listenScript);
+        for (let i = 0; i < 40 && !(await driver.run(seenScript, "Experiment")); ++i) {
+            await driver.keys(["Enter"]);
+            await sleep(400);
+        }
+        await sleep(500);
+        await asked(["ArrowDown", "Enter"]);
+        await driver.until("return window.textsDrawn.includes('Experiment number 1');", "the experiment kept before the switch");
         // Figures of the run: how the speaker's sound went.
         console.log("WebKit's speaker: " + await driver.run(
             "return `audio ${Module.lab.audio && Module.lab.audio.state}, ${Module.lab.soundingBuffers} buffers sounding, ${Module.lab.underruns} underruns`;"));
