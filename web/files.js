@@ -81,11 +81,6 @@ var labFiles = (() => {
                 entries.set(name, entry);
             }
             empty.hidden = entries.size > 0;
-            // Arrows in the list move among the files: one of them is always reachable by Tab.
-            if (!page.chosenFile()) {
-                const first = list.querySelector("input");
-                if (first) first.tabIndex = 0;
-            }
         };
         // Many changes in a row (a save writes, renames and keeps) show as one. A timer, not
         // an animation frame, as a hidden tab gets none of those.
