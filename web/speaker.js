@@ -60,6 +60,8 @@ class LabSpeaker extends AudioWorkletProcessor {
             }
             this.endFrame = currentFrame + (this.ahead - 1) * this.frames;
             this.ask(true);
+            // The buffers more that earlier underruns asked for stay asked for after a rest.
+            for (let k = 0; k < this.extra; ++k) this.ask(false);
         }
         let i = 0;
         while (i < out.length && this.queue.length > 0) {
