@@ -9,28 +9,69 @@ add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.c
 target_link_libraries(platform_web PUBLIC platform)
 
 set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
-set(WEB_PAGE_FILES lab.js lab.css lang.js)
+set(WEB_PAGE_FILES lab.css)
+# The page's script in its modules, in the order they load: the language first (it translates
+# the page before the others write into it), the core last (it starts them and the program).
+set(WEB_SCRIPT_MODULES lang.js screen_reader.js layout.js keys.js files.js storage_status.js speaker.js card.js lab.js)
+list(TRANSFORM WEB_SCRIPT_MODULES PREPEND ${CMAKE_SOURCE_DIR}/web/)
 
 # Two programs: the Simulation page (index.html) and the Apparatus page (apparatus.html), whose
-# unit is the sound card.
+# unit is the sound card (only that page carries the card's code).
+#
+# Waits yield to the browser through Asyncify. Of its own it would instrument every function an
+# indirect call might reach, nearly the whole program; it instruments only the functions that
+# can be on the stack of a wait (cmake/web_asyncify_list.py, from the program linked once with
+# nothing instrumented), so the page's code is a quarter smaller. Its saved stacks must hold the
+# deepest wait of the program (a screen inside a menu inside the main loop).
+# The program allocates little (saved screen areas, a few vectors): the small allocator does.
+set(WEB_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMALLOC=emmalloc -sTEXTDECODER=2
+    -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js")
+set(ASYNCIFY_DIR ${CMAKE_BINARY_DIR}/asyncify)
+file(WRITE ${ASYNCIFY_DIR}/none.txt "no-function-is-instrumented\n")
+# The page's scripts are minified with Debian's terser where it is installed.
+find_file(TERSER_BUNDLE bundle.min.cjs PATHS /usr/share/nodejs/terser/dist NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_program(NODE_FOR_PAGE NAMES node nodejs)
+if(NOT TERSER_BUNDLE OR NOT NODE_FOR_PAGE)
+  message(STATUS "terser not found: the page's scripts are not minified (Debian package node-terser)")
+endif()
 foreach(program resonance resonance-apparatus)
   set(mode simulation)
+  set(options ${WEB_LINK_OPTIONS})
+  set(scripts ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js)
   if(program STREQUAL "resonance-apparatus")
     set(mode apparatus)
+    list(APPEND options "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js")
+    list(APPEND scripts ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js)
   endif()
+  # Once with nothing instrumented and the functions' names, for the list of those to instrument.
+  add_executable(${program}-calls src/main_web.cpp $<TARGET_OBJECTS:start_mode_${mode}>)
   add_executable(${program} src/main_web.cpp $<TARGET_OBJECTS:start_mode_${mode}>)
-  target_link_libraries(${program} PRIVATE shell platform_web)
-  # Waits yield to the browser through Asyncify; its saved stacks must hold the deepest wait of
-  # the program (a screen inside a menu inside the main loop).
-  target_link_options(${program} PRIVATE
-    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-    -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
-    -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
-    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js"
-    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js")
-  set_target_properties(${program} PROPERTIES LINK_DEPENDS
-    "${CMAKE_SOURCE_DIR}/src/platform/web/storage.js;${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js"
-    RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+  set(list ${ASYNCIFY_DIR}/${program}.txt)
+  add_custom_command(OUTPUT ${list}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/web_asyncify_list.py ${ASYNCIFY_DIR}/${program}.wasm
+            ${CMAKE_SOURCE_DIR}/src ${list}
+    DEPENDS ${program}-calls ${CMAKE_SOURCE_DIR}/cmake/web_asyncify_list.py ${WEB_SOURCES}
+    VERBATIM)
+  add_custom_target(${program}-asyncify-list DEPENDS ${list})
+  add_dependencies(${program} ${program}-asyncify-list)
+  foreach(target ${program}-calls ${program})
+    target_link_libraries(${target} PRIVATE shell platform_web)
+    if(mode STREQUAL "apparatus")
+      target_compile_definitions(${target} PRIVATE WEB_SOUND_CARD=1)
+    endif()
+  endforeach()
+  target_link_options(${program}-calls PRIVATE ${options} --profiling-funcs -sASYNCIFY_ONLY=@${ASYNCIFY_DIR}/none.txt)
+  set_target_properties(${program}-calls PROPERTIES OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY ${ASYNCIFY_DIR}
+    LINK_DEPENDS "${scripts}")
+  target_link_options(${program} PRIVATE ${options} -sASYNCIFY_ONLY=@${list})
+  set_target_properties(${program} PROPERTIES LINK_DEPENDS "${scripts};${list}" RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+  if(TERSER_BUNDLE AND NODE_FOR_PAGE)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${NODE_FOR_PAGE} ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs ${TERSER_BUNDLE} ${WEB_OUTPUT_DIR}/${program}.js
+      VERBATIM)
+  endif()
 endforeach()
 set(web_page_outputs)
 foreach(file ${WEB_PAGE_FILES})
@@ -39,6 +80,17 @@ foreach(file ${WEB_PAGE_FILES})
     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
   list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${file})
 endforeach()
+set(minify_script "")
+if(TERSER_BUNDLE AND NODE_FOR_PAGE)
+  set(minify_script COMMAND ${NODE_FOR_PAGE} ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs ${TERSER_BUNDLE} ${WEB_OUTPUT_DIR}/lab.js)
+endif()
+add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/lab.js
+  COMMAND ${CMAKE_COMMAND} -DOUT=${WEB_OUTPUT_DIR}/lab.js "-DPARTS=${WEB_SCRIPT_MODULES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
+  ${minify_script}
+  DEPENDS ${WEB_SCRIPT_MODULES} ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs
+  VERBATIM)
+list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/lab.js)
 # index.html carries the build's version and the .wasm's size; every file gets its compressed copies.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 find_program(BROTLI_EXECUTABLE brotli)

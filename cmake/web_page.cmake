@@ -4,7 +4,7 @@
 # size of its .wasm (for the loading line), then precompressed copies (.gz, and .br when brotli
 # is there) beside each file for servers that send them as they are.
 # Variables: PAGE_SOURCE (web/index.html), OUT_DIR, GZIP, BROTLI (may be empty).
-set(shared_files lab.js lab.css lang.js page_texts.js)
+set(shared_files lab.js lab.css page_texts.js)
 set(page_files ${shared_files})
 foreach(program resonance resonance-apparatus)
   list(APPEND page_files ${program}.wasm ${program}.js)
@@ -16,6 +16,26 @@ foreach(file ${page_files})
 endforeach()
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 12 LAB_VERSION)
+# The name of each catalogue's language in itself, for the page's language menu: the page loads
+# the catalogues' texts only when it is not in Russian.
+file(READ ${OUT_DIR}/page_texts.js texts)
+string(REGEX REPLACE "^.*window\\.LAB_PAGE_TEXTS = " "" texts "${texts}")
+string(REGEX REPLACE ";[ \n]*$" "" texts "${texts}")
+string(JSON count LENGTH "${texts}")
+set(LAB_LANGUAGE_NAMES "{")
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON code MEMBER "${texts}" ${i})
+    string(JSON name GET "${texts}" ${code} "")
+    if(NOT LAB_LANGUAGE_NAMES STREQUAL "{")
+      string(APPEND LAB_LANGUAGE_NAMES ", ")
+    endif()
+    string(APPEND LAB_LANGUAGE_NAMES "\"${code}\": \"${name}\"")
+  endforeach()
+endif()
+string(APPEND LAB_LANGUAGE_NAMES "}")
+
 foreach(page index apparatus)
   if(page STREQUAL "index")
     set(LAB_MODE simulation)

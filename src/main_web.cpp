@@ -1,18 +1,63 @@
 // Entry point of the web page: the program on the page's canvas, keyboard, speaker and sound
 // card, in a folder that the browser keeps. Built twice: the Simulation page and the Apparatus
 // one, whose unit is the sound card.
+#include <emscripten.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
 #include "analysis/directory_listing.h"
-#include "link/operating_mode.h"
 #include "platform/backend.h"
 #include "platform/lang.h"
-#include "platform/sound_card.h"
 #include "platform/web/storage.h"
 #include "platform/web/web_backend.h"
+#if WEB_SOUND_CARD
 #include "platform/web/web_sound_card.h"
+#endif
 #include "shell/config.h"
 #include "shell/program.h"
+#include "shell/session_snapshot.h"
+
+namespace {
+
+// clang-format off
+// The session the page kept across a change of language (web/lang.js), in a block the caller
+// frees; null when there is none. Its size goes to *size.
+EM_JS(uint8_t*, web_session_take, (int* size), {
+    const bytes = Module.lab && Module.lab.session;
+    HEAP32[size >> 2] = 0;
+    if (!bytes || bytes.length === 0) return 0;
+    Module.lab.session = null;
+    const block = _malloc(bytes.length);
+    HEAPU8.set(bytes, block);
+    HEAP32[size >> 2] = bytes.length;
+    return block;
+});
+EM_JS(void, web_session_taken, (int restored), { if (Module.lab) Module.lab.sessionRestored = restored !== 0; });
+// clang-format on
+
+void restoreKeptSession() {
+    int size = 0;
+    uint8_t* block = web_session_take(&size);
+    if (block == nullptr) return;
+    web_session_taken(shell::restoreSession(std::span<const uint8_t>(block, static_cast<std::size_t>(size))) ? 1 : 0);
+    std::free(block);
+}
+
+std::vector<uint8_t> snapshot;
+
+}  // namespace
+
+// The session as it stands, for the page that starts again in another language; its size comes
+// from web_session_size.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_session_save() {
+    snapshot = shell::sessionSnapshot();
+    return snapshot.data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int web_session_size() { return static_cast<int>(snapshot.size()); }
 
 int main(int argc, char** argv) {
     lang::selectAtStart(argc, argv);  // the page's language (web/lang.js)
@@ -22,11 +67,14 @@ int main(int argc, char** argv) {
     // Files kept by the browser are those of this folder: the file dialog leads no higher.
     analysis::setTopDirectory("/lab");
     platform::useBackend(web::backend());
+#if WEB_SOUND_CARD
+    // The Apparatus page's measuring unit is the sound card, its input the one the page's control
+    // picked; a page has no serial port for the unit of BEGIN.CFG. The Simulation page has no card.
     platform::useSoundCardBackend(&web::soundCard());
-    // The page's measuring unit is the sound card, its input the one the page's control picked;
-    // a page has no serial port for the unit of BEGIN.CFG.
-    if (apparatus::OPERATING_MODE_START == apparatus::APPARATUS) shell::soundCardOptions.chosen = true;
+    shell::soundCardOptions.chosen = true;
+#endif
     shell::keepResultsOnDisk(false);
+    restoreKeptSession();
     const int exitCode = shell::runProgram();
     web::programEnded(exitCode);
     return exitCode;

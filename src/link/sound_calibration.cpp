@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "platform/sound_card.h"
 #include "results/results_file.h"
@@ -71,32 +70,47 @@ CalibrationPoint correctionAt(double hertz) {
 }
 
 std::string calibrationText(const SoundCalibration& calibration) {
-    std::ostringstream out;
+    std::string out;
     char line[96];
-    out << FILE_HEADER << '\n';
-    out << "device " << calibration.device << '\n';
+    out += FILE_HEADER;
+    out += '\n';
+    out += "device " + calibration.device + '\n';
     std::snprintf(line, sizeof line, "volts-per-unit %.9g\n", calibration.voltsPerUnit);
-    out << line;
-    out << "// hertz, gain and phase (radians) of input 2 relative to input 1\n";
+    out += line;
+    out += "// hertz, gain and phase (radians) of input 2 relative to input 1\n";
     for (const CalibrationPoint& p : calibration.points) {
         std::snprintf(line, sizeof line, "%.1f %.9g %.9g\n", static_cast<double>(p.hertz), static_cast<double>(p.gain),
                       static_cast<double>(p.phase));
-        out << line;
+        out += line;
     }
-    return out.str();
+    return out;
 }
 
+namespace {
+
+// The next line of text from at (its end of line dropped, as std::getline drops it); false at the end.
+bool nextLine(const std::string& text, std::size_t& at, std::string& line) {
+    if (at >= text.size()) return false;
+    const std::size_t end = text.find('\n', at);
+    line.assign(text, at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    return true;
+}
+
+}  // namespace
+
 bool parseCalibration(const std::string& text, SoundCalibration& calibration) {
-    std::istringstream in(text);
+    std::size_t at = 0;
     std::string line;
-    if (!std::getline(in, line) || line != FILE_HEADER) return false;
+    if (!nextLine(text, at, line) || line != FILE_HEADER) return false;
     SoundCalibration c;
-    if (!std::getline(in, line) || line.rfind("device ", 0) != 0) return false;
+    if (!nextLine(text, at, line) || line.rfind("device ", 0) != 0) return false;
     c.device = line.substr(7);
-    if (!std::getline(in, line) || std::sscanf(line.c_str(), "volts-per-unit %lf", &c.voltsPerUnit) != 1) return false;
+    if (!nextLine(text, at, line) || std::sscanf(line.c_str(), "volts-per-unit %lf", &c.voltsPerUnit) != 1)
+        return false;
     if (!(c.voltsPerUnit >= 0.0 && c.voltsPerUnit < 1e6)) return false;
     std::size_t k = 0;
-    while (std::getline(in, line)) {
+    while (nextLine(text, at, line)) {
         if (line.rfind("//", 0) == 0 || line.empty()) continue;
         if (k >= c.points.size()) return false;
         CalibrationPoint& p = c.points[k];

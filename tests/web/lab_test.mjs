@@ -1,15 +1,19 @@
-// The page's own helpers: modifier bits, the picture's scale and the controls' place, the loading
-// line, the texts for screen readers, the names of uploaded files, the status line of the
-// browser's storage.
+// The page's own helpers: modifier bits and the keys of typed letters, the picture's scale and
+// the controls' place, the loading line, the texts for screen readers, the names of uploaded
+// files and the file list's changes, the status lines of the browser's storage and of the
+// sound card.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const {
-    modifierBits, pictureScale, arrange, loadingText, readable, newScreenTitle, titleAfterText, titleText, isNotice, uploadName,
-    storageStatus,
-} = require("../../web/lab.js");
+const { loadingText } = require("../../web/lab.js");
+const { modifierBits, isShiftTab, textKey } = require("../../web/keys.js");
+const { pictureScale, arrange } = require("../../web/layout.js");
+const { readable, newScreenTitle, titleAfterText, titleText, isNotice } = require("../../web/screen_reader.js");
+const { uploadName, listedNames, listChanges } = require("../../web/files.js");
+const { storageStatus, askPersistence, PERSIST_REFUSED } = require("../../web/storage_status.js");
+const { grantText } = require("../../web/card.js");
 
 const keyEvent = (fields, states = []) => ({ ...fields, getModifierState: name => states.includes(name) });
 
@@ -127,4 +131,69 @@ test("the storage's status line names each fault, and says once that files are k
         [null, null, null],
     ];
     for (const [fault, shown, expected] of cases) assert.equal(storageStatus(fault, shown), expected, `${fault} after ${shown}`);
+});
+
+test("letters typed through the system's keyboard reach the program as the keys of their place", () => {
+    const cases = [
+        ["a", { code: "KeyA", key: "a" }],
+        ["Z", { code: "KeyZ", key: "Z" }],
+        ["7", { code: "Digit7", key: "7" }],
+        [".", { code: "Period", key: "." }],
+        ["-", { code: "Minus", key: "-" }],
+        // The Russian layout's places: й on Q, х on [, э on ', ю on ., ё on `.
+        ["й", { code: "KeyQ", key: "й" }],
+        ["Х", { code: "BracketLeft", key: "Х" }],
+        ["э", { code: "Quote", key: "э" }],
+        ["ю", { code: "Period", key: "ю" }],
+        ["ё", { code: "Backquote", key: "ё" }],
+        ["і", { code: "Backquote", key: "і" }],  // no key of ours: the program shows what it can
+        ["\n", null],
+        ["ab", null],
+        ["", null],
+    ];
+    for (const [character, key] of cases) assert.deepEqual(textKey(character), key, JSON.stringify(character));
+});
+
+test("Shift+Tab is told by its code too, as WebKit names its key Unidentified", () => {
+    assert.ok(isShiftTab({ key: "Tab", code: "Tab", shiftKey: true }));
+    assert.ok(isShiftTab({ key: "Unidentified", code: "Tab", shiftKey: true }));
+    assert.ok(!isShiftTab({ key: "Tab", code: "Tab" }));
+    assert.ok(!isShiftTab({ key: "Tab", code: "Tab", shiftKey: true, ctrlKey: true }));
+});
+
+test("the file list changes only the entries whose files came or went, in order", () => {
+    assert.deepEqual(listedNames(["b.dat", ".autosave.lock", "a.dat", ".autosave.run"]), ["a.dat", "b.dat"]);
+    const cases = [
+        [[], ["a.dat", "b.dat"], [{ name: "a.dat", before: null }, { name: "b.dat", before: null }], []],
+        [["a.dat", "c.dat"], ["a.dat", "b.dat", "c.dat"], [{ name: "b.dat", before: "c.dat" }], []],
+        [["a.dat", "b.dat", "c.dat"], ["a.dat", "c.dat"], [], ["b.dat"]],
+        [["b.dat"], ["a.dat", "c.dat"], [{ name: "a.dat", before: null }, { name: "c.dat", before: null }], ["b.dat"]],
+        [["a.dat"], ["a.dat"], [], []],
+    ];
+    for (const [shown, wanted, added, removed] of cases)
+        assert.deepEqual(listChanges(shown, wanted), { added, removed }, `${shown} → ${wanted}`);
+});
+
+test("persistent storage is asked for, and a refusal told once per browser", async () => {
+    const remembered = () => {
+        const items = new Map();
+        return { getItem: key => items.get(key) ?? null, setItem: (key, value) => items.set(key, value) };
+    };
+    const granting = { persisted: async () => false, persist: async () => true };
+    const refusing = { persisted: async () => false, persist: async () => false };
+    const failing = { persisted: async () => false, persist: async () => { throw new Error("no"); } };
+    assert.equal(await askPersistence(granting, remembered()), null);
+    assert.equal(await askPersistence({ persisted: async () => true, persist: async () => false }, remembered()), null);
+    assert.equal(await askPersistence(undefined, remembered()), null);  // a browser without it
+    const memory = remembered();
+    assert.equal(await askPersistence(refusing, memory), PERSIST_REFUSED);
+    assert.equal(await askPersistence(refusing, memory), null, "said once");
+    assert.equal(await askPersistence(failing, remembered()), PERSIST_REFUSED);
+});
+
+test("the sound card's access is told by the fault's name", () => {
+    assert.equal(grantText("NONE"), "Доступ к линейному входу получен: выберите вход.");
+    assert.equal(grantText("NO_ACCESS"), "Браузер не дал доступа к линейному входу (разрешение можно дать в настройках сайта).");
+    assert.equal(grantText("NO_DEVICE"), "Линейного входа нет.");
+    assert.equal(grantText("MONO"), "Линейного входа нет.");
 });

@@ -1,11 +1,12 @@
-// The page's language helpers: the language kept in the browser, and the translation of the
-// page's texts, whole or as the patterns lab.js fills in.
+// The page's language helpers: the language kept in the browser, the translation of the page's
+// texts, whole or as the patterns the page fills in, the menu's languages and the session handed
+// over to the page in the new language.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { storedLanguage, makeTranslator } = require("../../web/lang.js");
+const { storedLanguage, makeTranslator, languageNames, encodeSession, decodeSession } = require("../../web/lang.js");
 
 const TEXTS = {
     en: {
@@ -47,4 +48,21 @@ test("texts are translated whole or by their pattern, the rest left as it is", (
     ];
     for (const [text, shown] of cases) assert.equal(translate(text), shown);
     assert.equal(makeTranslator(undefined)("Скачать"), "Скачать");  // Russian: nothing looked up
+});
+
+test("the menu names every catalogue in its own language, the source first", () => {
+    const catalogues = { uk: "Українська", en: "English", de: "" };
+    assert.deepEqual(languageNames(catalogues), [
+        { code: "ru", name: "Русский" }, { code: "de", name: "de" }, { code: "en", name: "English" }, { code: "uk", name: "Українська" },
+    ]);
+    assert.deepEqual(languageNames({}), [{ code: "ru", name: "Русский" }]);
+});
+
+test("the session goes over only to a page of the same version", () => {
+    const bytes = new Uint8Array(70000).map((_, i) => (i * 7) & 0xff);
+    const kept = encodeSession("abc123", bytes);
+    assert.deepEqual(decodeSession(kept, "abc123"), bytes);
+    assert.equal(decodeSession(kept, "def456"), null);
+    for (const broken of ["", "{", "null", JSON.stringify({ version: "abc123", bytes: 5 }), JSON.stringify({ version: "abc123", bytes: "!!" })])
+        assert.equal(decodeSession(broken, "abc123"), null, broken);
 });

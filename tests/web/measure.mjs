@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { gzipSync } from "node:zlib";
+import { brotliCompressSync, constants as zlibConstants, gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 import { serve } from "./serve.mjs";
 
@@ -24,10 +24,15 @@ async function rendererCpuMs(browser, seconds) {
     return ((await cpu()) - before) * 1000;
 }
 
-for (const file of ["resonance.wasm", "resonance.js", "lab.js", "index.html", "lab.css"]) {
+// What the Simulation page loads before its first picture (page_texts.js only in another language).
+let sent = 0;
+for (const file of ["resonance.wasm", "resonance.js", "lab.js", "index.html", "lab.css", "page_texts.js"]) {
     const data = readFileSync(join(folder, file));
-    console.log(`${file}: ${data.length} bytes, ${gzipSync(data, { level: 9 }).length} gzipped`);
+    const brotli = brotliCompressSync(data, { params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    if (file !== "page_texts.js") sent += brotli;
+    console.log(`${file}: ${data.length} bytes, ${gzipSync(data, { level: 9 }).length} gzipped, ${brotli} as brotli`);
 }
+console.log(`before the first picture: ${sent} bytes as brotli`);
 
 const site = await serve(folder);
 for (const which of ["blank", "lab"]) {

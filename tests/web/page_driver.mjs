@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import puppeteer from "puppeteer-core";
 import { serve } from "./serve.mjs";
+import { startSoundServer } from "./sound_server.mjs";
 
 export const LAB_FOLDER = "/lab";
 export const MAIN_MENU = "Экспеpимент";
@@ -17,19 +18,58 @@ const FAILURE_PICTURE = join(tmpdir(), "resonance-web-failure.png");
 
 export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-function chromiumPath() {
-    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
+// The engine the tests drive: RESONANCE_BROWSER=chromium (the default) or firefox (Debian's
+// firefox-esr, over WebDriver BiDi).
+export const ENGINE = process.env.RESONANCE_BROWSER || "chromium";
+export const IN_CHROMIUM = ENGINE === "chromium";
+
+function programPath(names) {
+    return execFileSync("sh", ["-c", names.map(name => `command -v ${name}`).join(" || ")], { encoding: "utf8" }).trim();
 }
 
-export async function launch(profile) {
+// A test that needs what only Chromium's DevTools protocol gives (touch emulation, a throttled
+// line, clearing a site's storage): skipped elsewhere, with the reason in the output.
+export function chromiumOnly(what) {
+    return IN_CHROMIUM ? false : `${ENGINE} has no means for ${what} over WebDriver BiDi`;
+}
+
+// With insecureHost, that name leads to this machine and a page served by it is no secure context
+// (as one over plain http from another machine): no Web Locks, no audio worklet.
+export async function launch(profile, { insecureHost } = {}) {
+    if (ENGINE === "firefox") {
+        const sound = await startSoundServer(`${profile}-sound`);
+        const browser = await puppeteer.launch({
+            browser: "firefox", executablePath: programPath(["firefox-esr", "firefox"]), headless: true, userDataDir: profile,
+            env: { ...process.env, PULSE_SERVER: sound.server },
+            extraPrefsFirefox: {
+                // Sound without a gesture of the test's own, as the other engines are started.
+                "media.autoplay.default": 0, "media.autoplay.blocking_policy": 0,
+                // Tabs side by side go on at full pace, as in windows of their own.
+                "dom.min_background_timeout_value": 4, "dom.timeout.enable_budget_timer_throttling": false,
+                "dom.suspend_inactive.enabled": false,
+                ...(insecureHost ? { "network.dns.localDomains": insecureHost } : {}),
+                // No questions about persistent storage.
+                "dom.storage.default_persist": false, "permissions.default.persistent-storage": 2,
+            },
+        });
+        const close = browser.close.bind(browser);
+        browser.close = async () => {
+            await close();
+            await sound.stop();
+            rmSync(`${profile}-sound`, { recursive: true, force: true });
+        };
+        return browser;
+    }
+    if (ENGINE !== "chromium") throw new Error(`RESONANCE_BROWSER=${ENGINE}: chromium or firefox`);
     const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
                   // Tabs side by side go on at full pace, as in windows of their own.
                   "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                   "--disable-backgrounding-occluded-windows"];
+    if (insecureHost) args.push(`--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`);
     // Chromium refuses to start as root inside its sandbox; users are never root.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
-    return puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profile, args });
+    return puppeteer.launch({ executablePath: programPath(["chromium", "chromium-browser"]), headless: true, userDataDir: profile, args });
 }
 
 // The built page served on loopback and a browser with a profile of its own, both gone after the
@@ -70,7 +110,10 @@ export async function openLab(browser, url) {
 }
 
 export async function started(page) {
-    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+    // Polled by time, not by animation frames, which a tab behind another never gets.
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000, polling: 100 });
+    // A page loaded anew counts the program's waits from 0.
+    keyWaitsAtLastKey.delete(page);
 }
 
 // Texts the program draws, with the page's time, from the moment the test listens.
@@ -110,8 +153,11 @@ export async function waitForLabel(page, screen) {
     }
 }
 
+// The space bar's key as every engine's driver knows it (BiDi has no name "Space").
+const keyName = key => (key === "Space" ? " " : key);
+
 export async function press(page, key, pauseMs = 150) {
-    await page.keyboard.press(key);
+    await page.keyboard.press(keyName(key));
     await sleep(pauseMs);
 }
 
@@ -131,7 +177,7 @@ export async function untilAsked(page) {
 export async function pressWhenAsked(page, key) {
     await untilAsked(page);
     keyWaitsAtLastKey.set(page, await page.evaluate(() => Module.lab.keyWaits));
-    await page.keyboard.press(key);
+    await page.keyboard.press(keyName(key));
 }
 
 export async function typeWhenAsked(page, text) {
@@ -190,6 +236,24 @@ export async function storedFiles(page) {
         };
     }), LAB_FOLDER);
 }
+
+// The text of a file of the program's folder as the browser's storage holds it (null: none).
+export async function storedText(page, name) {
+    return page.evaluate(path => new Promise((resolve, reject) => {
+        const open = indexedDB.open(path.slice(0, path.lastIndexOf("/")));
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+            const db = open.result;
+            if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve(null); return; }
+            const entry = db.transaction("FILE_DATA").objectStore("FILE_DATA").get(path);
+            entry.onsuccess = () => { db.close(); resolve(entry.result ? new TextDecoder().decode(entry.result.contents) : null); };
+            entry.onerror = () => reject(entry.error);
+        };
+    }), LAB_FOLDER + "/" + name);
+}
+
+// The records of a results file's text.
+export const recordsOf = text => (text ?? "").split("\r\n").filter(line => line.startsWith("\t")).length;
 
 export async function waitForStored(page, name) {
     const path = LAB_FOLDER + "/" + name;

@@ -46,6 +46,8 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
     const browser = await launch(profile);
     try {
         const page = await openLab(browser, site.url);
+        // The Simulation page carries no sound card: neither its control nor its code.
+        assert.deepEqual(await page.evaluate(() => [document.getElementById("card").hidden, typeof Module.labCard]), [true, "undefined"]);
 
         // The greeting: the program's first screen, its large yellow letters on the canvas.
         const firstColouredMs = await page.evaluate(() => Module.lab.firstColouredMs);
@@ -123,6 +125,9 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
             await typeWhenAsked(page, RESULT_NAME);
             await pressAllWhenAsked(page, ["Enter", "Enter"]);
             await waitForText(page, "Данные записаны на файл!!!");
+            // The page's file list shows the file saved and the autosave, with no click.
+            await page.waitForFunction(names => names.every(name => document.querySelector(`#files input[value="${name}"]`)),
+                                       { timeout: 3000 }, [RESULT_NAME, AUTOSAVE]);
             await pressAllWhenAsked(page, ["Space", "Space"]);
             // The program reads its own autosave back: F2, the name typed and chosen load it, and the
             // analysis ends at the main menu; a file it could not open would bring the
@@ -150,7 +155,7 @@ test("the lab in the browser, from the greeting to a kept file", async () => {
         await page.waitForFunction((folderPath, name) => {
             try { return Module.FS.readdir(folderPath).includes(name); } catch { return false; }
         }, { timeout: 5000 }, LAB_FOLDER, kept);
-        const listed = await page.$$eval("#files option", options => options.map(option => option.value));
+        const listed = await page.$$eval("#files input", entries => entries.map(entry => entry.value));
         assert.ok(listed.includes(kept), "the download list offers the kept file");
         if (WITH_PROCESSING_AND_ANALYSIS) assert.ok(listed.includes(AUTOSAVE), "the autosave is kept too");
         // The files of the folder and of its folders (the autosave's history.dat).

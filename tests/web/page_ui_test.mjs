@@ -6,7 +6,8 @@
 // The figures it prints (picture heights, first frame on a slow line) are measurements.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { MAIN_MENU, servedPage, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
+import { createRequire } from "node:module";
+import { MAIN_MENU, chromiumOnly, servedPage, openLab, pressWhenAsked, sleep, toMainMenu, untilAsked, waitForText } from "./page_driver.mjs";
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: node page_ui_test.mjs <folder of the built page>");
@@ -87,7 +88,7 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     assert.match(label, /^Изучение явления резонанса: /, "the canvas names the program and its screen");
 
     // A click on the file list, then a key: the program has it.
-    await page.click("#files");
+    await page.click("#files-panel");
     let before = await keysToProgram(page);
     await pressWhenAsked(page, "ArrowDown");
     await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
@@ -98,12 +99,26 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     await page.keyboard.press("Tab");
     await page.keyboard.up("Shift");
     assert.equal(await page.$eval("#keys-hint", e => e.hidden), false, "the hint shows once a button has the keys");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "language", "Shift+Tab leads to the first control");
     await page.keyboard.press("Tab");
-    assert.equal(await page.evaluate(() => document.activeElement.id), "fullscreen", "Tab goes through the buttons");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "help-open", "Tab goes through the buttons");
     await page.keyboard.press("Escape");
     assert.equal(await page.$eval("#keys-hint", e => e.hidden), true);
     before = await keysToProgram(page);
     await pressWhenAsked(page, "ArrowUp");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
+
+    // Alt pressed and released alone keeps its default (Firefox's menu bar, which would take the
+    // next key) from the page, and the next key is the program's.
+    await page.evaluate(() => {
+        window.altKeyups = [];
+        window.addEventListener("keyup", event => { if (event.key === "Alt") window.altKeyups.push(event.defaultPrevented); });
+    });
+    await page.keyboard.down("Alt");
+    await page.keyboard.up("Alt");
+    assert.deepEqual(await page.evaluate(() => window.altKeyups), [true], "Alt's release kept from the browser");
+    before = await keysToProgram(page);
+    await pressWhenAsked(page, "ArrowDown");
     await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
 
     // Every control has a name for screen readers.
@@ -134,12 +149,100 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     await page.close();
 });
 
+// Downloads of the page, caught before the browser saves them: the file's name and text.
+async function catchDownloads(page) {
+    await page.evaluate(() => {
+        window.downloads = [];
+        document.addEventListener("click", event => {
+            const link = event.target.closest && event.target.closest("a[download]");
+            if (!link) return;
+            event.preventDefault();
+            fetch(link.href).then(r => r.text()).then(text => window.downloads.push({ name: link.download, text }));
+        }, true);
+    });
+}
+
+test("the file clicked is the file picked and downloaded, and the list follows the folder", async () => {
+    const page = await openLab(browser, site.url);
+    await page.setViewport({ width: 1366, height: 768 });
+    await toMainMenu(page);
+    await catchDownloads(page);
+    // The program's folder gains three files, as when the program writes them: the list shows
+    // them without a click.
+    const names = ["a1.dat", "b2.dat", "c3.dat"];
+    await page.evaluate(names => { for (const name of names) Module.FS.writeFile("/lab/" + name, "file " + name + "\r\n"); }, names);
+    await page.waitForFunction(n => document.querySelectorAll("#files input").length === n, { timeout: 3000 }, names.length);
+    for (const name of [names[1], names[2], names[0]]) {
+        await page.click(`#files input[value="${name}"]`);
+        assert.equal(await page.evaluate(() => window.labPage.chosenFile()), name, `clicking ${name} picks it`);
+        await page.waitForFunction(() => document.activeElement.id === "canvas", { timeout: 2000 });
+        const before = await page.evaluate(() => window.downloads.length);
+        await page.click("#download");
+        await page.waitForFunction(n => window.downloads.length > n, { timeout: 3000 }, before);
+        assert.deepEqual(await page.evaluate(() => window.downloads.at(-1)), { name, text: `file ${name}\r\n` });
+    }
+    // A file removed goes from the list, the file picked stays picked.
+    await page.evaluate(() => Module.FS.unlink("/lab/b2.dat"));
+    await page.waitForFunction(() => !document.querySelector('#files input[value="b2.dat"]'), { timeout: 3000 });
+    assert.equal(await page.evaluate(() => window.labPage.chosenFile()), "a1.dat");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test("a file chooser closed without a file gives the keys back", { skip: chromiumOnly("answering a file chooser") }, async () => {
+    const page = await openLab(browser, site.url);
+    await page.setViewport({ width: 1366, height: 768 });
+    await toMainMenu(page);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#upload")]);
+    await chooser.cancel();
+    await page.waitForFunction(() => document.activeElement.id === "canvas", { timeout: 3000 });
+    const before = await keysToProgram(page);
+    await pressWhenAsked(page, "ArrowDown");
+    await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+// The violations axe-core finds on the page as it is (rule, the elements' selectors).
+const AXE_SOURCE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+async function accessibilityViolations(page) {
+    if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ path: AXE_SOURCE });
+    return page.evaluate(async () => {
+        const result = await window.axe.run(document, { resultTypes: ["violations"] });
+        return result.violations.map(v => `${v.id} (${v.impact}): ${v.nodes.map(n => n.target.join(" ")).join(", ")}`);
+    });
+}
+
+test("axe-core finds no violation on the desktop, the folded and the key pad's layouts", async () => {
+    const page = await openLab(browser, site.url);
+    await toMainMenu(page);
+    await page.evaluate(() => { for (const name of ["autosave.dat", "week1.dat"]) Module.FS.writeFile("/lab/" + name, "x"); });
+    await page.waitForFunction(() => document.querySelectorAll("#files input").length === 2, { timeout: 3000 });
+    const layouts = [
+        ["desktop", 1366, 768, async () => {}],
+        ["desktop, the language list open", 1366, 768, async () => page.click("#language")],
+        ["folded, open", 1024, 768, async () => page.click("#menu")],
+        ["pad", 1024, 768, async () => page.evaluate(() => window.labPage.showPad(true))],
+        ["help", 1366, 768, async () => page.keyboard.press("F9")],
+    ];
+    for (const [name, width, height, arrange] of layouts) {
+        await page.setViewport({ width, height });
+        await sleep(200);
+        await arrange();
+        await sleep(200);
+        assert.deepEqual(await accessibilityViolations(page), [], name);
+        await page.keyboard.press("Escape");
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
 async function tap(page, selector) {
     const r = await box(page, selector);
     await page.touchscreen.tap(r.left + r.width / 2, r.top + r.height / 2);
 }
 
-test("on a touch screen the key pad fits beside the picture and drives the program", async () => {
+test("on a touch screen the key pad fits beside the picture and drives the program", { skip: chromiumOnly("touch emulation") }, async () => {
     const page = await browser.newPage();
     page.errors = [];
     page.on("pageerror", error => page.errors.push(error.message));
@@ -191,7 +294,94 @@ test("on a touch screen the key pad fits beside the picture and drives the progr
     await page.close();
 });
 
-test("a slow line shows the loading line with the bytes until the first frame", async () => {
+// Taps a control of the page's bar, through the fold's button when the bar is folded.
+async function tapControl(page, selector) {
+    if (await page.$eval("#app", e => e.classList.contains("fold") && !document.getElementById("bar").classList.contains("open")))
+        await tap(page, "#menu");
+    await tap(page, selector);
+}
+
+test("on a tablet a file is named with letters, the sound muted and every help opened", async () => {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on("pageerror", error => page.errors.push(error.message));
+    await page.setViewport({ width: 1024, height: 768, hasTouch: true, isMobile: true });
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.Module && Module.lab && Module.lab.firstColouredMs > 0, { timeout: 15000 });
+    await page.evaluate(() => {
+        window.textsDrawn = [];
+        Module.lab.onText = text => window.textsDrawn.push({ text, atMs: performance.now() });
+        Module.FS.writeFile("/lab/lab.dat", "// results\r\n  1\r\n\t1\t1\t200.000000\t0.500000\t-30.000000\r\n");
+    });
+    // The file list is readable beside the pad: its label and whole names.
+    await page.waitForFunction(() => document.querySelector('#files input[value="lab.dat"]'), { timeout: 3000 });
+    if (await page.$eval("#app", e => e.classList.contains("fold"))) await tap(page, "#menu");
+    const entry = await box(page, '#files label');
+    assert.ok(entry.width >= 150 && entry.height >= 24, `a file's entry is ${entry.width}×${entry.height}`);
+    assert.equal(await page.$eval("#files-label", e => e.getClientRects().length > 0), true, "the list's label shows");
+    await tap(page, "#canvas");
+
+    for (let i = 0; i < 40 && !(await page.evaluate(t => window.textsDrawn.some(e => e.text === t), MAIN_MENU)); ++i) {
+        await tap(page, '#pad [data-code="Enter"]');
+        await sleep(400);
+    }
+    // The pad's keys, each once the program waits for one.
+    const padKeys = async codes => {
+        for (const code of codes) {
+            await untilAsked(page);
+            const waits = await page.evaluate(() => Module.lab.keyWaits);
+            await tap(page, `#pad [data-code="${code}"]`);
+            await page.waitForFunction(n => Module.lab.keyWaits > n, { timeout: 5000 }, waits);
+        }
+    };
+    // Analysis with no results, F2 there: the file loaded.
+    await padKeys(["ArrowDown", "ArrowDown", "Enter"]);
+    await waitForText(page, "Hет данных !!!");
+    await padKeys(["F2"]);
+    await waitForText(page, "Укажите имя файла для чтения");
+    // Letters through the system's keyboard: a keyboard that sends keys, one that sends only text.
+    await tap(page, "#pad-text");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "pad-text");
+    await page.keyboard.type("lab");
+    await page.evaluate(() => {
+        const field = document.getElementById("pad-text");
+        field.value = ".dat";
+        field.dispatchEvent(new InputEvent("input", { inputType: "insertText", data: ".dat" }));
+    });
+    await padKeys(["Enter", "Enter"]);
+    await waitForText(page, MAIN_MENU);
+    // Analysis again (the highlight stayed on it): its F1 help from the pad, then F10 with a
+    // new name of letters.
+    await padKeys(["Enter"]);
+    await waitForText(page, " Режим просмотра данных.         F1 - помощь, ESC - выход.");
+    await padKeys(["F1"]);
+    await waitForText(page, "СПИСОК  КОМАНД,");
+    await padKeys(["Space", "F10"]);
+    await waitForText(page, "Укажите имя файла для записи");
+    await tap(page, "#pad-text");
+    await page.keyboard.type("tablet.dat");
+    await padKeys(["Enter", "Enter"]);
+    await waitForText(page, "Данные записаны на файл!!!");
+    const saved = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile("/lab/tablet.dat")));
+    assert.match(saved, /\t1\t1\t200\.000000\t0\.500000\t-30\.000000/, "the file named on the pad holds the result");
+
+    // Mute: the button shows its state, and F12 on the pad turns it back.
+    await tapControl(page, "#mute");
+    assert.equal(await page.$eval("#mute", e => e.getAttribute("aria-pressed")), "true");
+    assert.equal(await page.evaluate(() => Module._web_audio_muted()), 1);
+    await tap(page, '#pad [data-code="F12"]');
+    assert.equal(await page.$eval("#mute", e => e.getAttribute("aria-pressed")), "false");
+    assert.equal(await page.evaluate(() => Module._web_audio_muted()), 0);
+    // The page's help, read from its top.
+    await tapControl(page, "#help-open");
+    assert.equal(await page.$eval("#help", e => e.open && e.scrollTop === 0), true, "the help opens at its top");
+    await tap(page, "#help-close");
+    assert.equal(await page.$eval("#help", e => e.open), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test("a slow line shows the loading line with the bytes until the first frame", { skip: chromiumOnly("a throttled line") }, async () => {
     const page = await browser.newPage();
     const session = await page.createCDPSession();
     await session.send("Network.enable");

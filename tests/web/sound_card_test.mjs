@@ -182,11 +182,9 @@ test("a mono input, a refused access, a lost input and a stalled capture are tol
     });
 });
 
-test("the page's control grants access to the line input and picks one, once the program uses the card", async () => {
+test("the Apparatus page's control grants access to the line input and picks one", async () => {
     await withCard(stereo, ["--use-fake-ui-for-media-stream"], async (step, page) => {
-        assert.equal(await page.$eval("#card", e => e.hidden), true, "no card control on the simulation page");
-        await page.evaluate(() => Module.labCard.names());
-        assert.equal(await page.$eval("#card", e => e.hidden), false, "the control shows once the program asks for the card");
+        assert.equal(await page.$eval("#card", e => e.hidden), false, "the control shows on the Apparatus page");
         assert.equal(await page.$eval("#card-input", e => e.labels[0].textContent), "Линейный вход");
         // Where the buttons are folded into one, it opens them.
         if (await page.$eval("#app", e => e.classList.contains("fold"))) await page.click("#menu");
@@ -204,7 +202,7 @@ test("the page's control grants access to the line input and picks one, once the
         assert.equal(await page.evaluate(() => Module.labCard.track().getSettings().deviceId), choice);
         await page.select("#card-input", await page.$eval("#card-input", e => e.options[1].value));
         assert.equal(await page.evaluate(() => Module.labCard.isOpen()), false);
-    }, labSite.url);
+    }, labSite.url + "apparatus.html");
 });
 
 test("the Apparatus page measures a circuit with the sound card: the recorded ratio and phase are the circuit's", async () => {

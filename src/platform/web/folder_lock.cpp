@@ -1,6 +1,6 @@
 // Folder locks on the page: the browser's Web Locks, shared by every tab of the site and held
 // until the tab closes. Without them (a page served over plain http from another machine) the
-// tabs ask each other over a BroadcastChannel, which misses only two tabs starting at once.
+// tabs claim their names in IndexedDB (storage.js's labSlots), one transaction a claim.
 #include <emscripten.h>
 
 #include <filesystem>
@@ -29,23 +29,9 @@ EM_ASYNC_JS(int, web_lock, (const char* nameText), {
         held.add(name);
         return 0;
     }
-    if (typeof BroadcastChannel === "undefined") return 2;
-    const channel = Module.labLockChannel || (Module.labLockChannel = new BroadcastChannel("resonance-locks"));
-    channel.onmessage = event => {
-        const message = event.data || {};
-        if (message.ask && held.has(message.ask)) channel.postMessage({ held: message.ask });
-    };
-    const taken = await new Promise(resolve => {
-        const listen = event => {
-            if (event.data && event.data.held === name) resolve(true);
-        };
-        channel.addEventListener("message", listen);
-        channel.postMessage({ ask: name });
-        setTimeout(() => { channel.removeEventListener("message", listen); resolve(false); }, 200);
-    });
-    if (taken) return 1;
-    held.add(name);
-    return 0;
+    const claimed = Module.labSlots ? await Module.labSlots.claim(name) : "UNAVAILABLE";
+    if (claimed === "HELD") held.add(name);
+    return claimed === "HELD" ? 0 : claimed === "TAKEN" ? 1 : 2;
 });
 // clang-format on
 

@@ -126,19 +126,22 @@ registerProcessor("lab-card", LabCard);
         return FAULT.NO_DEVICE;
     }
 
+    // The name of a fault, as the page reads it.
+    const faultName = code => Object.keys(FAULT).find(name => FAULT[name] === code) || "NO_DEVICE";
+
     // The page's control: asks for access (the browser's question), then lists the inputs with
-    // their names. Resolves to the fault (NONE: granted).
+    // their names. Resolves to the fault's name ("NONE": granted).
     async function grant() {
         audioContext();
         unlock();
-        if (!haveMedia()) return FAULT.NO_ACCESS;
+        if (!haveMedia()) return faultName(FAULT.NO_ACCESS);
         try {
             const granted = await navigator.mediaDevices.getUserMedia({ audio: CONSTRAINTS });
             for (const track of granted.getTracks()) track.stop();
         } catch (error) {
-            return faultOfError(error);
+            return faultName(faultOfError(error));
         }
-        return FAULT.NONE;
+        return faultName(FAULT.NONE);
     }
 
     // Names of the inputs; empty ones (no access granted yet) are left out.

@@ -16,6 +16,8 @@ var labStorage = (() => {
     // Changes left by a failed write-back are tried again after this, then after twice as long,
     // up to RETRY_MAX_MS.
     const RETRY_MS = 1000, RETRY_MAX_MS = 30000;
+    // Reading the database after a loss: tries, and the pause after the first failed one.
+    const RECOVER_ATTEMPTS = 5, RECOVER_PAUSE_MS = 200;
     // The program may read and write every file of its folder: the page has no other user, and
     // no way to give a file its permissions back.
     const OWNER_FILE = 0o600, OWNER_DIR = 0o700;
@@ -62,6 +64,8 @@ var labStorage = (() => {
         if (applying || !inFolder(path)) return;
         dirty.set(path, ++changes);
         schedule(0);
+        // The page's file list follows every file the program writes or removes.
+        if (Module.lab && Module.lab.folderChanged) Module.lab.folderChanged();
     }
 
     function schedule(afterMs) {
@@ -100,13 +104,58 @@ var labStorage = (() => {
         return "GONE";
     }
 
-    // Closed or deleted under the page (site data cleared, another page deleting the database):
-    // whatever this tab has goes back into the database at the next write-back.
+    // Closed or deleted under the page (site data cleared, another page deleting the database,
+    // seen by a tab that was frozen meanwhile): before this tab writes anything back it reads
+    // what the database holds now, as another tab may have written the folder back already and
+    // kept newer files since. Names the database has come from it (unless this tab changed them
+    // and has not kept that yet); the names it lost go back from this tab.
+    let recovering = null;
     function lose(connection) {
         if (connection !== db) return;
         db = null;
         lost = true;
-        changedTree(folder, null);
+        if (!recovering) recovering = recover().finally(() => { recovering = null; });
+        schedule(0);
+    }
+
+    async function recover() {
+        let held = null;
+        // A connection opened while the site's data is still being cleared is closed too: a few
+        // more tries, a little apart.
+        for (let attempt = 1; attempt <= RECOVER_ATTEMPTS && held === null; ++attempt) {
+            try {
+                held = await storedNames();
+                await load(null);
+            } catch (error) {
+                held = null;
+                await new Promise(resolve => setTimeout(resolve, RECOVER_PAUSE_MS * attempt));
+            }
+        }
+        // Nothing could be read: all of this tab's folder goes back.
+        for (const path of folderTree(folder)) if (!held || !held.has(path)) changed(path);
+    }
+
+    // The names under a folder, folders and files.
+    function folderTree(path) {
+        const names = [];
+        const stat = statOrNull(path);
+        if (!stat || !FS.isDir(stat.mode)) return names;
+        for (const name of FS.readdir(path)) {
+            if (name === "." || name === "..") continue;
+            const child = path + "/" + name;
+            names.push(child, ...folderTree(child));
+        }
+        return names;
+    }
+
+    // The folder's names the database holds.
+    function storedNames() {
+        return connection().then(database => new Promise((resolve, reject) => {
+            const transaction = database.transaction(STORE, "readonly");
+            const keys = transaction.objectStore(STORE).getAllKeys();
+            transaction.oncomplete = () => resolve(new Set(keys.result.filter(key => typeof key === "string" && inFolder(key))));
+            transaction.onabort = () => reject(transaction.error);
+        }));
     }
 
     function connection() {
@@ -209,6 +258,8 @@ var labStorage = (() => {
         if (!running) {
             running = (async () => {
                 for (;;) {
+                    // After a loss, nothing is written before the database has been read.
+                    if (recovering) await recovering;
                     // A file still open for writing is written back when it is closed.
                     const batch = [];
                     dirty.forEach((number, path) => { if (!openForWriting(path)) batch.push({ path, number }); });
@@ -367,3 +418,147 @@ var labStorage = (() => {
     return { mount, keep, pending: () => dirty.size };
 })();
 Module.labStorage = labStorage;
+
+// The folder's locks for tabs without the browser's Web Locks (a page served over plain http
+// from another machine, which is no secure context). A claim is one readwrite transaction on a
+// store of its own, so of two tabs that start at once only one takes a name. A name whose holder
+// does not answer over a BroadcastChannel within a moment (a tab closed or crashed without
+// letting go) is taken over the same way, and only while that holder still has it. A tab that
+// wakes from being frozen and finds a name it held taken by another starts again with its
+// session (lab.slotLost), so that two tabs never write one file.
+var labSlots = (() => {
+    const DB_NAME = "resonance-slots";
+    const STORE = "slots";
+    const ANSWER_MS = 300;
+    const CHANNEL = "resonance-slots";
+    // This tab, for as long as it lives.
+    const owner = Array.from(crypto.getRandomValues(new Uint32Array(4)), n => n.toString(36)).join("-");
+    const held = new Set();
+    let database = null;
+    let channel = null;
+
+    function open() {
+        if (database) return database;
+        database = new Promise((resolve, reject) => {
+            const request = indexedDB.open(DB_NAME, 1);
+            request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+            request.onsuccess = () => {
+                const db = request.result;
+                db.onversionchange = () => db.close();
+                db.onclose = () => { database = null; };
+                resolve(db);
+            };
+            request.onerror = () => reject(request.error);
+        });
+        database.catch(() => { database = null; });
+        return database;
+    }
+
+    // One transaction: the name becomes this tab's when nobody holds it, or when expected holds
+    // it (a holder found gone). Resolves to the holder it found otherwise, or null when taken.
+    async function take(name, expected) {
+        const db = await open();
+        return new Promise((resolve, reject) => {
+            const transaction = db.transaction(STORE, "readwrite");
+            const store = transaction.objectStore(STORE);
+            let found = null;
+            const request = store.get(name);
+            request.onsuccess = () => {
+                const holder = request.result && request.result.owner;
+                if (!holder || holder === owner || holder === expected) store.put({ owner, sinceMs: Date.now() }, name);
+                else found = holder;
+            };
+            transaction.oncomplete = () => resolve(found);
+            transaction.onabort = () => reject(transaction.error);
+        });
+    }
+
+    function listen() {
+        if (channel || typeof BroadcastChannel === "undefined") return;
+        channel = new BroadcastChannel(CHANNEL);
+        channel.addEventListener("message", event => {
+            const message = event.data || {};
+            if (message.ask && held.has(message.ask) && message.holder === owner) channel.postMessage({ alive: message.ask, holder: owner });
+        });
+    }
+
+    // Whether the holder answers for the name within ANSWER_MS.
+    function answers(name, holder) {
+        if (!channel) return Promise.resolve(false);
+        return new Promise(resolve => {
+            const timer = setTimeout(() => { channel.removeEventListener("message", hear); resolve(false); }, ANSWER_MS);
+            const hear = event => {
+                const message = event.data || {};
+                if (message.alive !== name || message.holder !== holder) return;
+                clearTimeout(timer);
+                channel.removeEventListener("message", hear);
+                resolve(true);
+            };
+            channel.addEventListener("message", hear);
+            channel.postMessage({ ask: name, holder });
+        });
+    }
+
+    // "HELD", "TAKEN" or "UNAVAILABLE" (no IndexedDB).
+    async function claim(name) {
+        if (held.has(name)) return "HELD";
+        listen();
+        try {
+            for (let attempt = 0; attempt < 3; ++attempt) {
+                const holder = await take(name, null);
+                if (holder === null) {
+                    held.add(name);
+                    return "HELD";
+                }
+                if (await answers(name, holder)) return "TAKEN";
+                if ((await take(name, holder)) === null) {
+                    held.add(name);
+                    return "HELD";
+                }
+                // Another tab took it over first: ask that one.
+            }
+            return "TAKEN";
+        } catch (error) {
+            console.warn("storage: no lock for " + name + ": " + error);
+            return "UNAVAILABLE";
+        }
+    }
+
+    // After the tab was frozen (or hidden in the page cache), the names it holds are checked: one
+    // taken over meanwhile is lost to it.
+    async function check() {
+        if (held.size === 0) return;
+        try {
+            const db = await open();
+            const holders = await new Promise((resolve, reject) => {
+                const transaction = db.transaction(STORE, "readonly");
+                const store = transaction.objectStore(STORE);
+                const found = new Map();
+                for (const name of held) store.get(name).onsuccess = event => found.set(name, event.target.result);
+                transaction.oncomplete = () => resolve(found);
+                transaction.onabort = () => reject(transaction.error);
+            });
+            const lost = [];
+            for (const name of held) {
+                const record = holders.get(name);
+                if (record && record.owner === owner) continue;
+                // A record gone (site data cleared) is this tab's again at once.
+                if (!record && (await take(name, null)) === null) continue;
+                lost.push(name);
+            }
+            for (const name of lost) held.delete(name);
+            if (lost.length > 0 && Module.lab && Module.lab.slotLost) Module.lab.slotLost(lost);
+        } catch (error) {
+            console.warn("storage: the locks could not be checked: " + error);
+        }
+    }
+
+    if (typeof window !== "undefined") {
+        document.addEventListener("resume", check);
+        window.addEventListener("pageshow", event => { if (event.persisted) check(); });
+        document.addEventListener("visibilitychange", () => { if (!document.hidden) check(); });
+    }
+
+    return { claim, check, owner: () => owner };
+})();
+Module.labSlots = labSlots;

@@ -103,6 +103,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_render(double audioUs, int fresh) 
     return output.synth->sounding() ? 1 : 0;
 }
 
+// The page's mute button, and the state it shows (F12 toggles it too).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_audio_toggle_mute() { toggleMute(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int web_audio_muted() { return output.muted ? 1 : 0; }
+
 // For the page's audio measurement: how long ago, on the program's clock, the first sample of
 // the last buffer rendered was due. The page compares it with the moment that sample is played.
 extern "C" EMSCRIPTEN_KEEPALIVE double web_audio_last_start_age_us() {
