@@ -22,28 +22,6 @@ namespace {
 bool apparatusBuild() { return apparatus::OPERATING_MODE_START == apparatus::APPARATUS; }
 const char* programName() { return apparatusBuild() ? "resonance-apparatus" : "resonance"; }
 
-// Characters of a UTF-8 text as a terminal lays them out.
-std::size_t columnsOf(std::string_view utf8) {
-    std::size_t columns = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
-    return columns;
-}
-
-// The codes of the languages this build speaks, the source first and named the default.
-std::string languageList() {
-    std::string list;
-    for (std::size_t i = 0; i < lang::languageCount(); ++i) {
-        const std::string code(lang::languageCode(i));
-        if (i == 0) {
-            list = code + " " + lang::tr("(по умолчанию)");
-        } else {
-            list += ", " + code;
-        }
-    }
-    return list;
-}
-
 // A translated format with its %s conversions filled in.
 template <class... Args>
 std::string formatted(const char* format, Args... args) {
@@ -74,7 +52,7 @@ void printHelp() {
     std::vector<OptionHelp> options = {
         {"--user-folder", lang::tr("хранить файлы в ~/Resonance (папка создается, если ее нет)")},
         {"--lang=" + code, formatted(lang::tr("язык экранов: %s; или переменная RESONANCE_LANG=%s"),
-                                     languageList().c_str(), code.c_str())},
+                                     lang::languageList().c_str(), code.c_str())},
     };
     if (apparatusBuild()) {
         options.push_back({"--sound-card",
@@ -88,10 +66,10 @@ void printHelp() {
     options.push_back({"--version", lang::tr("вывести версию программы и закончить")});
     options.push_back({"--help", lang::tr("вывести эту справку и закончить")});
     std::size_t width = 0;
-    for (const OptionHelp& o : options) width = std::max(width, columnsOf(o.option));
+    for (const OptionHelp& o : options) width = std::max(width, lang::columnsOf(o.option));
     std::printf("\n");
     for (const OptionHelp& o : options)
-        std::printf("  %s%*s  %s\n", o.option.c_str(), static_cast<int>(width - columnsOf(o.option)), "",
+        std::printf("  %s%*s  %s\n", o.option.c_str(), static_cast<int>(width - lang::columnsOf(o.option)), "",
                     o.text.c_str());
 }
 

@@ -64,6 +64,23 @@ std::string_view languageName(std::size_t index) {
     return index < catalogue::LANGUAGE_COUNT ? catalogue::LANGUAGES[index].name : std::string_view{};
 }
 
+std::size_t columnsOf(std::string_view utf8) {
+    std::size_t columns = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
+    return columns;
+}
+
+std::string languageList() {
+    std::string list;
+    for (std::size_t i = 0; i < catalogue::LANGUAGE_COUNT; ++i) {
+        if (i > 0) list += ", ";
+        list += catalogue::LANGUAGES[i].code;
+        if (i == 0) list += std::string(" ") + tr("(по умолчанию)");
+    }
+    return list;
+}
+
 std::string_view codePage() { return currentLanguage->codePage; }
 
 char32_t toUnicode(unsigned char byte) { return byte < 0x80 ? char32_t(byte) : currentLanguage->high[byte - 0x80]; }

@@ -27,6 +27,10 @@ std::string_view current();
 std::size_t languageCount();
 std::string_view languageCode(std::size_t index);
 std::string_view languageName(std::size_t index);
+// The characters of a UTF-8 text as a terminal lays them out.
+std::size_t columnsOf(std::string_view utf8);
+// The codes for a help text, in the current language: "ru (по умолчанию), en, uk".
+std::string languageList();
 
 // The current language's texts are bytes of its code page (CP866 for Russian and English,
 // CP1125 for Ukrainian …): the character of a byte, the byte of a character ('?' where the code

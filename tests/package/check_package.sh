@@ -56,7 +56,7 @@ echo "lintian: nothing but the default's missing maintainer address"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb could not unpack the package"
-for program in resonance resonance-apparatus unit-emulator; do
+for program in resonance resonance-apparatus unit-emulator resonance-report; do
     [[ -x "$root/usr/bin/$program" ]] || fail "usr/bin/$program is missing or not executable"
     page="$root/usr/share/man/man1/$program.1.gz"
     [[ -f "$page" ]] || fail "usr/share/man/man1/$program.1.gz is missing"
@@ -76,7 +76,7 @@ echo "manual pages: $(ls "$root"/usr/share/man/man1 | tr '\n' ' ')rendered, ever
 # both options. The help names the languages the build has: Russian, then one a catalogue.
 languages="ru (по умолчанию)"
 for catalogue in "$(dirname "$0")"/../../po/*.po; do languages+=", $(basename "$catalogue" .po)"; done
-for program in resonance resonance-apparatus unit-emulator; do
+for program in resonance resonance-apparatus unit-emulator resonance-report; do
     said=$(env -u DISPLAY "$root/usr/bin/$program" --version 2>&1)
     rc=$?
     [[ $rc -eq 0 && "$said" =~ ^"$program $version"( \(commit [0-9a-f]+(-modified)?\))?$ ]] ||

@@ -570,10 +570,13 @@ TEST_F(ReportRun, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
     for (const char* option : {"--help", "-h"}) {
         SCOPED_TRACE(option);
         EXPECT_EQ(run({input, option}), 0);
-        EXPECT_NE(out.find("usage: resonance-report"), std::string::npos) << out;
-        EXPECT_NE(out.find("--frequency-error PERCENT"), std::string::npos);
+        EXPECT_NE(out.find("Использование: resonance-report"), std::string::npos) << out;
+        EXPECT_NE(out.find("--frequency-error ПРОЦЕНТ"), std::string::npos);
         EXPECT_EQ(err, "");
     }
+    // In the language asked for, wherever --lang stands.
+    EXPECT_EQ(run({"--help", "--lang=en"}), 0);
+    EXPECT_EQ(out.rfind("Usage: resonance-report", 0), 0u) << out;
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out.rfind("resonance-report 1.", 0), 0u) << out;
     EXPECT_EQ(err, "");

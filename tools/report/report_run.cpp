@@ -1,6 +1,7 @@
 // The report command: arguments, reading and checking all files, then writing every output.
 #include "report_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,22 +31,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto USAGE =
-    "usage: resonance-report FILE.dat [FILE.dat ...] [-o DIR] [--kind series|parallel] [--kind CHAIN=series|parallel]\n"
-    "                        [--frequency-error PERCENT] [--lang=CODE]\n"
-    "       resonance-report --help | --version\n";
-constexpr auto HELP =
-    "Writes a lab report of each results file: NAME.csv, NAME-fit.csv, NAME.xlsx, NAME.pdf and the plots\n"
-    "NAME-amplitude.svg/.png and NAME-phase.svg/.png, next to the file or into DIR.\n"
-    "  -o DIR                    write the outputs into DIR (made when missing)\n"
-    "  --kind series|parallel    fit every chain as this kind of circuit only\n"
-    "  --kind CHAIN=KIND         the same for one chain\n"
-    "  --frequency-error PERCENT the error that all recorded frequencies share, in per cent\n"
-    "  --lang=CODE               the language of the report (ru, the default, or en)\n"
-    "  --help, -h                this text\n"
-    "  --version                 the version of the program\n"
-    "Exit code 0 when written, 1 when an output could not be written (none is then replaced),\n"
-    "2 for bad arguments or a file that cannot be read (nothing is then written).\n";
+// The usage lines, in the report's language.
+std::string usage() {
+    const std::string file = lang::tr("ФАЙЛ");
+    const std::string folder = lang::tr("ПАПКА");
+    const std::string chain = lang::tr("ЦЕПОЧКА");
+    const std::string percent = lang::tr("ПРОЦЕНТ");
+    const std::string code = lang::tr("КОД");
+    // The second and third lines under the first's options, the third's program under its program.
+    const std::string word = std::string(lang::tr("Использование:")) + " ";
+    const std::string program = "resonance-report ";
+    const std::string indent(lang::columnsOf(word) + program.size(), ' ');
+    return word + program + file + ".dat [" + file + ".dat ...] [-o " + folder + "] [--kind series|parallel] [--kind " +
+           chain + "=series|parallel]\n" + indent + "[--frequency-error " + percent + "] [--lang=" + code + "]\n" +
+           std::string(lang::columnsOf(word), ' ') + program + "--help | --version\n";
+}
+
+void printHelp(std::FILE* out) {
+    const std::string folder = lang::tr("ПАПКА");
+    const std::string chain = lang::tr("ЦЕПОЧКА");
+    const std::string percent = lang::tr("ПРОЦЕНТ");
+    const std::string code = lang::tr("КОД");
+    std::fprintf(out, "%s%s\n%s\n", usage().c_str(),
+                 lang::tr("Пишет отчет по каждому файлу результатов: ИМЯ.csv, ИМЯ-fit.csv, ИМЯ.xlsx, ИМЯ.pdf"),
+                 lang::tr("и графики ИМЯ-amplitude.svg/.png, ИМЯ-phase.svg/.png, рядом с файлом или в ПАПКЕ."));
+    const std::string languages = lang::languageList();
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"-o " + folder, lang::tr("писать отчет в эту папку (создается, если ее нет)")},
+        {"--kind series|parallel", lang::tr("подбирать все цепочки как цепь только этого вида")},
+        {"--kind " + chain + "=series|parallel", lang::tr("то же для одной цепочки")},
+        {"--frequency-error " + percent, lang::tr("общая погрешность всех записанных частот, в процентах")},
+        {"--lang=" + code, std::string(lang::tr("язык отчета:")) + " " + languages},
+        {"--help, -h", lang::tr("вывести эту справку и закончить")},
+        {"--version", lang::tr("вывести версию программы и закончить")},
+    };
+    std::size_t width = 0;
+    for (const auto& [option, text] : options) width = std::max(width, lang::columnsOf(option));
+    for (const auto& [option, text] : options)
+        std::fprintf(out, "  %s%*s  %s\n", option.c_str(), static_cast<int>(width - lang::columnsOf(option)), "",
+                     text.c_str());
+    std::fprintf(out, "%s\n%s\n",
+                 lang::tr("Код выхода 0 - отчет записан, 1 - вывод не записан (и ничего не заменено),"),
+                 lang::tr("2 - неверные параметры или файл не читается (и ничего не записано)."));
+}
+
 // A shared frequency error beyond this is no measurement.
 constexpr double MAX_FREQUENCY_ERROR_PERCENT = 10.0;
 constexpr std::array<const char*, 8> OUTPUT_ENDINGS = {".csv",           "-fit.csv",       ".xlsx",      ".pdf",
@@ -116,7 +145,7 @@ bool optionValue(int argc, const char* const* argv, int& i, std::string_view nam
 }
 
 bool rejected(std::FILE* err, const char* message, const char* argument = "") {
-    std::fprintf(err, "resonance-report: %s%s\n%s", message, argument, USAGE);
+    std::fprintf(err, "resonance-report: %s%s\n%s", message, argument, usage().c_str());
     return false;
 }
 
@@ -146,6 +175,12 @@ bool takeArgument(int argc, const char* const* argv, int& i, bool& onlyFiles, Ar
 }
 
 Parsed parseArguments(int argc, const char* const* argv, Arguments& a, std::FILE* err) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        // The help in the language asked for, wherever --lang stands.
+        if (arg.starts_with("--lang=")) lang::select(arg.substr(7));
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
@@ -296,7 +331,7 @@ int runReport(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     lang::select("ru");  // the report's texts are Russian unless --lang says otherwise
     Arguments a;
     switch (parseArguments(argc, argv, a, err)) {
-        case Parsed::HELP: std::fprintf(out, "%s%s", USAGE, HELP); return 0;
+        case Parsed::HELP: printHelp(out); return 0;
         case Parsed::VERSION: std::fprintf(out, "resonance-report %s\n", RESONANCE_VERSION_LINE); return 0;
         case Parsed::REJECTED: return EXIT_REJECTED;
         case Parsed::RUN: break;
