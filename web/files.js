@@ -45,14 +45,21 @@ var labFiles = (() => {
         const empty = document.getElementById("files-empty");
         const entries = new Map();  // name → its entry (a label holding a radio button)
 
-        const folderNames = () => {
-            try {
-                return listedNames(Module.FS.readdir(LAB_FOLDER).filter(name =>
-                    Module.FS.isFile(Module.FS.stat(LAB_FOLDER + "/" + name).mode)));
-            } catch (error) {
-                return [];
+        // The folder's files, and those of its folders as "folder/name" (the autosave's history
+        // files are in history.dat), so that every file the program keeps can be downloaded.
+        const filesIn = (path, prefix) => {
+            const names = [];
+            let inside = [];
+            try { inside = Module.FS.readdir(path); } catch (error) { return names; }
+            for (const name of listedNames(inside)) {
+                let mode = 0;
+                try { mode = Module.FS.stat(path + "/" + name).mode; } catch (error) { continue; }
+                if (Module.FS.isFile(mode)) names.push(prefix + name);
+                else if (Module.FS.isDir(mode) && prefix === "") names.push(...filesIn(path + "/" + name, name + "/"));
             }
+            return names;
         };
+        const folderNames = () => listedNames(filesIn(LAB_FOLDER, ""));
         const makeEntry = name => {
             const label = document.createElement("label");
             label.className = "file";
@@ -108,7 +115,7 @@ var labFiles = (() => {
             const url = URL.createObjectURL(new Blob([data], { type: "text/plain" }));
             const link = document.createElement("a");
             link.href = url;
-            link.download = name;
+            link.download = name.split("/").pop();
             link.hidden = true;
             // In the document, as some browsers download only from a link that is.
             document.body.append(link);

@@ -169,17 +169,22 @@ test("the file clicked is the file picked and downloaded, and the list follows t
     await catchDownloads(page);
     // The program's folder gains three files, as when the program writes them: the list shows
     // them without a click.
-    const names = ["a1.dat", "b2.dat", "c3.dat"];
-    await page.evaluate(names => { for (const name of names) Module.FS.writeFile("/lab/" + name, "file " + name + "\r\n"); }, names);
+    // A history file in its folder is listed with the folder's name and downloaded under its own.
+    const names = ["a1.dat", "b2.dat", "c3.dat", "history.dat/0104-153012.dat"];
+    await page.evaluate(names => {
+        Module.FS.mkdir("/lab/history.dat");
+        for (const name of names) Module.FS.writeFile("/lab/" + name, "file " + name + "\r\n");
+    }, names);
     await page.waitForFunction(n => document.querySelectorAll("#files input").length === n, { timeout: 3000 }, names.length);
-    for (const name of [names[1], names[2], names[0]]) {
+    for (const name of [names[1], names[3], names[2], names[0]]) {
         await page.click(`#files input[value="${name}"]`);
         assert.equal(await page.evaluate(() => window.labPage.chosenFile()), name, `clicking ${name} picks it`);
         await page.waitForFunction(() => document.activeElement.id === "canvas", { timeout: 2000 });
         const before = await page.evaluate(() => window.downloads.length);
         await page.click("#download");
         await page.waitForFunction(n => window.downloads.length > n, { timeout: 3000 }, before);
-        assert.deepEqual(await page.evaluate(() => window.downloads.at(-1)), { name, text: `file ${name}\r\n` });
+        assert.deepEqual(await page.evaluate(() => window.downloads.at(-1)),
+                         { name: name.split("/").pop(), text: `file ${name}\r\n` });
     }
     // A file removed goes from the list, the file picked stays picked.
     await page.evaluate(() => Module.FS.unlink("/lab/b2.dat"));
@@ -217,7 +222,9 @@ test("axe-core finds no violation on the desktop, the folded and the key pad's l
     const page = await openLab(browser, site.url);
     await toMainMenu(page);
     await page.evaluate(() => { for (const name of ["autosave.dat", "week1.dat"]) Module.FS.writeFile("/lab/" + name, "x"); });
-    await page.waitForFunction(() => document.querySelectorAll("#files input").length === 2, { timeout: 3000 });
+    // The list as the program's writes leave it (the folder also holds the earlier tests' files).
+    await page.waitForFunction(() => ["autosave.dat", "week1.dat"].every(name => document.querySelector(`#files input[value="${name}"]`)),
+                               { timeout: 3000 });
     const layouts = [
         ["desktop", 1366, 768, async () => {}],
         ["desktop, the language list open", 1366, 768, async () => page.click("#language")],
