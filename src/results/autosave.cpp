@@ -22,6 +22,7 @@
 
 #include "platform/lang.h"
 #include "platform/storage.h"
+#include "platform/program_name.h"
 #include "results/results_file.h"
 #include "results/results_table.h"
 
@@ -144,7 +145,7 @@ std::string withNames(const char* line, std::initializer_list<std::string_view> 
 }
 
 // One line on the standard error stream for the terminal; the state tells the screens.
-void say(const std::string& line) { std::fprintf(stderr, "resonance: %s\n", line.c_str()); }
+void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", platform::programName(), line.c_str()); }
 
 void report(const char* line, const fs::path& file, int error) {
     say(withNames(line, {file.string(), std::strerror(error)}));

@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/lang.h"
 #include "platform/storage.h"
+#include "platform/program_name.h"
 #include "results/autosave.h"
 #include "results/results_file.h"
 #include "ui/key_wait.h"
@@ -204,7 +205,7 @@ void tellNoWritableFolder() {
     const WorkFolder& w = workFolder;
     const std::string line = w.userFolder.empty() ? withNames(lang::tr(NO_HOME_LINE), {w.startFolder})
                                                   : withNames(lang::tr(NO_FOLDER_LINE), {w.startFolder, w.userFolder});
-    std::fprintf(stderr, "resonance: %s\n", line.c_str());
+    std::fprintf(stderr, "%s: %s\n", platform::programName(), line.c_str());
     std::vector<std::string> lines{ATTENTION.c_str(), NO_FOLDER_START.c_str(), folderLine(w.startFolder)};
     if (w.userFolder.empty()) {
         lines.push_back(NO_FOLDER_HOME.c_str());

@@ -14,6 +14,7 @@
 
 #include "platform/cp866.h"
 #include "platform/lang.h"
+#include "platform/program_name.h"
 #include "platform/screenshot.h"
 #include "platform/sdl2/audio_out.h"
 #include "platform/sdl2/clock.h"
@@ -172,14 +173,16 @@ void Sdl2Backend::openDisplay(const platform::Framebuffer& fb, bool stretchTo4x3
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE);
         if (window_ == nullptr) {
-            std::fprintf(stderr, "resonance: %s: %s\n", lang::tr("окно не открывается"), SDL_GetError());
+            std::fprintf(stderr, "%s: %s: %s\n", platform::programName(), lang::tr("окно не открывается"),
+                         SDL_GetError());
             return;
         }
         setWindowIcon(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
-            std::fprintf(stderr, "resonance: %s: %s\n", lang::tr("в окне нельзя рисовать"), SDL_GetError());
+            std::fprintf(stderr, "%s: %s: %s\n", platform::programName(), lang::tr("в окне нельзя рисовать"),
+                         SDL_GetError());
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return;
@@ -405,8 +408,8 @@ void Sdl2Backend::screenshot() {
     const platform::Screenshot shot = platform::takeScreenshot();
     std::string note = shot.fileName;
     if (!shot.written) {
-        note = "resonance: no screenshot: " + shot.reason;
-        std::fprintf(stderr, "%s\n", note.c_str());
+        note = std::string(lang::tr("снимок экрана не записан")) + ": " + shot.reason;
+        std::fprintf(stderr, "%s: %s\n", platform::programName(), note.c_str());
     }
     if (window_ == nullptr) return;
     if (titleEvent == 0) titleEvent = SDL_RegisterEvents(1);
