@@ -58,21 +58,15 @@ int16_t showHelp(int16_t lineCount, const char* const* lines) {
     return key;
 }
 
-void drawHeading() {
-    const ui::ScreenMetrics& s = ui::screen;
-    ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
-                         3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
-}
-
 void drawScreenTop(const char* hint) {
     bgi::cleardevice();
-    drawHeading();
+    ui::drawScreenHeading(3, HEADING);
     ui::showHint(hint);
 }
 
 // With nothing to analyse the student may still load a results file: F2 at the notice opens the
 // load dialog, the way back to a kept autosave after a crash.
-int16_t showNoData() {
+ui::HandlerResult showNoData() {
     const ui::ScreenMetrics& s = ui::screen;
     ui::Panel notice = ui::rolePanel(s.width / 3, s.width / 3, s.height / 2, s.charHeight * 2, bgi::LIGHTGRAY,
                                      bgi::LIGHTRED, bgi::YELLOW, NO_DATA);
@@ -84,7 +78,7 @@ int16_t showNoData() {
         ui::flushKeys();
         loadResultsFile();
     }
-    return 1;
+    return ui::HandlerResult::NOTHING_DONE;
 }
 
 // One key in a graph view.
@@ -108,7 +102,8 @@ void graphKey(int16_t key) {
         case bios::KEY_F1: showGraphHelp(); break;
         case bios::KEY_LEFT:
         case bios::KEY_RIGHT:
-            analysisView = analysisView == AMPLITUDE_VIEW ? PHASE_VIEW : AMPLITUDE_VIEW;
+            analysisView =
+                analysisView == AnalysisView::AMPLITUDE_VIEW ? AnalysisView::PHASE_VIEW : AnalysisView::AMPLITUDE_VIEW;
             drawResponseGraphs(analysisView);
             break;
         default: break;
@@ -143,19 +138,19 @@ void tableKey(int16_t key) {
 
 }  // namespace
 
-int16_t analysisView = TABLE_VIEW;
+AnalysisView analysisView = AnalysisView::TABLE_VIEW;
 int16_t pageStart = 0;
 int16_t lastTypedChain = 0;
 
 int16_t showDataHelp() { return showHelp(static_cast<int16_t>(dataHelp.size()), dataHelp.data()); }
 int16_t showGraphHelp() { return showHelp(static_cast<int16_t>(graphHelp.size()), graphHelp.data()); }
 
-int16_t runAnalysis() {
+ui::HandlerResult runAnalysis() {
     pageStart = 0;
     lastTypedChain = 0;
     if (results::resultsTable.resultCount == 0) return showNoData();
 
-    analysisView = TABLE_VIEW;
+    analysisView = AnalysisView::TABLE_VIEW;
     drawScreenTop(TABLE_HINT);
     drawResultsPage(0);
     const ShownChainList shownList(results::resultsTable.lastChainNumber);
@@ -169,10 +164,11 @@ int16_t runAnalysis() {
         } else if (key == bios::KEY_F10) {
             saveResultsFile();
         } else if (key == bios::KEY_TAB) {
-            analysisView = analysisView == TABLE_VIEW ? AMPLITUDE_VIEW : TABLE_VIEW;
+            analysisView =
+                analysisView == AnalysisView::TABLE_VIEW ? AnalysisView::AMPLITUDE_VIEW : AnalysisView::TABLE_VIEW;
         }
         if (key != bios::KEY_F2 && key != bios::KEY_F10 && key != bios::KEY_ESC) {
-            if (analysisView != TABLE_VIEW)
+            if (analysisView != AnalysisView::TABLE_VIEW)
                 graphKey(key);
             else
                 tableKey(key);
@@ -180,11 +176,11 @@ int16_t runAnalysis() {
         if (key == bios::KEY_ESC) break;
     }
     ui::flushKeys();
-    return 0;
+    return ui::HandlerResult::DONE;
 }
 
 void resetAnalysisScreen() {
-    analysisView = TABLE_VIEW;
+    analysisView = AnalysisView::TABLE_VIEW;
     pageStart = 0;
     lastTypedChain = 0;
 }

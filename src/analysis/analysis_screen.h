@@ -4,15 +4,19 @@
 
 #include <cstdint>
 
+#include "analysis/analysis_view.h"
+#include "ui/menu_outcome.h"
+
 namespace analysis {
 
 // State of the running analysis; each start begins in the table view on page 0.
-extern int16_t analysisView;    // TABLE_VIEW, AMPLITUDE_VIEW or PHASE_VIEW
+extern AnalysisView analysisView;
 extern int16_t pageStart;       // index of the first record in the table
 extern int16_t lastTypedChain;  // default of the next chain dialog
 
-// The main-menu handler: 1 when the table is empty (nothing shown but the notice), else 0.
-int16_t runAnalysis();
+// The main-menu handler: NOTHING_DONE when the table is empty (nothing shown but the notice),
+// else DONE.
+ui::HandlerResult runAnalysis();
 
 // The help panels of the two views, until a key; return that key.
 int16_t showDataHelp();

@@ -52,7 +52,7 @@ constexpr FileMask initialMask() {
 }
 
 // ENTER on any cell ends the menu with that cell highlighted.
-int16_t chooseEntry() { return 0; }
+ui::HandlerResult chooseEntry() { return ui::HandlerResult::DONE; }
 
 // An array of trivial records in a far-heap block, released with the owner; holds nothing when
 // the block cannot be had.
@@ -193,11 +193,11 @@ int16_t runFileMenu(int16_t count, const char* mode) {
                                                : ui::SavedArea{};
     if (entriesLeftOut > 0) ui::drawPanel(cut);
     ui::drawPanel(title);
-    const int16_t result = ui::runMenu(menu);
+    const ui::MenuOutcome outcome = ui::runMenu(menu);
     ui::restoreUnderMenu(menu, menuArea);
     if (entriesLeftOut > 0) ui::restoreArea(cut.x, cut.y, cutArea);
     ui::restoreArea(title.x, title.y, titleArea);
-    if (result == -1) return -1;
+    if (outcome == ui::MenuOutcome::LEFT) return -1;
 
     int16_t k = ui::currentItemIndex(menu);
     if (repeatSlot && k == slots - 1) k = 0;

@@ -100,17 +100,19 @@ GraphPanels graphPanels() {
     return g;
 }
 
-float valueOf(int16_t view, int16_t i) {
+bool showsAmplitudes(AnalysisView view) { return view == AnalysisView::AMPLITUDE_VIEW; }
+
+float valueOf(AnalysisView view, int16_t i) {
     const results::ResultsTable& t = results::resultsTable;
-    return view == AMPLITUDE_VIEW ? t.amplitudeRatio[i] : t.phaseDifference[i];
+    return showsAmplitudes(view) ? t.amplitudeRatio[i] : t.phaseDifference[i];
 }
 
 // Frequencies widened a little on both sides, amplitudes from zero, phases on multiples of 90°.
-void widenRange(int16_t view) {
+void widenRange(AnalysisView view) {
     plot::PlotRange r = plot::plotRange;
     r.xmin = static_cast<float>(static_cast<Extended>(r.xmin) * 0.98);
     r.xmax = static_cast<float>(static_cast<Extended>(r.xmax) * 1.02);
-    if (view == AMPLITUDE_VIEW) {
+    if (showsAmplitudes(view)) {
         if (r.ymin > 0) r.ymin = 0;
     } else {
         r.ymax = static_cast<float>((std::trunc((static_cast<Extended>(r.ymax) + 180) / 90) - 1) * 90);
@@ -119,7 +121,7 @@ void widenRange(int16_t view) {
     plot::setPlotRange(r);
 }
 
-void drawChainCurve(const GraphPanels& g, int16_t view, int16_t k) {
+void drawChainCurve(const GraphPanels& g, AnalysisView view, int16_t k) {
     const ui::ScreenMetrics& s = ui::screen;
     const plot::PlotRange& r = plot::plotRange;
     const results::ResultsTable& t = results::resultsTable;
@@ -213,7 +215,7 @@ void removeShownChain(int16_t chain) {
 
 void clearShownChains() { shownChainCount = 0; }
 
-void findShownRange(int16_t view) {
+void findShownRange(AnalysisView view) {
     const results::ResultsTable& t = results::resultsTable;
     plot::PlotRange r = plot::plotRange;
     bool first = true;
@@ -235,8 +237,7 @@ void findShownRange(int16_t view) {
     plot::setPlotRange(r);
 }
 
-int16_t drawResponseGraphs(int16_t view) {
-    const ui::ScreenMetrics& s = ui::screen;
+int16_t drawResponseGraphs(AnalysisView view) {
     const GraphPanels g = graphPanels();
     if (shownChainCount > 0) {
         findShownRange(view);
@@ -252,14 +253,12 @@ int16_t drawResponseGraphs(int16_t view) {
     ui::showHint(GRAPH_HINT);
     ui::drawBorderAroundPanel(ui::dialogFrame(), g.frame);
     ui::flushKeys();
-    ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
-                         3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY),
-                         view == AMPLITUDE_VIEW ? HEADING_AMPLITUDE.c_str() : HEADING_PHASE.c_str());
+    ui::drawScreenHeading(3, showsAmplitudes(view) ? HEADING_AMPLITUDE.c_str() : HEADING_PHASE.c_str());
 
     float unusedFirst = 0.0f;
     plot::autoScaleY(g.frame, r.ymin, r.ymax, unusedFirst, f.yStep, count);
     plot::setPlotRange(r);
-    if (view == PHASE_VIEW && f.yStep > MAX_PHASE_STEP) f.yStep = MAX_PHASE_STEP;
+    if (!showsAmplitudes(view) && f.yStep > MAX_PHASE_STEP) f.yStep = MAX_PHASE_STEP;
 
     f.outer = g.frame;
     f.area = g.area;
@@ -269,7 +268,7 @@ int16_t drawResponseGraphs(int16_t view) {
     f.yMin = r.ymin;
     f.yMax = r.ymax;
     f.yFirst = 0.0f;
-    f.yTitle = view == AMPLITUDE_VIEW ? Y_TITLE_AMPLITUDE.c_str() : Y_TITLE_PHASE.c_str();
+    f.yTitle = showsAmplitudes(view) ? Y_TITLE_AMPLITUDE.c_str() : Y_TITLE_PHASE.c_str();
     f.gridColour = ui::colourOf(bgi::WHITE);
     f.title = GRAPH_TITLE;
     plot::drawPlotFrame(f);
@@ -278,7 +277,7 @@ int16_t drawResponseGraphs(int16_t view) {
     return shownChainCount;
 }
 
-int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
+int16_t runChainCurveDialog(int16_t defaultChain, AnalysisView view, bool erase) {
     const ChainDialog d = chainDialog();
     ui::SavedArea under = saveUnderDialog(d.dialog);
     ui::drawBorderAroundPanel(ui::dialogFrame(), d.dialog);
@@ -319,11 +318,11 @@ int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase) {
     return n;
 }
 
-int16_t runGraphCursor(int16_t view) {
+void runGraphCursor(AnalysisView view) {
     const GraphPanels g = graphPanels();
     const plot::PlotRange& r = plot::plotRange;
-    plot::measureWithCursor(g.area, r.xmin, r.xmax, r.ymin, r.ymax, view);
-    return 0;
+    const plot::PlotKind kind = showsAmplitudes(view) ? plot::PlotKind::AMPLITUDE_GRAPH : plot::PlotKind::PHASE_GRAPH;
+    plot::measureWithCursor(g.area, r.xmin, r.xmax, r.ymin, r.ymax, kind);
 }
 
 void resetResponseGraphs() {

@@ -5,14 +5,10 @@
 
 #include <cstdint>
 
+#include "analysis/analysis_view.h"
 #include "plot/curve_colours.h"
 
 namespace analysis {
-
-// What the analysis shows (analysisView).
-constexpr int16_t TABLE_VIEW = 0;
-constexpr int16_t AMPLITUDE_VIEW = 1;
-constexpr int16_t PHASE_VIEW = 2;
 
 // Colour roles of the shown chains in list order, the k-th taking entry k mod 7.
 using plot::CURVE_COLOUR_COUNT;
@@ -49,18 +45,20 @@ void removeShownChain(int16_t chain);
 // Empties the list (the table is on the screen again).
 void clearShownChains();
 
+// The graph functions take AMPLITUDE_VIEW or PHASE_VIEW; any other view draws the phases.
+
 // Fills PlotRange from the records of the shown chains: frequencies on x, the view's values on y.
-void findShownRange(int16_t view);
+void findShownRange(AnalysisView view);
 
 // Draws the whole graph screen of the view for the shown chains; returns shownChainCount.
-int16_t drawResponseGraphs(int16_t view);
+int16_t drawResponseGraphs(AnalysisView view);
 
 // Asks for a chain number (defaultChain pre-filled), adds its curve (erase false) or erases it,
 // and redraws the graph: the number last typed, or -1 after ESC (nothing changed or redrawn).
-int16_t runChainCurveDialog(int16_t defaultChain, int16_t view, bool erase);
+int16_t runChainCurveDialog(int16_t defaultChain, AnalysisView view, bool erase);
 
-// The measuring cursor over the graph on screen, with the current PlotRange; returns 0.
-int16_t runGraphCursor(int16_t view);
+// The measuring cursor over the graph on screen, with the current PlotRange, until ENTER or ESC.
+void runGraphCursor(AnalysisView view);
 
 // The list and the dialogs' static texts back to their start state.
 void resetResponseGraphs();

@@ -102,14 +102,12 @@ void showDone(bool saved, bool volts) {
 int16_t runCalibration() {
     computeExperimentScreen();
     const ExperimentScreen& r = experimentScreen;
-    const ui::ScreenMetrics& m = ui::screen;
     const float before = apparatus::soundCardFrequency();
     // The frequency screen draws its display in size 2; panels here are in the toolkit's size.
     ui::setTextStyle(bgi::DEFAULT_FONT, 1);
 
     bgi::cleardevice();
-    ui::drawShadowedText(static_cast<int16_t>(m.width / 2), static_cast<int16_t>(m.charHeight * 2), bgi::DEFAULT_FONT,
-                         2, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
+    ui::drawScreenHeading(2, HEADING);
     ui::flushKeys();
     ui::drawBorderAroundPanel(r.frame, r.instruction);
     ui::drawTextPanel(r.instruction, static_cast<int16_t>(INTRO_LINES.size()), INTRO_LINES.data());

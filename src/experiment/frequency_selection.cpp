@@ -155,11 +155,9 @@ void showLevel() {
 }
 
 void drawFrequencyScreen(float f) {
-    const ui::ScreenMetrics& s = ui::screen;
     computeFrequencyScreen();
     bgi::cleardevice();
-    ui::drawShadowedText(static_cast<int16_t>(s.width / 2), static_cast<int16_t>(s.charHeight * 2), bgi::DEFAULT_FONT,
-                         3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
+    ui::drawScreenHeading(3, HEADING);
     drawScale();
     ui::drawBorderAroundPanel(frequencyScreen.frame, frequencyScreen.display);
     ui::showHint(soundCard() ? CARD_HINT : HINT);

@@ -113,10 +113,8 @@ SignalPlot resultPlot() {
 }
 
 void drawResultFrame(const SignalPlot& view) {
-    const ui::ScreenMetrics& m = ui::screen;
     bgi::cleardevice();
-    ui::drawShadowedText(static_cast<int16_t>(m.width / 2), static_cast<int16_t>(m.charHeight * 2), bgi::DEFAULT_FONT,
-                         2, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
+    ui::drawScreenHeading(2, HEADING);
     ui::drawBorderAroundPanel(experimentScreen.frame, view.frame);
     drawSignalAxes(view);
 }

@@ -55,10 +55,11 @@ struct CursorScreen {
     const char* yFormat = "";
 };
 
-CursorScreen cursorScreen(const ui::Panel& a, int16_t plotKind) {
+CursorScreen cursorScreen(const ui::Panel& a, PlotKind kind) {
     const ui::ScreenMetrics& s = ui::screen;
-    const ReadoutRow& xRow = ROWS[plotKind == SIGNAL_PLOT ? 0 : 2];
-    const ReadoutRow& yRow = ROWS[plotKind == SIGNAL_PLOT ? 1 : plotKind == AMPLITUDE_GRAPH ? 3 : 4];
+    const bool signal = kind == PlotKind::SIGNAL_PLOT;
+    const ReadoutRow& xRow = ROWS[signal ? 0 : 2];
+    const ReadoutRow& yRow = ROWS[signal ? 1 : kind == PlotKind::AMPLITUDE_GRAPH ? 3 : 4];
     const auto panel = [](int x, int width, int y, int height, const char* caption) {
         return ui::rolePanel(x, width, y, height, bgi::BLUE, bgi::BLUE, bgi::WHITE, caption);
     };
@@ -128,8 +129,8 @@ void drawCursorCross(int16_t x, int16_t y, int16_t halfLength, int16_t colour) {
     bgi::line(x, y + halfLength, x, y + 1);
 }
 
-int16_t measureWithCursor(ui::Panel area, float xmin, float xmax, float ymin, float ymax, int16_t plotKind) {
-    const CursorScreen c = cursorScreen(area, plotKind);
+int16_t measureWithCursor(ui::Panel area, float xmin, float xmax, float ymin, float ymax, PlotKind kind) {
+    const CursorScreen c = cursorScreen(area, kind);
     const int16_t colour = ui::colourOf(bgi::BROWN);
     // 16-bit like every screen position, and confined neither to the area nor to the screen.
     auto cx = static_cast<int16_t>(area.x + area.width / 2);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -103,6 +104,14 @@ void showFitFailure() {
     computeFitPanels();
     ui::showFramedTextUntilKey(fitPanels.frame, fitPanels.failure, static_cast<int16_t>(FAILURE_LINES.size()),
                                FAILURE_LINES.data());
+}
+
+std::optional<ProcessingResult> fitKeptExperiment() {
+    ui::flushKeys();
+    const experiment::SignalSet& s = experiment::signalSet;
+    std::optional<ProcessingResult> fitted = fitSignalPair(s.time, s.input, s.output, experiment::circuitKind);
+    if (!fitted) showFitFailure();
+    return fitted;
 }
 
 int16_t showProcessingResults(const ProcessingResult& r) {

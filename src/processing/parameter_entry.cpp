@@ -2,6 +2,7 @@
 #include "processing/parameter_entry.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/bios.h"
 #include "platform/cp866.h"
@@ -52,7 +53,7 @@ const std::array<const char*, 3> RIGHT_LINES = {RIGHT_1, RIGHT_2, RIGHT_3};
 
 constexpr EntryText START_TEXT = {'0', '.', ' ', ' ', ' ', ' ', ' ', '\0'};
 
-int16_t confirmEntry() { return 0; }
+ui::HandlerResult confirmEntry() { return ui::HandlerResult::DONE; }
 
 void drawForm() {
     const EntryForm& f = entryForm;
@@ -70,8 +71,8 @@ void drawForm() {
     }
 }
 
-// The form until "Да" (0) or ESC (−1).
-int16_t runForm() {
+// The form until "Да" (true) or ESC (false).
+bool runForm() {
     // Each field shows and edits its entry text through a one-entry caption list.
     std::array<const char*, 3> captions = {entryTexts[0].data(), entryTexts[1].data(), entryTexts[2].data()};
     std::array<ui::MenuItem, ROWS> items{};
@@ -88,7 +89,7 @@ int16_t runForm() {
     menu.highlightFill = ui::colourOf(bgi::LIGHTCYAN);
     menu.highlightText = ui::colourOf(bgi::BLACK);
     menu.helpPanel = &ui::hintLine;
-    return ui::runMenu(menu);
+    return ui::runMenu(menu) == ui::MenuOutcome::DONE;
 }
 
 void showVerdict(std::size_t lineCount, const char* const* lines) {
@@ -125,30 +126,30 @@ bool gradeParameters(const ProcessingResult& fitted, double typedFrequency, doub
     return !(std::fabs(static_cast<double>(fitted.phaseDifference) - typedPhaseDifference) > 180.0 * tolerance);
 }
 
-int16_t enterAndGradeParameters() {
+void enterAndGradeParameters() {
     computeEntryForm();
     ui::flushKeys();
     drawForm();
     // ESC: nothing graded or counted; the form stays until the main screen is drawn again.
-    if (runForm() == -1) return 0;
+    if (!runForm()) return;
 
     const double typedFrequency = ui::readTypedNumber(entryTexts[0].data());
     const double typedRatio = ui::readTypedNumber(entryTexts[1].data());
     const double typedPhaseDifference = ui::readTypedNumber(entryTexts[2].data());
-    ProcessingResult fitted;
-    if (fitBothSignals(fitted) != 0) return 0;
+    const std::optional<ProcessingResult> fit = fitKeptExperiment();
+    if (!fit) return;
+    const ProcessingResult& fitted = *fit;
 
     if (!gradeParameters(fitted, typedFrequency, typedRatio, typedPhaseDifference)) {
         showVerdict(WRONG_LINES.size(), WRONG_LINES.data());
         if (bios::bioskey(0) == bios::KEY_CTRL_F5) confirmedManualCount = requiredManualCount;
         ui::flushKeys();
-        return 0;
+        return;
     }
     showVerdict(RIGHT_LINES.size(), RIGHT_LINES.data());
     confirmedManualCount = static_cast<int16_t>(confirmedManualCount + 1);
-    if (showProcessingResults(fitted) == bios::KEY_ESC) return 0;
+    if (showProcessingResults(fitted) == bios::KEY_ESC) return;
     recordResult(fitted.amplitudeRatio, fitted.frequency, fitted.phaseDifference);
-    return 0;
 }
 
 void resetParameterEntry() {

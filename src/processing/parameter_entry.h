@@ -47,8 +47,8 @@ bool gradeParameters(const ProcessingResult& fitted, double typedFrequency, doub
                      double typedPhaseDifference);
 
 // The form, then the grading of what was typed; after a correct grading the fitted values and
-// their recording. Returns 0; the caller goes back to the main menu in every case.
-int16_t enterAndGradeParameters();
+// their recording. The caller goes back to the main menu in every case.
+void enterAndGradeParameters();
 
 // The counters, the entry texts and the records back to their start state (for tests).
 void resetParameterEntry();

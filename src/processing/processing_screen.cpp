@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "experiment/signal_plot.h"
 #include "experiment/signals.h"
@@ -94,17 +95,17 @@ const std::array<const char*, 19> PARALLEL_LINES = {
 using bios::KEY_ENTER;
 using bios::KEY_ESC;
 
-int16_t chooseManual() {
-    processingMode = MANUAL;
-    return 0;
+ui::HandlerResult chooseManual() {
+    processingMode = ProcessingMode::MANUAL;
+    return ui::HandlerResult::DONE;
 }
-int16_t chooseAutomatic() {
-    processingMode = AUTOMATIC;
-    return 0;
+ui::HandlerResult chooseAutomatic() {
+    processingMode = ProcessingMode::AUTOMATIC;
+    return ui::HandlerResult::DONE;
 }
-int16_t chooseCancel() {
-    processingMode = CANCELLED;
-    return 0;
+ui::HandlerResult chooseCancel() {
+    processingMode = ProcessingMode::CANCELLED;
+    return ui::HandlerResult::DONE;
 }
 
 // Nothing kept awaits processing: the notice flashes until a key and the screen is put back.
@@ -140,10 +141,8 @@ void setPlotRange() {
 }
 
 void drawSignalPlot() {
-    const ui::ScreenMetrics& m = ui::screen;
     bgi::cleardevice();
-    ui::drawShadowedText(static_cast<int16_t>(m.width / 2), static_cast<int16_t>(m.charHeight * 2), bgi::DEFAULT_FONT,
-                         3, ui::colourOf(bgi::LIGHTGRAY), ui::colourOf(bgi::DARKGRAY), HEADING);
+    ui::drawScreenHeading(3, HEADING);
     setPlotRange();
     ui::drawBorderAroundPanel(processingScreen.frame, processingScreen.signalFrame);
     ui::flushKeys();
@@ -171,8 +170,8 @@ int16_t showHelp(const ui::Panel& panel, std::size_t lineCount, const char* cons
 void processManually() {
     if (showManualHelp() == KEY_ESC) return;
     const plot::PlotRange r = plot::plotRange;
-    if (plot::measureWithCursor(processingScreen.signalArea, r.xmin, r.xmax, r.ymin, r.ymax, plot::SIGNAL_PLOT) ==
-        KEY_ESC)
+    if (plot::measureWithCursor(processingScreen.signalArea, r.xmin, r.xmax, r.ymin, r.ymax,
+                                plot::PlotKind::SIGNAL_PLOT) == KEY_ESC)
         return;
     enterAndGradeParameters();
 }
@@ -180,14 +179,14 @@ void processManually() {
 void processAutomaticPath() {
     if (checkAutomaticAllowed() == KEY_ESC) return;
     if (showAutomaticHelp() == KEY_ESC) return;
-    if (processAutomatically() == -1) return;
+    if (!processAutomatically()) return;
     // The recording has used the experiment up.
     ui::flushKeys();
 }
 
 }  // namespace
 
-int16_t processingMode = MANUAL;
+ProcessingMode processingMode = ProcessingMode::MANUAL;
 ProcessingScreen processingScreen{};
 
 void computeProcessingScreen() {
@@ -215,23 +214,23 @@ void computeProcessingScreen() {
     p.frame = ui::dialogFrame();
 }
 
-int16_t runProcessing() {
+ui::HandlerResult runProcessing() {
     computeProcessingScreen();
     if (experiment::signalSet.freshData == 0) {
         showNoData();
-        return 1;
+        return ui::HandlerResult::NOTHING_DONE;
     }
     drawSignalPlot();
     chooseProcessingMode();
-    if (processingMode == MANUAL) {
+    if (processingMode == ProcessingMode::MANUAL) {
         processManually();
-    } else if (processingMode == AUTOMATIC) {
+    } else if (processingMode == ProcessingMode::AUTOMATIC) {
         processAutomaticPath();
     }
-    return 0;
+    return ui::HandlerResult::DONE;
 }
 
-int16_t chooseProcessingMode() {
+void chooseProcessingMode() {
     computeProcessingScreen();
     const ProcessingScreen& p = processingScreen;
     ui::BorderFrame frame = p.frame;
@@ -257,9 +256,8 @@ int16_t chooseProcessingMode() {
     menu.highlightFill = ui::colourOf(bgi::LIGHTCYAN);
     menu.highlightText = ui::colourOf(bgi::BLACK);
     menu.helpPanel = &ui::hintLine;
-    if (ui::runMenu(menu) == -1) processingMode = CANCELLED;
+    if (ui::runMenu(menu) == ui::MenuOutcome::LEFT) processingMode = ProcessingMode::CANCELLED;
     ui::restoreUnderBorder(frame, saved);
-    return 0;
 }
 
 int16_t checkAutomaticAllowed() {
@@ -287,16 +285,15 @@ int16_t showAutomaticHelp() {
     return showHelp(processingScreen.automaticHelp, SERIES_LINES.size(), SERIES_LINES.data());
 }
 
-int16_t processAutomatically() {
-    ProcessingResult result;
-    if (fitBothSignals(result) == -1) return -1;
-    if (showProcessingResults(result) == KEY_ESC) return -1;
-    if (recordResult(result.amplitudeRatio, result.frequency, result.phaseDifference) == KEY_ESC) return -1;
-    return 0;
+bool processAutomatically() {
+    const std::optional<ProcessingResult> result = fitKeptExperiment();
+    if (!result) return false;
+    if (showProcessingResults(*result) == KEY_ESC) return false;
+    return recordResult(result->amplitudeRatio, result->frequency, result->phaseDifference) != KEY_ESC;
 }
 
 void resetProcessingScreen() {
-    processingMode = MANUAL;
+    processingMode = ProcessingMode::MANUAL;
     processingScreen = ProcessingScreen{};
 }
 

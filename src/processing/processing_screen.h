@@ -4,17 +4,16 @@
 
 #include <cstdint>
 
+#include "ui/menu_outcome.h"
 #include "ui/panel.h"
 
 namespace processing {
 
 // What the mode menu chose.
-constexpr int16_t MANUAL = 0;
-constexpr int16_t AUTOMATIC = 1;
-constexpr int16_t CANCELLED = 2;
+enum class ProcessingMode : uint8_t { MANUAL, AUTOMATIC, CANCELLED };
 
 // The last choice of the mode menu (ESC counts as CANCELLED); written by chooseProcessingMode.
-extern int16_t processingMode;
+extern ProcessingMode processingMode;
 
 // Records of the screen, computed from the screen metrics before each use.
 struct ProcessingScreen {
@@ -33,12 +32,12 @@ extern ProcessingScreen processingScreen;
 
 void computeProcessingScreen();
 
-// Handler of the main menu's Processing entry: 1 when no kept experiment awaits processing (the
-// menu stays as it was), 0 otherwise (the main screen is redrawn).
-int16_t runProcessing();
+// Handler of the main menu's Processing entry: NOTHING_DONE when no kept experiment awaits
+// processing (the menu stays as it was), DONE otherwise (the main screen is redrawn).
+ui::HandlerResult runProcessing();
 
-// The mode menu over the plot; leaves the choice in processingMode and returns 0.
-int16_t chooseProcessingMode();
+// The mode menu over the plot; leaves the choice in processingMode.
+void chooseProcessingMode();
 
 // 0 when enough manual processings were graded correct; otherwise the gate panel until a key,
 // and ESC: the automatic path is refused this time.
@@ -48,9 +47,9 @@ int16_t checkAutomaticAllowed();
 int16_t showManualHelp();
 int16_t showAutomaticHelp();
 
-// Fit, display and recording of the kept experiment: 0 when a result was recorded, −1 when the
-// fit failed or the student refused at the display or the recording.
-int16_t processAutomatically();
+// Fit, display and recording of the kept experiment: true when a result was recorded, false when
+// the fit failed or the student refused at the display or the recording.
+bool processAutomatically();
 
 // The screen's globals back to their start state (for tests).
 void resetProcessingScreen();

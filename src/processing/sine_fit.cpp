@@ -5,8 +5,6 @@
 #include <limits>
 
 #include "plot/plot_range.h"
-#include "processing/fit_panels.h"
-#include "ui/key_wait.h"
 
 namespace processing {
 
@@ -189,18 +187,6 @@ std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment
         return std::nullopt;
     r.phaseDifference = wrapPhaseDifference(phaseDifference);
     return r;
-}
-
-int16_t fitBothSignals(ProcessingResult& result) {
-    ui::flushKeys();
-    const experiment::SignalSet& s = experiment::signalSet;
-    const std::optional<ProcessingResult> fitted = fitSignalPair(s.time, s.input, s.output, experiment::circuitKind);
-    if (!fitted) {
-        showFitFailure();
-        return -1;
-    }
-    result = *fitted;
-    return 0;
 }
 
 }  // namespace processing

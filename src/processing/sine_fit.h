@@ -69,8 +69,4 @@ std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment
                                               const std::array<float, experiment::SAMPLE_COUNT>& output,
                                               int16_t circuitKind);
 
-// The fit of the kept experiment (experiment::signalSet, experiment::circuitKind): empties the
-// keyboard buffer first; on failure shows the warning panel until a key and returns −1.
-int16_t fitBothSignals(ProcessingResult& result);
-
 }  // namespace processing

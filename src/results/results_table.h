@@ -31,8 +31,9 @@ struct ResultsTable {
     int16_t lastChainNumber = 0;  // highest chain number issued so far
 };
 
-// Written only by the operations below (the file reader through its columns, then
-// replaceResults). Each operation that changes the records ends with tableChanged() (autosave.h).
+// Written only by the operations below; the file reader reads into a table of its own, which a
+// load hands to replaceTable. Each operation that changes the records ends with tableChanged()
+// (autosave.h).
 extern ResultsTable resultsTable;
 
 // Empty table, lastChainNumber 0: the state at program start.
@@ -66,9 +67,8 @@ void releaseChain(int16_t oldChain);
 // frequencies the later record first) and returns how many; stops when indices is full.
 int16_t collectChainResults(int16_t chain, std::span<int16_t> indices);
 
-// After the file reader has written records 0..count-1 into the columns: count becomes
-// resultCount (clamped to 0..MAX_RESULTS) and lastChainNumber the largest chain number among
-// them, or 0 when none is above 0.
+// The table's first count records (clamped to 0..MAX_RESULTS) become its records, and
+// lastChainNumber the largest chain number among them, or 0 when none is above 0.
 void replaceResults(int16_t count);
 
 // A whole table, as a loaded file gives it, in place of the records and the chain counter.

@@ -18,11 +18,17 @@ namespace shell {
 namespace {
 
 constexpr int16_t ENTRY_COUNT = 4;
-int16_t leaveMainMenu() { return -1; }
+ui::HandlerResult leaveMainMenu() { return ui::HandlerResult::LEAVE; }
+
+// The measurement run always ends on a screen of its own, so the main screen is drawn again.
+ui::HandlerResult runExperimentEntry() {
+    experiment::runExperiment();
+    return ui::HandlerResult::DONE;
+}
 
 // What ENTER runs on each entry, in row order.
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
-    experiment::runExperiment,  // Experiment: the measurement run
+    runExperimentEntry,         // Experiment: the measurement run
     processing::runProcessing,  // Processing: the processing screen
     analysis::runAnalysis,      // Analysis: the analysis screen
     leaveMainMenu,              // Exit
@@ -118,8 +124,8 @@ int16_t runMainMenu() {
         bgi::cleardevice();
         drawHeadings();
         ui::drawBorderAroundMenu(mainMenuRecords.frame, mainMenu);
-        // A handler's 0 (its screen has ended) redraws the whole main screen.
-        if (ui::runMenu(mainMenu) != -1) continue;
+        // A handler's screen has ended: the whole main screen is drawn again.
+        if (ui::runMenu(mainMenu) == ui::MenuOutcome::DONE) continue;
         if (runExitDialog(mainMenuRecords.exitPanel, mainMenuRecords.frame) == 0) continue;
         ui::setTextStyle(bgi::SMALL_FONT, 6);
         return 1;

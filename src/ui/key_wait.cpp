@@ -102,6 +102,4 @@ void swapPanelColours(Panel& panel) {
     drawPanel(panel);
 }
 
-int16_t largerInt(int16_t a, int16_t b) { return a > b ? a : b; }
-
 }  // namespace ui

@@ -35,6 +35,5 @@ int16_t showFramedTextUntilKey(const BorderFrame& frameTemplate, const Panel& pa
 int16_t flashPanelUntilKey(Panel& panel, float seconds);
 // Exchanges fill and text colour, gives the outline the new fill colour and redraws.
 void swapPanelColours(Panel& panel);
-int16_t largerInt(int16_t a, int16_t b);
 
 }  // namespace ui

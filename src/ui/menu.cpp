@@ -37,8 +37,15 @@ Menu initialFieldEditor() {
 
 bool isFieldEditor(const Menu& menu) { return &menu == &fieldEditor; }
 
-bool isArrowKey(int key) {
-    return key == bios::KEY_UP || key == bios::KEY_DOWN || key == bios::KEY_LEFT || key == bios::KEY_RIGHT;
+// The arrow key whose move a handler asked for, 0 for any other result.
+int arrowKeyOf(HandlerResult result) {
+    switch (result) {
+        case HandlerResult::MOVE_UP: return bios::KEY_UP;
+        case HandlerResult::MOVE_DOWN: return bios::KEY_DOWN;
+        case HandlerResult::MOVE_LEFT: return bios::KEY_LEFT;
+        case HandlerResult::MOVE_RIGHT: return bios::KEY_RIGHT;
+        default: return 0;
+    }
 }
 
 // The characters a field may have, whatever a caller set fieldLength to.
@@ -57,11 +64,12 @@ void drawEditorCell(int position) { drawMenuCell(fieldEditor, static_cast<int16_
 
 void openField(Menu& menu, int key) {
     beginFieldEdit(menu, key);
-    const int16_t result = runMenu(fieldEditor);
+    const MenuOutcome outcome = runMenu(fieldEditor);
     endFieldEdit(menu);
     const int16_t column = menu.currentColumn;
     const int16_t row = menu.currentRow;
-    if (result == bios::KEY_UP || result == bios::KEY_DOWN) moveHighlight(menu, result);
+    if (outcome == MenuOutcome::FIELD_UP) moveHighlight(menu, bios::KEY_UP);
+    if (outcome == MenuOutcome::FIELD_DOWN) moveHighlight(menu, bios::KEY_DOWN);
     // The field editor drew over the cell: show the stored text wherever the highlight is.
     if (menu.currentColumn == column && menu.currentRow == row) drawMenuCell(menu, column, row);
 }
@@ -152,7 +160,7 @@ SavedArea saveUnderMenu(const Menu& menu) {
 
 void restoreUnderMenu(const Menu& menu, SavedArea& saved) { restoreArea(menu.cell->x, menu.cell->y, saved); }
 
-int16_t runMenu(Menu& menu) {
+MenuOutcome runMenu(Menu& menu) {
     for (int16_t column = 1; column <= menu.columns; ++column)
         for (int16_t row = 1; row <= menu.rows; ++row) drawMenuCell(menu, column, row);
     showMenuHelp(menu);
@@ -161,24 +169,25 @@ int16_t runMenu(Menu& menu) {
     for (;;) {
         const int key = bios::bioskey(0);
         MenuItem& item = menu.items[currentItemIndex(menu)];
-        if (key == bios::KEY_ESC) return editor ? 1 : -1;
+        if (key == bios::KEY_ESC) return editor ? MenuOutcome::FIELD_ENDED : MenuOutcome::LEFT;
         if (bios::isPrintableKey(key)) {
             if (editor)
                 editFieldKey(key);
             else if (item.variantCount <= 0)
                 openField(menu, key);
         } else if (key == bios::KEY_UP || key == bios::KEY_DOWN) {
-            if (editor) return static_cast<int16_t>(key);
+            if (editor) return key == bios::KEY_UP ? MenuOutcome::FIELD_UP : MenuOutcome::FIELD_DOWN;
             moveHighlight(menu, key);
         } else if (key == bios::KEY_LEFT || key == bios::KEY_RIGHT) {
             moveHighlight(menu, key);
         } else if (key == bios::KEY_ENTER) {
-            if (editor) return 1;
+            if (editor) return MenuOutcome::FIELD_ENDED;
             if (item.handler == nullptr) continue;
-            const int16_t result = item.handler();
-            if (result == -1 || result == 0) return result;
-            if (isArrowKey(result))
-                moveHighlight(menu, result);
+            const HandlerResult result = item.handler();
+            if (result == HandlerResult::DONE) return MenuOutcome::DONE;
+            if (result == HandlerResult::LEAVE) return MenuOutcome::LEFT;
+            if (const int arrow = arrowKeyOf(result); arrow != 0)
+                moveHighlight(menu, arrow);
             else
                 showMenuHelp(menu);
         } else if (key == bios::KEY_TAB) {

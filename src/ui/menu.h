@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
+#include "ui/menu_outcome.h"
 #include "ui/panel.h"
 
 namespace ui {
 
-// Called by ENTER with the menu still on the screen: 0 redraw, -1 leave, an arrow key code moves
-// the highlight, anything else only redraws the help line.
-using MenuHandler = int16_t (*)();
+// Called by ENTER with the menu still on the screen; its result tells the menu what to do.
+using MenuHandler = HandlerResult (*)();
 
 // Value kinds of an editable entry (variantCount 0 or less; any other such value is a text field).
 constexpr int16_t REAL_FIELD = -2;
@@ -64,9 +64,9 @@ extern Menu fieldEditor;
 // Puts fieldLength and the field editor back to their start state (for tests).
 void resetMenus();
 
-// Draws the menu and handles keys until it ends: -1 after ESC or a handler's -1, 0 after a
-// handler's 0; on the field editor 1 after ENTER or ESC, or the code of UP or DOWN.
-int16_t runMenu(Menu& menu);
+// Draws the menu and handles keys until it ends: LEFT after ESC or a handler's LEAVE, DONE after
+// a handler's DONE; on the field editor FIELD_ENDED after ENTER or ESC, FIELD_UP or FIELD_DOWN.
+MenuOutcome runMenu(Menu& menu);
 // Draws cell (column, row), highlighted when it is the current one.
 void drawMenuCell(const Menu& menu, int16_t column, int16_t row);
 // Draws the help text of the highlighted entry into a copy of the help Panel, if both exist.

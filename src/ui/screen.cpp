@@ -68,6 +68,11 @@ void showHint(const char* caption) {
     hintLine.caption = caption;
     drawPanel(hintLine);
 }
+
+void drawScreenHeading(int16_t size, const char* text) {
+    drawShadowedText(static_cast<int16_t>(screen.width / 2), static_cast<int16_t>(screen.charHeight * 2),
+                     bgi::DEFAULT_FONT, size, colourOf(bgi::LIGHTGRAY), colourOf(bgi::DARKGRAY), text);
+}
 std::array<int16_t, 4> frameColours{};
 
 void resetScreen() {

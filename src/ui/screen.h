@@ -44,6 +44,10 @@ extern Panel hintLine;
 // Puts the caption into the hint line and draws it.
 void showHint(const char* caption);
 
+// The heading of a screen: the text centred at (width/2, 2 character heights) in DEFAULT_FONT of
+// the size, LIGHTGRAY with a DARKGRAY shadow.
+void drawScreenHeading(int16_t size, const char* text);
+
 // Ring colours of every BorderFrame, inside out; set by setUpScreen.
 extern std::array<int16_t, 4> frameColours;
 

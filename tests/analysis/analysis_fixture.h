@@ -12,6 +12,7 @@
 #include "platform/cp866.h"
 #include "platform/headless/harness.h"
 #include "results/results_table.h"
+#include "support/results_builder.h"
 #include "ui/ui_fixture.h"
 
 namespace analysis_test {
@@ -37,7 +38,7 @@ protected:
     static void record(const std::vector<Row>& rows) {
         for (const Row& r : rows) {
             ASSERT_TRUE(results::appendResult(r.chain, r.frequency, r.amplitudeRatio, r.phaseDifference));
-            if (r.chain > results::resultsTable.lastChainNumber) results::resultsTable.lastChainNumber = r.chain;
+            tests::openChainsUpTo(r.chain);
         }
     }
     // n records of chain 1 at 100, 101, ... Hz.

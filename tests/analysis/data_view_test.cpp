@@ -59,7 +59,7 @@ TEST_F(DataViewTest, PagesMoveByOneBlockWhileRecordsRemainBeyondThePage) {
         recordNumbered(c.records);
         for (uint16_t key : c.keys) headless::pushKey(key);
         headless::pushKey(KEY_ESC);
-        EXPECT_EQ(analysis::runAnalysis(), 0);
+        EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
         EXPECT_EQ(analysis::pageStart, c.pageStart);
         EXPECT_EQ(headerBlocksDrawn(), c.headerBlocks);
         EXPECT_TRUE(recordShownAt(c.firstOfBlock1, 0, 0));
@@ -117,7 +117,7 @@ TEST_F(DataViewTest, TheDeleteDialogRejectsWhatIsNoRecordAndKeepsWhatWasTyped) {
         }
         if (c.rejections > 0) headless::pushKey(KEY_ESC);  // leaves the dialog
         headless::pushKey(KEY_ESC);
-        EXPECT_EQ(analysis::runAnalysis(), 0);
+        EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
         EXPECT_EQ(analysis::lastDeleteNumber, c.rejections > 0 ? -1 : c.lastDeleteNumber);
         EXPECT_EQ(results::resultsTable.resultCount, c.resultCount);
         EXPECT_EQ(timesDrawn(NO_SUCH_NUMBER), c.rejections);
@@ -127,7 +127,7 @@ TEST_F(DataViewTest, TheDeleteDialogRejectsWhatIsNoRecordAndKeepsWhatWasTyped) {
 TEST_F(DataViewTest, EscOffersMinusOneAsTheNextDefaultWhichCancelsAgain) {
     record({{1, 100, 0.5f, 10}, {1, 200, 0.6f, 20}});
     headless::pushKeys({KEY_DEL, KEY_ESC, KEY_DEL, KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(analysis::lastDeleteNumber, -1);
     EXPECT_EQ(results::resultsTable.resultCount, 2);
     EXPECT_EQ(timesDrawn(NO_SUCH_NUMBER), 0u);
@@ -146,7 +146,7 @@ TEST_F(DataViewTest, TheChangeDialogTakesOnlyChainsUpToTheLastOne) {
     headless::pushKeys({KEY_INS});
     typeNumber("1");
     headless::pushKeys({KEY_ESC, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(results::resultsTable.chainNumber[2], 2);
     EXPECT_EQ(results::resultsTable.chainNumber[0], 1);
     EXPECT_EQ(results::resultsTable.lastChainNumber, 2);
@@ -160,7 +160,7 @@ TEST_F(DataViewTest, TheChangeDialogTakesOnlyChainsUpToTheLastOne) {
 TEST_F(DataViewTest, ALongValueIsCutToTwelveCharacters) {
     record({{1, 123456789012345.0f, 1.0f, -1.0e20f}});
     headless::pushKey(KEY_ESC);
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(timesDrawn("123456788103"), 1u);
     EXPECT_EQ(timesDrawn("-10000000200"), 1u);
     EXPECT_EQ(analysis::tableCellText.back(), '\0');
@@ -168,7 +168,7 @@ TEST_F(DataViewTest, ALongValueIsCutToTwelveCharacters) {
 
 TEST_F(DataViewTest, AnEmptyTableFlashesTheNoticeAndReturnsOne) {
     headless::pushKey(KEY_SPACE);
-    EXPECT_EQ(analysis::runAnalysis(), 1);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::NOTHING_DONE);
     EXPECT_GE(timesDrawn("Hет данных !!!"), 1u);
     EXPECT_EQ(timesDrawn("Анализ pезультатов"), 0u);
 }

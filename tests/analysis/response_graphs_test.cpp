@@ -10,8 +10,7 @@
 
 namespace {
 
-using analysis::AMPLITUDE_VIEW;
-using analysis::PHASE_VIEW;
+using enum analysis::AnalysisView;
 using bios::KEY_DEL;
 using bios::KEY_ENTER;
 using bios::KEY_ESC;
@@ -58,7 +57,7 @@ protected:
 TEST_F(ResponseGraphsTest, RangesWidenFrequencyStartAmplitudeAtZeroAndPutPhaseOnNinetyDegrees) {
     struct Case {
         const char* name;
-        int16_t view;
+        analysis::AnalysisView view;
         std::vector<analysis_test::Row> rows;
         plot::PlotRange expected;
     };
@@ -197,7 +196,7 @@ TEST_F(ResponseGraphsTest, SwitchingTheCharacteristicKeepsTheChainsAndTheTableEm
     headless::pushKey(KEY_TAB);
     typeNumber("1");
     headless::pushKeys({KEY_RIGHT, KEY_TAB, KEY_TAB, KEY_ESC, KEY_LEFT, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(labelsDrawn().size(), 2u);
     // Headings with their shadows: amplitude, phase, and phase again after LEFT from the
     // amplitude view that TAB opens.
@@ -212,7 +211,7 @@ TEST_F(ResponseGraphsTest, EnterRunsTheCursorOverTheGraph) {
     headless::pushKey(KEY_TAB);
     typeNumber("1");
     headless::pushKeys({KEY_ENTER, KEY_ESC, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_GE(timesDrawn("Относит.ампл.:          "), 1u);
 }
 
@@ -223,7 +222,7 @@ TEST_F(ResponseGraphsTest, RecordsWithoutAChainStillOpenTheGraphs) {
     headless::pushKey(KEY_TAB);
     typeNumber("0");
     headless::pushKeys({KEY_SPACE, KEY_ESC, KEY_INS, KEY_ESC, KEY_DEL, KEY_ESC, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(timesDrawn("Нет такого номера !!!"), 1u);
 }
 

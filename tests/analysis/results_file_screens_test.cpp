@@ -73,7 +73,7 @@ TEST_F(ResultsFileScreensTest, F10SavesOverTheChosenFileAndConfirms) {
     headless::pushKey(KEY_F10);
     pickFirstFile();
     headless::pushKeys({KEY_SPACE, KEY_SPACE, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(tests::contentOf("run1.dat"),
               "// The comments are possible, if // at the beginning of string \r\n"
               "// The number of experiments\r\n"
@@ -116,7 +116,7 @@ TEST_F(ResultsFileScreensTest, AFailingSaveLeavesTheEarlierFileAndSaysSo) {
         headless::pushKeys({KEY_SPACE, KEY_F10});
         typeNewName("new.dat");
         headless::pushKeys({KEY_SPACE, KEY_ESC});
-        EXPECT_EQ(analysis::runAnalysis(), 0);
+        EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     }
     EXPECT_EQ(tests::contentOf("run1.dat"), earlier);
     // No file appears for the new name, and no temporary is left.
@@ -138,7 +138,7 @@ TEST(SaveFailureText, NamesTheFailure) {
 
 TEST_F(ResultsFileScreensTest, ARejectedLoadChangesNothingAndEndsTheAnalysis) {
     record({{1, 100, 0.5f, 10}, {2, 200, 0.6f, 20}});
-    experiment::signalSet.experimentCount = 5;
+    experiment::setExperimentCount(5);
     const results::ResultsTable before = results::resultsTable;
     // A count too large, and a file that ends before its last row.
     for (const char* text : {"  301\r\n", "  2\r\n\t1\t1\t100.0\t0.5\t1.0\r\n\t2\t1\t200.0\r\n"}) {
@@ -148,7 +148,7 @@ TEST_F(ResultsFileScreensTest, ARejectedLoadChangesNothingAndEndsTheAnalysis) {
         headless::pushKeys({KEY_TAB, KEY_ESC, KEY_F2});  // from a graph view
         pickFirstFile();
         headless::pushKey(KEY_SPACE);
-        EXPECT_EQ(analysis::runAnalysis(), 0);
+        EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
         EXPECT_EQ(headless::scriptKeysLeft(), 0u);
         EXPECT_TRUE(sameTable(results::resultsTable, before));
         EXPECT_EQ(experiment::signalSet.experimentCount, 5);
@@ -158,14 +158,14 @@ TEST_F(ResultsFileScreensTest, ARejectedLoadChangesNothingAndEndsTheAnalysis) {
 
 TEST_F(ResultsFileScreensTest, AGoodLoadReplacesTheTableAndNumbersTheNextExperiment) {
     record({{1, 100, 0.5f, 10}});
-    experiment::signalSet.experimentCount = 9;
+    experiment::setExperimentCount(9);
     std::ofstream("good.dat", std::ios::binary) << "// saved\r\n  3\r\n"
                                                    "\t1\t4\t250.000000\t0.500000\t-45.000000\r\n"
                                                    "\t2\t2\t300.0\t0.25\t10\r\n"
                                                    "\t3\t4\t350\t1e-1\t-5.5\r\n";
     headless::pushKey(KEY_F2);
     pickFirstFile();
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     const results::ResultsTable& t = results::resultsTable;
     EXPECT_EQ(t.resultCount, 3);
     EXPECT_EQ(t.lastChainNumber, 4);
@@ -178,7 +178,7 @@ TEST_F(ResultsFileScreensTest, AGoodLoadReplacesTheTableAndNumbersTheNextExperim
 TEST_F(ResultsFileScreensTest, LeavingTheDialogWithEscSavesNothingAndStaysInTheView) {
     record({{1, 100, 0.5f, 10}});
     headless::pushKeys({KEY_F10, KEY_ESC, KEY_F2, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_TRUE(fs::is_empty(dir));
     EXPECT_EQ(results::resultsTable.resultCount, 1);
 }
@@ -188,13 +188,13 @@ TEST_F(ResultsFileScreensTest, F2AtTheNoDataNoticeOpensTheLoadDialog) {
     std::ofstream("autosave-previous.dat", std::ios::binary) << "  1\r\n\t1\t3\t250.0\t0.5\t-45.0\r\n";
     headless::pushKey(KEY_F2);
     pickFirstFile();
-    EXPECT_EQ(analysis::runAnalysis(), 1);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::NOTHING_DONE);
     EXPECT_EQ(results::resultsTable.resultCount, 1);
     EXPECT_EQ(results::resultsTable.lastChainNumber, 3);
     // Any other key leaves as before.
     results::resetResultsTable();
     headless::pushKeys({KEY_SPACE, KEY_F2});
-    EXPECT_EQ(analysis::runAnalysis(), 1);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::NOTHING_DONE);
     EXPECT_EQ(headless::scriptKeysLeft(), 1u);
     EXPECT_EQ(results::resultsTable.resultCount, 0);
 }
@@ -251,7 +251,7 @@ TEST_F(ResultsFileScreensTest, ANameOfTheLongestLengthSaves) {
     headless::pushKey(KEY_F10);
     pickFirstFile();
     headless::pushKeys({KEY_SPACE, KEY_SPACE, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     EXPECT_EQ(timesDrawn(SAVED), 1u);
     EXPECT_EQ(results::readResultsFile(longest.c_str()).table.resultCount, 1);
 }
@@ -265,7 +265,7 @@ TEST_F(ResultsFileScreensTest, F10RefusesTheAutosavesFiles) {
     headless::pushKey(KEY_F10);
     pickFirstFile();
     headless::pushKeys({KEY_SPACE, KEY_ESC});
-    EXPECT_EQ(analysis::runAnalysis(), 0);
+    EXPECT_EQ(analysis::runAnalysis(), ui::HandlerResult::DONE);
     results::stopAutosave();
     EXPECT_EQ(timesDrawn("Это файл автосохранения!!!"), 1u);
     EXPECT_EQ(timesDrawn(SAVED), 0u);

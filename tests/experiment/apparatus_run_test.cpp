@@ -9,6 +9,7 @@
 #include "experiment/median_filter.h"
 #include "experiment_fixture.h"
 #include "link/apparatus_commands.h"
+#include "support/kept_experiment.h"
 
 namespace {
 
@@ -109,9 +110,12 @@ TEST_P(SilentUnit, EndsInTheNoticeAndKeepsNothing) {
     exptest::UnitPeer peer;
     peer.unit = unit::makeUnit({.fault = GetParam()});
     useApparatus(peer);
-    signalSet.input.fill(3.0f);
-    signalSet.experimentCount = 4;
-    signalSet.freshData = 1;
+    tests::changeExperiment([](experiment::ExperimentSession& e) {
+        e.signals.input.fill(3.0f);
+        e.signals.sampleCount = experiment::SAMPLE_COUNT;
+        e.signals.experimentCount = 4;
+        e.signals.freshData = 1;
+    });
     const uint64_t start = headless::nowUs();
     int16_t result = -1;
     // The last key acknowledges the notice; the run then ends without another screen.

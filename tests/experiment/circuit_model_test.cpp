@@ -7,6 +7,7 @@
 
 #include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
+#include "support/kept_experiment.h"
 
 namespace {
 
@@ -113,9 +114,7 @@ TEST_F(CircuitModelTest, FrequencyThatIsNotPositiveBecomesTenHertz) {
 
 TEST_F(CircuitModelTest, CountersResetLeavesTheSamples) {
     experiment::simulateSignals(200, 0);
-    experiment::signalSet.sampleCount = 512;
-    experiment::signalSet.experimentCount = 4;
-    experiment::signalSet.freshData = 1;
+    tests::keepExperiment(4);
     const float sample = experiment::signalSet.input[100];
     experiment::resetExperimentCounters();
     EXPECT_EQ(experiment::signalSet.experimentCount, 0);

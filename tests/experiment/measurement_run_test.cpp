@@ -12,6 +12,8 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "plot/mapping.h"
+#include "support/kept_experiment.h"
+#include "support/results_builder.h"
 #include "ui/screen.h"
 
 namespace {
@@ -57,16 +59,19 @@ TEST_F(MeasurementRun, TheSimulatedCircuitFollowsTheLastChainNumber) {
         int16_t circuit;
     } cases[] = {{0, 0}, {2, 1}, {7, 6}, {8, 0}};
     for (const auto& c : cases) {
-        results::resultsTable.lastChainNumber = c.lastChain;
+        tests::openChainsUpTo(c.lastChain);
         ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ESC}));
         EXPECT_EQ(experiment::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
     }
 }
 
 TEST_F(MeasurementRun, EscOnTheKindOrTheFrequencyScreenChangesNothing) {
-    signalSet.input[0] = 7.0f;
-    signalSet.experimentCount = 3;
-    signalSet.freshData = 1;
+    tests::changeExperiment([](experiment::ExperimentSession& e) {
+        e.signals.input[0] = 7.0f;
+        e.signals.sampleCount = experiment::SAMPLE_COUNT;
+        e.signals.experimentCount = 3;
+        e.signals.freshData = 1;
+    });
     const std::vector<std::vector<uint16_t>> scripts = {{KEY_ESC}, {KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_ESC}};
     for (const auto& keys : scripts) {
         for (uint16_t k : keys) headless::pushKey(k);

@@ -26,7 +26,8 @@ def source_words(text):
         line = JOINING.sub("", line)
         line = SEPARATING.sub(" ", line)
         if line.startswith("."):
-            # The request's own name is not shown; its arguments are.
+            # The request's own name is not shown; its arguments are (escapes only, as in
+            # .B \-\-, leave none).
             parts = line.split(None, 1)
             line = parts[1] if len(parts) > 1 else ""
         words.update(WORD.findall(line))

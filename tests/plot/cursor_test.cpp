@@ -54,8 +54,8 @@ protected:
     }
 
     // One unit of x per column and of y per row, so that readouts count pixels.
-    int16_t run(std::initializer_list<uint16_t> keys, int16_t kind = plot::SIGNAL_PLOT, float xmin = 0.0f,
-                float xmax = 567.0f, float ymin = 0.0f, float ymax = 327.0f) {
+    int16_t run(std::initializer_list<uint16_t> keys, plot::PlotKind kind = plot::PlotKind::SIGNAL_PLOT,
+                float xmin = 0.0f, float xmax = 567.0f, float ymin = 0.0f, float ymax = 327.0f) {
         headless::pushKeys(keys);
         return plot::measureWithCursor(area, xmin, xmax, ymin, ymax, kind);
     }
@@ -97,18 +97,25 @@ using Texts = std::vector<std::string>;
 
 TEST_F(CursorTest, EachPlotKindShowsItsTwoRowsTitleAndHintWithTheMiddleOfTheArea) {
     struct Case {
-        int16_t kind;
+        const char* name;
+        plot::PlotKind kind;
         Texts drawn;  // the whole text log, in order
     };
     const std::string title = "Опpеделение кооpдинат на гpафике экспеpиментальной зависимости";
+    using plot::PlotKind;
     const Case cases[] = {
-        {3, {title, "       Вpемя:           мсек", "283.00", "   Hапpяжение:          вольт", "164.00", HINT}},
-        {1, {title, "     Частота:           герц", "283", "Относит.ампл.:          ", "164.000", HINT}},
-        {2, {title, "     Частота:           герц", "283", " Разность фаз:          град.", "164.00", HINT}},
-        {0, {title, "     Частота:           герц", "283", " Разность фаз:          град.", "164.00", HINT}},
+        {"signal",
+         PlotKind::SIGNAL_PLOT,
+         {title, "       Вpемя:           мсек", "283.00", "   Hапpяжение:          вольт", "164.00", HINT}},
+        {"amplitude",
+         PlotKind::AMPLITUDE_GRAPH,
+         {title, "     Частота:           герц", "283", "Относит.ампл.:          ", "164.000", HINT}},
+        {"phase",
+         PlotKind::PHASE_GRAPH,
+         {title, "     Частота:           герц", "283", " Разность фаз:          град.", "164.00", HINT}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.name);
         headless::clearLogs();
         EXPECT_EQ(run({KEY_ESC}, c.kind), static_cast<int16_t>(KEY_ESC));
         EXPECT_EQ(textsDrawn(), c.drawn);
@@ -150,7 +157,7 @@ TEST_F(CursorTest, EachKeyMovesTheCursorAndRedrawsOnlyItsOwnReadout) {
         SCOPED_TRACE(c.name);
         headless::clearLogs();
         for (uint16_t k : c.keys) headless::pushKey(k);
-        EXPECT_EQ(run({KEY_ESC}, plot::SIGNAL_PLOT, 0.0f, c.xmax), static_cast<int16_t>(KEY_ESC));
+        EXPECT_EQ(run({KEY_ESC}, plot::PlotKind::SIGNAL_PLOT, 0.0f, c.xmax), static_cast<int16_t>(KEY_ESC));
         EXPECT_EQ(readouts(X_VALUE_CENTRE), c.x);
         EXPECT_EQ(readouts(Y_VALUE_CENTRE), c.y);
         EXPECT_EQ(changedPixels(), 0);
@@ -197,7 +204,8 @@ TEST_F(CursorTest, F2HalvesTheVoltageAndLeavesAMarkWhereTheCrossWas) {
 TEST_F(CursorTest, F2OnANegativeVoltageMovesTowardZeroToTheRowOfTheHalf) {
     // From 0.5 down 100 rows to −99.5; the half −49.75 lies in row 289, which reads −50.50.
     for (int i = 0; i < 100; ++i) headless::pushKey(KEY_DOWN);
-    EXPECT_EQ(run({KEY_F2, KEY_ESC}, plot::SIGNAL_PLOT, 0.0f, 567.0f, -163.5f, 163.5f), static_cast<int16_t>(KEY_ESC));
+    EXPECT_EQ(run({KEY_F2, KEY_ESC}, plot::PlotKind::SIGNAL_PLOT, 0.0f, 567.0f, -163.5f, 163.5f),
+              static_cast<int16_t>(KEY_ESC));
     const Texts y = readouts(Y_VALUE_CENTRE);
     ASSERT_EQ(y.size(), 102u);
     EXPECT_EQ(y.front(), "0.50");
@@ -254,20 +262,20 @@ TEST_F(CursorTest, DrawingTheCrossTwiceInXorRestoresEveryPixel) {
 
 TEST_F(CursorTest, AReadoutLongerThanSevenCharactersShowsTheOverflowSign) {
     struct Case {
-        int16_t kind;
+        plot::PlotKind kind;
         float xmin;
         float xmax;
         const char* shown;
     };
     // clang-format off
     const Case cases[] = {
-        {plot::SIGNAL_PLOT, 0.0f, 5670.0f, "2830.00"},  // exactly seven
-        {plot::SIGNAL_PLOT, 0.0f, 56700.0f, "*******"},
-        {plot::SIGNAL_PLOT, -567.0f, 0.0f, "-284.00"},
-        {plot::SIGNAL_PLOT, -5670.0f, 0.0f, "*******"},
-        {plot::AMPLITUDE_GRAPH, 0.0f, 5670000.0f, "2830000"},
-        {plot::AMPLITUDE_GRAPH, 0.0f, 56700000.0f, "*******"},
-        {plot::PHASE_GRAPH, 0.0f, 3.0e38f, "*******"},
+        {plot::PlotKind::SIGNAL_PLOT, 0.0f, 5670.0f, "2830.00"},  // exactly seven
+        {plot::PlotKind::SIGNAL_PLOT, 0.0f, 56700.0f, "*******"},
+        {plot::PlotKind::SIGNAL_PLOT, -567.0f, 0.0f, "-284.00"},
+        {plot::PlotKind::SIGNAL_PLOT, -5670.0f, 0.0f, "*******"},
+        {plot::PlotKind::AMPLITUDE_GRAPH, 0.0f, 5670000.0f, "2830000"},
+        {plot::PlotKind::AMPLITUDE_GRAPH, 0.0f, 56700000.0f, "*******"},
+        {plot::PlotKind::PHASE_GRAPH, 0.0f, 3.0e38f, "*******"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include "processing/fit_panels.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/cp866.h"
 #include "processing/processing_reset.h"
 #include "processing/sine_fit.h"
+#include "support/kept_experiment.h"
 #include "ui/ui_fixture.h"
 
 namespace {
@@ -157,10 +159,9 @@ TEST_F(FitPanelsTest, FailurePanelWaitsForAnyKeyAndPutsTheScreenBack) {
 
     // The flat signals of a fresh SignalSet cannot be fitted.
     headless::pushKeys({KEY_A});
-    processing::ProcessingResult r;
-    int16_t result = 0;
-    EXPECT_FALSE(tests::runUntilScriptEnds([&] { result = processing::fitBothSignals(r); }));
-    EXPECT_EQ(result, -1);
+    std::optional<processing::ProcessingResult> result = processing::ProcessingResult{};
+    EXPECT_FALSE(tests::runUntilScriptEnds([&] { result = processing::fitKeptExperiment(); }));
+    EXPECT_FALSE(result.has_value());
     const std::vector<std::string> expected = {
         "В Н И М А Н И Е !!!",
         " ",
@@ -176,24 +177,20 @@ TEST_F(FitPanelsTest, FailurePanelWaitsForAnyKeyAndPutsTheScreenBack) {
 }
 
 // The kept experiment is fitted as the circuit kind says, without a panel.
-TEST_F(FitPanelsTest, FitBothSignalsFitsTheKeptExperimentOfTheCircuitKind) {
-    experiment::SignalSet& s = experiment::signalSet;
-    for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) {
-        s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
-        const double angle = processing::TWO_PI * 232.2 * s.time[i] / 1000.0;
-        s.input[i] = static_cast<float>(0.5 * std::sin(angle));
-        s.output[i] = static_cast<float>(2.0 * std::sin(angle - 0.5));
-    }
-    experiment::circuitKind = experiment::PARALLEL;
-    const std::optional<processing::ProcessingResult> fitted =
+TEST_F(FitPanelsTest, TheKeptExperimentIsFittedAsItsCircuitKindSays) {
+    const auto angle = [](float ms) { return processing::TWO_PI * 232.2 * ms / 1000.0; };
+    tests::keepSignals([&](float ms) { return static_cast<float>(0.5 * std::sin(angle(ms))); },
+                       [&](float ms) { return static_cast<float>(2.0 * std::sin(angle(ms) - 0.5)); },
+                       experiment::PARALLEL);
+    const experiment::SignalSet& s = experiment::signalSet;
+    const std::optional<processing::ProcessingResult> expected =
         processing::fitSignalPair(s.time, s.input, s.output, experiment::PARALLEL);
-    ASSERT_TRUE(fitted.has_value());
-    const processing::ProcessingResult& expected = *fitted;
+    ASSERT_TRUE(expected.has_value());
 
-    processing::ProcessingResult r;
-    EXPECT_EQ(processing::fitBothSignals(r), 0);
-    EXPECT_EQ(r.amplitudeRatio, expected.amplitudeRatio);
-    EXPECT_EQ(r.phaseDifference, expected.phaseDifference);
+    const std::optional<processing::ProcessingResult> r = processing::fitKeptExperiment();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->amplitudeRatio, expected->amplitudeRatio);
+    EXPECT_EQ(r->phaseDifference, expected->phaseDifference);
     EXPECT_TRUE(headless::textLog().empty());
 }
 

@@ -17,6 +17,7 @@
 #include "processing/sine_fit.h"
 #include "results/results_table.h"
 #include "support/headless_test.h"
+#include "support/kept_experiment.h"
 #include "ui/ui_fixture.h"
 
 namespace proctest {
@@ -40,17 +41,13 @@ protected:
 
     // A kept experiment: input 0.5·sin(2π·f·t), output A·sin(2π·f·t − q), q in degrees.
     static void keepSines(double hz, double outputAmplitude, double qDegrees, int16_t kind = experiment::SERIES) {
-        experiment::SignalSet& s = experiment::signalSet;
-        for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) {
-            s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
-            const double w = processing::TWO_PI * hz * s.time[i] / 1000.0;
-            s.input[i] = static_cast<float>(0.5 * std::sin(w));
-            s.output[i] = static_cast<float>(outputAmplitude * std::sin(w - qDegrees * std::numbers::pi / 180.0));
-        }
-        s.sampleCount = experiment::SAMPLE_COUNT;
-        s.experimentCount = static_cast<int16_t>(s.experimentCount + 1);
-        s.freshData = 1;
-        experiment::circuitKind = kind;
+        const auto angle = [hz](float ms) { return processing::TWO_PI * hz * ms / 1000.0; };
+        tests::keepSignals(
+            [&](float ms) { return static_cast<float>(0.5 * std::sin(angle(ms))); },
+            [&](float ms) {
+                return static_cast<float>(outputAmplitude * std::sin(angle(ms) - qDegrees * std::numbers::pi / 180.0));
+            },
+            kind);
     }
 
     // What the fit makes of the kept experiment.

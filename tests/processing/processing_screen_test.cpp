@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "plot/plot_range.h"
 #include "processing/parameter_entry.h"
 #include "processing/processing_fixture.h"
+#include "support/kept_experiment.h"
 
 namespace {
 
@@ -19,15 +21,16 @@ using bios::KEY_ESC;
 using bios::KEY_SPACE;
 using bios::KEY_UP;
 using experiment::signalSet;
+using processing::ProcessingMode;
 using processing::processingScreen;
 
 const char* HEADING = "Обpаботка pезультатов";
 
 class ProcessingScreen : public proctest::ProcessingTest {
 protected:
-    static int16_t run(const std::vector<uint16_t>& keys, bool* returned = nullptr) {
+    static std::optional<ui::HandlerResult> run(const std::vector<uint16_t>& keys, bool* returned = nullptr) {
         for (uint16_t k : keys) headless::pushKey(k);
-        int16_t result = -99;
+        std::optional<ui::HandlerResult> result;
         const bool r = runWithKeys({}, [&] { result = processing::runProcessing(); });
         if (returned) *returned = r;
         return result;
@@ -48,7 +51,7 @@ protected:
 TEST_F(ProcessingScreen, WithoutAKeptExperimentOnlyTheNoticeFlashes) {
     paintPattern(0, 0, 639, 479);
     headless::pushKeyAt(headless::nowUs() + 2'500'000, KEY_SPACE);
-    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(run({}), ui::HandlerResult::NOTHING_DONE);
     EXPECT_EQ(count(HEADING), 0u);
     // Drawn, then its colours swapped once a second until the key.
     const auto notices = headless::findText("Hет данных !!!");
@@ -69,16 +72,15 @@ TEST_F(ProcessingScreen, ThePlotSoundsInputOneSampleBySample) {
     for (const bool flat : {false, true}) {
         SCOPED_TRACE(flat ? "flat" : "sines");
         startAfresh();
-        keepSines(200, 1.5, 30);
-        if (flat) {
-            signalSet.input.fill(0.25f);
-            signalSet.output.fill(0.25f);
-        }
+        if (flat)
+            tests::keepSignals([](float) { return 0.25f; }, [](float) { return 0.25f; });
+        else
+            keepSines(200, 1.5, 30);
         headless::clearLogs();
         bool returned = false;
-        EXPECT_EQ(run({KEY_ESC}, &returned), 0);  // ESC in the mode menu
+        EXPECT_EQ(run({KEY_ESC}, &returned), ui::HandlerResult::DONE);  // ESC in the mode menu
         ASSERT_TRUE(returned);
-        EXPECT_EQ(processing::processingMode, processing::CANCELLED);
+        EXPECT_EQ(processing::processingMode, ProcessingMode::CANCELLED);
 
         const plot::PlotRange& r = plot::plotRange;
         EXPECT_EQ(r.xmin, 0.0f);
@@ -107,20 +109,27 @@ TEST_F(ProcessingScreen, ThePlotSoundsInputOneSampleBySample) {
 
 TEST_F(ProcessingScreen, TheModeMenuOpensOnAutomaticAndPutsTheScreenBack) {
     struct Case {
+        const char* name;
         std::vector<uint16_t> keys;
-        int16_t mode;
+        ProcessingMode mode;
     };
     const std::vector<Case> cases = {
-        {{KEY_UP, KEY_ENTER}, processing::MANUAL},
-        {{KEY_ENTER}, processing::AUTOMATIC},
-        {{bios::KEY_DOWN, KEY_ENTER}, processing::CANCELLED},
-        {{bios::KEY_DOWN, KEY_ESC}, processing::CANCELLED},
+        {"UP, ENTER", {KEY_UP, KEY_ENTER}, ProcessingMode::MANUAL},
+        {"ENTER", {KEY_ENTER}, ProcessingMode::AUTOMATIC},
+        {"DOWN, ENTER", {bios::KEY_DOWN, KEY_ENTER}, ProcessingMode::CANCELLED},
+        {"DOWN, ESC", {bios::KEY_DOWN, KEY_ESC}, ProcessingMode::CANCELLED},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.name);
+        // Another choice first, so that the case's own is seen to be stored.
+        const std::vector<uint16_t> other = c.mode == ProcessingMode::AUTOMATIC
+                                                ? std::vector<uint16_t>{KEY_UP, KEY_ENTER}
+                                                : std::vector<uint16_t>{KEY_ENTER};
+        for (uint16_t k : other) headless::pushKey(k);
+        ASSERT_TRUE(runWithKeys({}, [] { processing::chooseProcessingMode(); }));
+        ASSERT_NE(processing::processingMode, c.mode);
         paintPattern(100, 150, 540, 400);
         headless::clearLogs();
-        processing::processingMode = -1;
         for (uint16_t k : c.keys) headless::pushKey(k);
         ASSERT_TRUE(runWithKeys({}, [] { processing::chooseProcessingMode(); }));
         EXPECT_EQ(processing::processingMode, c.mode);
@@ -147,7 +156,7 @@ TEST_F(ProcessingScreen, TheGateOfTheAutomaticPath) {
     processing::confirmedManualCount = 2;
     keepSines(200, 1.5, 30);
     headless::clearLogs();
-    EXPECT_EQ(run({KEY_ENTER, KEY_SPACE}), 0);
+    EXPECT_EQ(run({KEY_ENTER, KEY_SPACE}), ui::HandlerResult::DONE);
     const std::vector<std::string> gate = textsFrom("Для работы в автоматическом режиме");
     ASSERT_EQ(gate.size(), 10u);
     EXPECT_EQ(gate[5], "Пока проведена обработка  2 экспериментов.");
@@ -155,13 +164,13 @@ TEST_F(ProcessingScreen, TheGateOfTheAutomaticPath) {
     EXPECT_EQ(processing::confirmedManualCount, 2);
 
     headless::clearLogs();
-    EXPECT_EQ(run({KEY_ENTER, bios::KEY_CTRL_F5}), 0);
+    EXPECT_EQ(run({KEY_ENTER, bios::KEY_CTRL_F5}), ui::HandlerResult::DONE);
     EXPECT_EQ(count("Для работы в автоматическом режиме"), 1u);
     EXPECT_EQ(count("В данном режиме обpаботки для"), 0u);  // refused this time
     EXPECT_EQ(processing::confirmedManualCount, 3);
 
     headless::clearLogs();
-    EXPECT_EQ(run({KEY_ENTER, KEY_ESC}), 0);
+    EXPECT_EQ(run({KEY_ENTER, KEY_ESC}), ui::HandlerResult::DONE);
     EXPECT_EQ(count("Для работы в автоматическом режиме"), 0u);
     EXPECT_EQ(count("В данном режиме обpаботки для"), 1u);
     EXPECT_EQ(signalSet.freshData, 1);
@@ -195,7 +204,7 @@ TEST_F(ProcessingScreen, HelpPanels) {
         startAfresh();
         keepSines(200, 1.5, 30, c.kind);
         headless::clearLogs();
-        EXPECT_EQ(run(c.keys), 0);
+        EXPECT_EQ(run(c.keys), ui::HandlerResult::DONE);
         const std::vector<std::string> texts = textsFrom(c.first);
         ASSERT_GE(texts.size(), c.lines);
         EXPECT_EQ(texts[1], c.second);
@@ -224,11 +233,11 @@ TEST_F(ProcessingScreen, AnUnfittableExperimentShowsTheFailurePanel) {
     for (const auto& keys : paths) {
         SCOPED_TRACE(keys.size());
         startAfresh();
-        keepSines(200, 1.5, 30);
-        signalSet.output.fill(0.0f);
+        tests::keepSignals([](float ms) { return static_cast<float>(std::sin(processing::TWO_PI * 200 * ms / 1000)); },
+                           [](float) { return 0.0f; });
         headless::clearLogs();
         bool returned = false;
-        EXPECT_EQ(run(keys, &returned), 0);
+        EXPECT_EQ(run(keys, &returned), ui::HandlerResult::DONE);
         EXPECT_TRUE(returned);
         EXPECT_EQ(count("Обpаботка НЕВОЗМОЖНА!!!"), 1u);
         EXPECT_EQ(count("ИТОГОВЫЕ ЗНАЧЕНИЯ ПАРАМЕТРОВ: "), 0u);

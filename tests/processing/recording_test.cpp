@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "processing/processing_fixture.h"
+#include "support/kept_experiment.h"
+#include "support/results_builder.h"
 
 namespace {
 
@@ -79,9 +81,9 @@ TEST_F(Recording, ChainRules) {
         for (int i = 0; i < c.records; ++i)
             ASSERT_TRUE(
                 results::appendResult(i + 1 == c.records ? c.lastRecordChain : c.lastChain, 100.0f, 1.0f, 0.0f));
-        resultsTable.lastChainNumber = c.lastChain;
+        tests::openChainsUpTo(c.lastChain);
         apparatus::operatingMode = c.mode;
-        experiment::signalSet.freshData = 1;
+        tests::keepExperiment();
         paintPattern(under.left, under.top, under.right, under.bottom);
         headless::clearLogs();
 
@@ -122,8 +124,8 @@ TEST_F(Recording, ChainRules) {
 // The refusal of a full table is a notice in the warning colours, where the question would be.
 TEST_F(Recording, AFullTableIsRefusedInTheWarningColours) {
     for (int i = 0; i < results::MAX_RESULTS; ++i) results::appendResult(1, 100.0f, 1.0f, 0.0f);
-    resultsTable.lastChainNumber = 1;
-    experiment::signalSet.freshData = 1;
+    tests::openChainsUpTo(1);
+    tests::keepExperiment();
     ASSERT_FALSE(runWithKeys({}, [] { processing::recordResult(1.0f, 200.0f, 0.0f); }));  // waits for its key
     const ui::Panel& p = processing::recordingPanels.full;
     const ui::Panel& q = processing::recordingPanels.question;

@@ -312,15 +312,14 @@ TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
     ASSERT_EQ(model.circuit, 0);
 
     // As the measurement run leaves them: the time axis, each signal's mid-range removed.
-    experiment::SignalSet& s = experiment::signalSet;
-    s.time = TIME;
-    for (Samples* signal : {&s.input, &s.output}) {
+    Samples input = experiment::signalSet.input;
+    Samples output = experiment::signalSet.output;
+    for (Samples* signal : {&input, &output}) {
         const float mid = (plot::arrayMaximum(N, signal->data()) + plot::arrayMinimum(N, signal->data())) * 0.5f;
         for (float& v : *signal) v -= mid;
     }
 
-    const std::optional<ProcessingResult> fitted =
-        processing::fitSignalPair(s.time, s.input, s.output, experiment::SERIES);
+    const std::optional<ProcessingResult> fitted = processing::fitSignalPair(TIME, input, output, experiment::SERIES);
     ASSERT_TRUE(fitted.has_value());
     const ProcessingResult& r = *fitted;
     const double phaseDifference =

@@ -82,9 +82,12 @@ TEST_F(Autosave, EveryKindOfChangeRewritesTheFileAsASaveWouldWriteIt) {
         {"change a chain", [] { results::setResultChain(1, 3); }},
         {"delete", [] { results::deleteResult(2); }},
         {"load", [] {
-             resultsTable.chainNumber[1] = 7;
-             resultsTable.frequency[1] = 1000.0f;
-             results::replaceResults(2);
+             results::ResultsTable loaded = resultsTable;
+             loaded.chainNumber[1] = 7;
+             loaded.frequency[1] = 1000.0f;
+             loaded.resultCount = 2;
+             loaded.lastChainNumber = 7;
+             results::replaceTable(loaded);
          }},
     };
     // clang-format on
@@ -256,6 +259,7 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
     loaded.chainNumber = {4};
     loaded.frequency = {400.0f};
     loaded.resultCount = 1;
+    loaded.lastChainNumber = 4;
 
     results::startAutosave(dir.c_str());
     std::set<Record> existed = recordsOf(earlier);
@@ -270,10 +274,7 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
         {"record after the change", [] { results::appendResult(2, 260.0f, 0.25f, 45.0f); }},
         {"delete", [] { results::deleteResult(2); }},
         {"delete again", [] { results::deleteResult(1); }},
-        {"load", [&loaded] {
-             resultsTable = loaded;
-             results::replaceResults(1);
-         }},
+        {"load", [&loaded] { results::replaceTable(loaded); }},
         {"record after the load", [] { results::appendResult(4, 410.0f, 0.5f, 10.0f); }},
         {"delete the last", [] { results::deleteResult(2); }},
         {"delete everything", [] { results::deleteResult(1); }},

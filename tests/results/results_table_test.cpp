@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "results/results_reset.h"
+#include "support/results_builder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
             ASSERT_TRUE(results::appendResult(chain, frequency, k, -10.0f * k));
             k += 1.0f;
         }
-        resultsTable.lastChainNumber = lastChain;
+        tests::openChainsUpTo(lastChain);
     }
 
     std::vector<int16_t> collect(int16_t chain) {
@@ -138,7 +139,7 @@ TEST_F(ResultsTableTest, CollectNeverWritesPastTheCallersArray) {
 
 TEST_F(ResultsTableTest, AFullTableRefusesTheNextRecord) {
     for (int i = 0; i < results::MAX_RESULTS; ++i) ASSERT_TRUE(results::appendResult(1, float(i), 1.0f, 0.0f));
-    resultsTable.lastChainNumber = 1;
+    tests::openChainsUpTo(1);
     EXPECT_FALSE(results::appendResult(2, 999.0f, 1.0f, 0.0f));
     EXPECT_EQ(resultsTable.resultCount, results::MAX_RESULTS);
     EXPECT_FLOAT_EQ(results::resultAt(results::MAX_RESULTS - 1).frequency, 299.0f);
@@ -146,16 +147,20 @@ TEST_F(ResultsTableTest, AFullTableRefusesTheNextRecord) {
 }
 
 TEST_F(ResultsTableTest, ReplaceTakesTheCountAndTheHighestChainRead) {
+    // Columns as a reader fills them, the count and chain counter still to be set.
+    results::ResultsTable read{};
     for (int16_t i = 0; i < 3; ++i) {
-        resultsTable.chainNumber[i] = static_cast<int16_t>(i == 1 ? 5 : 2);
-        resultsTable.frequency[i] = 100.0f * (i + 1);
+        read.chainNumber[i] = static_cast<int16_t>(i == 1 ? 5 : 2);
+        read.frequency[i] = 100.0f * (i + 1);
     }
+    results::replaceTable(read);
     results::replaceResults(3);
     EXPECT_EQ(resultsTable.resultCount, 3);
     EXPECT_EQ(resultsTable.lastChainNumber, 5);
 
-    resultsTable.chainNumber[0] = -4;
-    resultsTable.chainNumber[1] = 0;
+    read.chainNumber[0] = -4;
+    read.chainNumber[1] = 0;
+    results::replaceTable(read);
     results::replaceResults(2);
     EXPECT_EQ(resultsTable.lastChainNumber, 0);
 

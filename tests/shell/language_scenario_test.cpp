@@ -23,6 +23,8 @@
 #include "shell/opening_screens.h"
 #include "shell/shell_fixture.h"
 #include "support/file_contents.h"
+#include "support/kept_experiment.h"
+#include "support/results_builder.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -300,9 +302,9 @@ struct Screen {
 TEST_F(LanguageScenario, TheScreensBeyondTheWalkToo) {
     const auto recordWith = [](int records, int16_t lastChain, uint16_t key) {
         for (int i = 0; i < records; ++i) results::appendResult(lastChain, 100.0f, 1.0f, 0.0f);
-        results::resultsTable.lastChainNumber = lastChain;
+        tests::openChainsUpTo(lastChain);
         apparatus::operatingMode = apparatus::APPARATUS;
-        experiment::signalSet.freshData = 1;
+        tests::keepExperiment();
         headless::pushKeys({key, KEY_SPACE});
         processing::recordResult(3.25f, 199.5f, -19.5f);
     };

@@ -12,6 +12,7 @@
 #include "shell/melody.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"
+#include "support/kept_experiment.h"
 #include "ui/screen.h"
 
 namespace {
@@ -221,8 +222,7 @@ TEST_F(ExitDialog, KeysGiveTheirResultsAndOnlyDelClearsTheMemory) {
         {bios::KEY_ENTER, 0, 3},
     }};
     for (const Case& c : cases) {
-        experiment::signalSet.experimentCount = 3;
-        experiment::signalSet.freshData = 1;
+        tests::keepExperiment(3);
         // Other keys are ignored and taken.
         headless::pushKeys({bios::KEY_SPACE, bios::KEY_F1, c.key});
         EXPECT_EQ(shell::runExitDialog(panel, frame), c.result) << "key " << c.key;

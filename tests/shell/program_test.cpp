@@ -12,6 +12,7 @@
 #include "shell/main_menu.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
+#include "support/kept_experiment.h"
 #include "ui/screen.h"
 
 namespace {
@@ -151,14 +152,14 @@ TEST_F(Program, HandlerResultsDecideBetweenFullRedrawAndHelpLineOnly) {
         std::size_t headingsDrawn;
     };
     const std::array<Case, 2> cases = {{
-        {[]() -> int16_t {
+        {[] {
              ++handlerCalls;
-             return 0;
+             return ui::HandlerResult::DONE;
          },
          2 * 2},
-        {[]() -> int16_t {
+        {[] {
              ++handlerCalls;
-             return 1;
+             return ui::HandlerResult::NOTHING_DONE;
          },
          2},
     }};
@@ -178,8 +179,7 @@ TEST_F(Program, HandlerResultsDecideBetweenFullRedrawAndHelpLineOnly) {
 }
 
 TEST_F(Program, ExitEntryAndEscOpenTheExitDialogWhoseEscLeadsToTheEnd) {
-    experiment::signalSet.experimentCount = 2;
-    experiment::signalSet.freshData = 1;
+    tests::keepExperiment(2);
     Script script;
     script.opening();
     // Exit entry, ENTER stays; ESC in the menu, ESC leaves; ESC on the title ends the program.
@@ -208,8 +208,7 @@ TEST_F(Program, EscOnTheFirstTitleStillOpensTheMainMenu) {
 }
 
 TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) {
-    experiment::signalSet.experimentCount = 2;
-    experiment::signalSet.freshData = 1;
+    tests::keepExperiment(2);
     Script script;
     script.opening();
     // Leave from row 2; ENTER on the title screen that follows.
@@ -227,8 +226,7 @@ TEST_F(Program, AnyKeyButEscOnTheLastTitleRunsTheOpeningAgainWithTheMemoryKept) 
 }
 
 TEST_F(Program, DelInTheExitDialogClearsTheMemoryAndStays) {
-    experiment::signalSet.experimentCount = 2;
-    experiment::signalSet.freshData = 1;
+    tests::keepExperiment(2);
     Script script;
     script.opening();
     script.keys({bios::KEY_ESC, bios::KEY_DEL});

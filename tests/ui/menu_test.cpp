@@ -13,9 +13,9 @@ namespace {
 
 using uitest::UiTest;
 
-int16_t handlerResult = 0;
+ui::HandlerResult handlerResult = ui::HandlerResult::DONE;
 int handlerCalls = 0;
-int16_t countingHandler() {
+ui::HandlerResult countingHandler() {
     ++handlerCalls;
     return handlerResult;
 }
@@ -24,7 +24,7 @@ class MenuTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        handlerResult = 0;
+        handlerResult = ui::HandlerResult::DONE;
         handlerCalls = 0;
         cell = ui::Panel{240, 160, 192, 15, bgi::LIGHTGRAY, bgi::LIGHTGRAY, bgi::BLACK, ""};
         for (int i = 0; i < 4; ++i) {
@@ -99,10 +99,11 @@ TEST_F(MenuTest, HighlightedCellAndHelpLineAreDrawnInTheirColours) {
 
 TEST_F(MenuTest, HandlerResultsDecideWhetherTheMenuEnds) {
     struct Case {
-        int16_t result;
-        int16_t expected;
+        ui::HandlerResult result;
+        ui::MenuOutcome expected;
     };
-    for (const Case c : {Case{0, 0}, Case{-1, -1}}) {
+    for (const Case c : {Case{ui::HandlerResult::DONE, ui::MenuOutcome::DONE},
+                         Case{ui::HandlerResult::LEAVE, ui::MenuOutcome::LEFT}}) {
         handlerResult = c.result;
         headless::pushKeys({bios::KEY_DOWN, bios::KEY_ENTER});
         EXPECT_EQ(ui::runMenu(menu), c.expected);
@@ -112,16 +113,42 @@ TEST_F(MenuTest, HandlerResultsDecideWhetherTheMenuEnds) {
     EXPECT_EQ(menu.currentRow, 3);
 }
 
-TEST_F(MenuTest, HandlerReturningAnArrowMovesTheHighlightAndOtherValuesRedrawTheHelp) {
-    handlerResult = static_cast<int16_t>(bios::KEY_DOWN);
-    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ESC});
-    EXPECT_EQ(ui::runMenu(menu), -1);
-    EXPECT_EQ(menu.currentRow, 2);
+TEST_F(MenuTest, HandlerAskingForAMoveMovesTheHighlightAndNothingDoneRedrawsTheHelp) {
+    struct Case {
+        const char* name;
+        ui::HandlerResult result;
+        int16_t columns;
+        int16_t rows;
+        int16_t column;  // the highlight after the move, from (1, 1)
+        int16_t row;
+    };
+    const Case cases[] = {
+        {"down", ui::HandlerResult::MOVE_DOWN, 1, 4, 1, 2},
+        {"up", ui::HandlerResult::MOVE_UP, 1, 4, 1, 4},
+        {"right", ui::HandlerResult::MOVE_RIGHT, 4, 1, 2, 1},
+        {"left", ui::HandlerResult::MOVE_LEFT, 4, 1, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handlerResult = c.result;
+        menu.columns = c.columns;
+        menu.rows = c.rows;
+        menu.currentColumn = 1;
+        menu.currentRow = 1;
+        headless::pushKeys({bios::KEY_ENTER, bios::KEY_ESC});
+        EXPECT_EQ(ui::runMenu(menu), ui::MenuOutcome::LEFT);
+        EXPECT_EQ(menu.currentColumn, c.column);
+        EXPECT_EQ(menu.currentRow, c.row);
+    }
 
-    handlerResult = 5;
+    menu.columns = 1;
+    menu.rows = 4;
+    menu.currentColumn = 1;
+    menu.currentRow = 2;
+    handlerResult = ui::HandlerResult::NOTHING_DONE;
     headless::clearLogs();
     headless::pushKeys({bios::KEY_ENTER, bios::KEY_ESC});
-    EXPECT_EQ(ui::runMenu(menu), -1);
+    EXPECT_EQ(ui::runMenu(menu), ui::MenuOutcome::LEFT);
     EXPECT_EQ(menu.currentRow, 2);
     // Once when the menu is drawn, once after the handler.
     EXPECT_EQ(timesDrawn("help two"), 2);
@@ -130,7 +157,7 @@ TEST_F(MenuTest, HandlerReturningAnArrowMovesTheHighlightAndOtherValuesRedrawThe
 TEST_F(MenuTest, KeysWithoutMeaningForTheEntryAreIgnored) {
     items[0].handler = nullptr;
     headless::pushKeys({bios::KEY_ENTER, bios::KEY_TAB, 0x1E61 /* a */, bios::KEY_DEL, bios::KEY_F1, bios::KEY_ESC});
-    EXPECT_EQ(ui::runMenu(menu), -1);
+    EXPECT_EQ(ui::runMenu(menu), ui::MenuOutcome::LEFT);
     EXPECT_EQ(handlerCalls, 0);
     EXPECT_EQ(items[0].currentVariant, 1);
     EXPECT_EQ(menu.currentRow, 1);
@@ -263,19 +290,19 @@ TEST_F(FieldTest, StoredTextIsTrimmedAndConvertedByFieldKind) {
 
 TEST_F(FieldTest, TypingInTheMenuEditsTheFieldUntilEnter) {
     headless::pushKeys({0x0635 /* 5 */, bios::KEY_ENTER, bios::KEY_ESC});
-    EXPECT_EQ(ui::runMenu(menu), -1);
+    EXPECT_EQ(ui::runMenu(menu), ui::MenuOutcome::LEFT);
     EXPECT_STREQ(realText.data(), "5.");
     EXPECT_EQ(menu.currentRow, 1);
 
     // ESC in the field keeps the text as typed, like ENTER.
     headless::pushKeys({0x1E61 /* a */, 0x0231 /* 1 */, bios::KEY_ESC, bios::KEY_ESC});
-    EXPECT_EQ(ui::runMenu(menu), -1);
+    EXPECT_EQ(ui::runMenu(menu), ui::MenuOutcome::LEFT);
     EXPECT_STREQ(realText.data(), "0");
 }
 
 TEST_F(FieldTest, ArrowUpOrDownInAFieldStoresItAndMovesTheHighlight) {
     headless::pushKeys({0x0837 /* 7 */, bios::KEY_DOWN, 0x0332 /* 2 */, 0x0B30 /* 0 */, bios::KEY_UP, bios::KEY_ESC});
-    EXPECT_EQ(ui::runMenu(menu), -1);
+    EXPECT_EQ(ui::runMenu(menu), ui::MenuOutcome::LEFT);
     EXPECT_STREQ(realText.data(), "7.");
     // The integer field had "0      ": typed "2", "0" over it.
     EXPECT_STREQ(integerText.data(), "20");

@@ -467,6 +467,47 @@ void reweigh(Problem& problem, Start& p, Matrix& inverse, std::vector<Raw>& e, S
     }
 }
 
+// The covariance with each parameter's ±1σ widened for the freedom of its own estimate, and the
+// correlations kept.
+Matrix widenedCovariance(const Uncertainty& u) {
+    std::array<double, PARAMETER_COUNT> t{};
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) {
+        std::array<double, PARAMETER_COUNT> g{};
+        g[i] = 1.0;
+        const double v = u.covariance[i * PARAMETER_COUNT + i];
+        t[i] = v > 0.0 ? std::sqrt(u.widenedVariance(g) / v) : 1.0;
+    }
+    Matrix widened{};
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
+        for (std::size_t j = 0; j < PARAMETER_COUNT; ++j)
+            widened[i * PARAMETER_COUNT + j] = u.covariance[i * PARAMETER_COUNT + j] * t[i] * t[j];
+    return widened;
+}
+
+// The parameters of the solution p with their σ, the curve's derived values and the noise its
+// residuals (sums of squares over n points) show at the problem's weights.
+void setFittedValues(ResonanceFit& fit, const Start& p, const Uncertainty& u, const Problem& problem, const Raw& sum,
+                     double n) {
+    fit.covariance = widenedCovariance(u);
+    auto cov = [&](std::size_t i, std::size_t j) { return fit.covariance[i * PARAMETER_COUNT + j]; };
+    fit.gain = std::exp(p[LN_GAIN]);
+    fit.f0Hz = std::exp(p[LN_F0]);
+    fit.q = std::exp(p[LN_Q]);
+    fit.delayS = p[DELAY_MS] * 1e-3;
+    // σ of a value from σ of its logarithm, to first order as everywhere in the covariance.
+    fit.gainSigma = fit.gain * std::sqrt(cov(LN_GAIN, LN_GAIN));
+    fit.f0SigmaHz = fit.f0Hz * std::sqrt(cov(LN_F0, LN_F0));
+    fit.qSigma = fit.q * std::sqrt(cov(LN_Q, LN_Q));
+    fit.delaySigmaS = std::sqrt(cov(DELAY_MS, DELAY_MS)) * 1e-3;
+    fit.bandwidthHz = fit.f0Hz / fit.q;
+    // ln B = ln f0 − ln Q, with a freedom of its own.
+    fit.bandwidthSigmaHz = fit.bandwidthHz * std::sqrt(u.widenedVariance({0.0, 1.0, -1.0, 0.0}));
+    fit.peakRatio = peakOf(fit.form, fit.gain, fit.q);
+    fit.residualRms = std::sqrt((sum.a + sum.p) / (2.0 * n));
+    fit.ratioNoise = std::sqrt(u.variance.a) / problem.ratioWeight;
+    fit.phaseNoiseDeg = std::sqrt(u.variance.p) / problem.phaseWeight * 180.0 / pi;
+}
+
 Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
     Candidate c;
     c.fit.form = form;
@@ -486,34 +527,7 @@ Candidate fitForm(ModelForm form, const std::vector<Sample>& samples) {
 
     const Uncertainty u = uncertaintyOf(e, spread, problem);
     ResonanceFit& fit = c.fit;
-    std::array<double, PARAMETER_COUNT> t{};
-    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) {
-        std::array<double, PARAMETER_COUNT> g{};
-        g[i] = 1.0;
-        const double v = u.covariance[i * PARAMETER_COUNT + i];
-        t[i] = v > 0.0 ? std::sqrt(u.widenedVariance(g) / v) : 1.0;
-    }
-    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
-        for (std::size_t j = 0; j < PARAMETER_COUNT; ++j)
-            fit.covariance[i * PARAMETER_COUNT + j] = u.covariance[i * PARAMETER_COUNT + j] * t[i] * t[j];
-    auto cov = [&](std::size_t i, std::size_t j) { return fit.covariance[i * PARAMETER_COUNT + j]; };
-
-    fit.gain = std::exp(p[LN_GAIN]);
-    fit.f0Hz = std::exp(p[LN_F0]);
-    fit.q = std::exp(p[LN_Q]);
-    fit.delayS = p[DELAY_MS] * 1e-3;
-    // σ of a value from σ of its logarithm, to first order as everywhere in the covariance.
-    fit.gainSigma = fit.gain * std::sqrt(cov(LN_GAIN, LN_GAIN));
-    fit.f0SigmaHz = fit.f0Hz * std::sqrt(cov(LN_F0, LN_F0));
-    fit.qSigma = fit.q * std::sqrt(cov(LN_Q, LN_Q));
-    fit.delaySigmaS = std::sqrt(cov(DELAY_MS, DELAY_MS)) * 1e-3;
-    fit.bandwidthHz = fit.f0Hz / fit.q;
-    // ln B = ln f0 − ln Q, with a freedom of its own.
-    fit.bandwidthSigmaHz = fit.bandwidthHz * std::sqrt(u.widenedVariance({0.0, 1.0, -1.0, 0.0}));
-    fit.peakRatio = peakOf(form, fit.gain, fit.q);
-    fit.residualRms = std::sqrt((sum.a + sum.p) / (2.0 * n));
-    fit.ratioNoise = std::sqrt(u.variance.a) / problem.ratioWeight;
-    fit.phaseNoiseDeg = std::sqrt(u.variance.p) / problem.phaseWeight * 180.0 / pi;
+    setFittedValues(fit, p, u, problem, sum, n);
     c.solved = allFinite({fit.gain, fit.f0Hz, fit.q, fit.delayS, fit.gainSigma, fit.f0SigmaHz, fit.qSigma,
                           fit.delaySigmaS, fit.bandwidthSigmaHz, fit.peakRatio}) &&
                delayWithinLimit(p[DELAY_MS]);
