@@ -516,9 +516,16 @@ std::map<std::string, std::string> stateOf(const fs::path& folder) {
         struct stat status {};
         ::lstat(entry.path().c_str(), &status);
         std::string& what = state[entry.path().lexically_relative(folder).string()];
-        what = std::to_string(status.st_mode) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
-               std::to_string(status.st_mtim.tv_nsec);
-        if (S_ISREG(status.st_mode)) what += " " + contentOf(entry.path());
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on sums of strings here.
+        what = std::to_string(status.st_mode);
+        what += ' ';
+        what += std::to_string(status.st_mtim.tv_sec);
+        what += '.';
+        what += std::to_string(status.st_mtim.tv_nsec);
+        if (S_ISREG(status.st_mode)) {
+            what += ' ';
+            what += contentOf(entry.path());
+        }
     }
     return state;
 }
@@ -641,7 +648,7 @@ TEST_F(Autosave, ManyCopiesInOneFolderEachKeepTheirOwnFile) {
                                             results::autosaveName().c_str());
                 if (::write(told[1], line.data(), static_cast<std::size_t>(n)) != n) ::_exit(1);
                 char c = 0;
-                (void)::read(release[0], &c, 1);  // all started: each records while all run
+                if (::read(release[0], &c, 1) < 0) ::_exit(1);  // all started: each records while all run
                 ::_exit(results::appendResult(1, 100.0f + static_cast<float>(i), 0.5f, 0.0f) ? 0 : 1);
             }
             children.push_back(child);
