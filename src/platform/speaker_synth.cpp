@@ -1,11 +1,11 @@
 // Band-limited square wave with soft start and stop and a DC blocker, the way a speaker cone moves.
-#include "platform/sdl2/speaker_synth.h"
+#include "platform/private/speaker_synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace sdl2 {
+namespace platform {
 namespace {
 
 constexpr float VOLUME = 0.3f;
@@ -119,4 +119,4 @@ void SpeakerSynth::render(float* out, int frames, double startUs) {
         lateShiftUs_ = 0;
 }
 
-}  // namespace sdl2
+}  // namespace platform

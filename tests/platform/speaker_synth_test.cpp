@@ -1,5 +1,5 @@
 // The speaker's sound: changes at their exact sample, short tones heard, late bursts keep their rhythm.
-#include "platform/sdl2/speaker_synth.h"
+#include "platform/private/speaker_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 constexpr int RATE = 48000;
 constexpr int PER_MS = RATE / 1000;
 
-std::vector<float> renderMs(sdl2::SpeakerSynth& synth, int ms, double startUs = 0) {
+std::vector<float> renderMs(platform::SpeakerSynth& synth, int ms, double startUs = 0) {
     std::vector<float> out(static_cast<std::size_t>(ms * PER_MS));
     synth.render(out.data(), static_cast<int>(out.size()), startUs);
     return out;
@@ -31,12 +31,12 @@ int signChanges(const std::vector<float>& s, int fromMs, int toMs) {
 }
 
 TEST(SpeakerSynth, SilenceIsZero) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     for (float v : renderMs(synth, 20)) ASSERT_EQ(v, 0.0f);
 }
 
 TEST(SpeakerSynth, AChangeSoundsFromItsOwnSampleNotFromTheBuffer) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(3000, 1000);
     const auto s = renderMs(synth, 10);
     int first = -1;
@@ -47,7 +47,7 @@ TEST(SpeakerSynth, AChangeSoundsFromItsOwnSampleNotFromTheBuffer) {
 }
 
 TEST(SpeakerSynth, TonesWithinOneBufferKeepTheirFrequencies) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(0, 500);
     synth.schedule(20000, 2000);
     synth.schedule(40000, 0);
@@ -57,7 +57,7 @@ TEST(SpeakerSynth, TonesWithinOneBufferKeepTheirFrequencies) {
 }
 
 TEST(SpeakerSynth, AVeryShortToneIsStillAClick) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(1000, 880);
     synth.schedule(1100, 0);
     const auto s = renderMs(synth, 10);
@@ -67,7 +67,7 @@ TEST(SpeakerSynth, AVeryShortToneIsStillAClick) {
 }
 
 TEST(SpeakerSynth, StartAndStopHaveNoStepAndTheOutputSettlesToZero) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(0, 300);
     synth.schedule(50000, 0);
     const auto s = renderMs(synth, 400);
@@ -80,7 +80,7 @@ TEST(SpeakerSynth, StartAndStopHaveNoStepAndTheOutputSettlesToZero) {
 }
 
 TEST(SpeakerSynth, LateChangesKeepTheirSpacing) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(0, 1000);
     synth.schedule(20000, 0);
     // Rendered a whole second after the stamps: the tone still lasts 20 ms.
@@ -91,7 +91,7 @@ TEST(SpeakerSynth, LateChangesKeepTheirSpacing) {
 
 TEST(SpeakerSynth, ALateLongToneKeepsItsLength) {
     // A stream that started 300 ms late plays a 600 ms tone, whose end is stamped while it sounds.
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(0, 1000);
     std::vector<float> s;
     for (int ms = 300; ms < 1300; ms += 10) {
@@ -104,7 +104,7 @@ TEST(SpeakerSynth, ALateLongToneKeepsItsLength) {
 }
 
 TEST(SpeakerSynth, MutedIsSilentAndUnmutingBringsTheToneBack) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.setMuted(true);
     synth.schedule(0, 1000);
     auto s = renderMs(synth, 20);
@@ -116,7 +116,7 @@ TEST(SpeakerSynth, MutedIsSilentAndUnmutingBringsTheToneBack) {
 
 TEST(SpeakerSynth, AToneStartedAndStoppedWhileMutedLeavesNothingForTheUnmute) {
     for (uint64_t lengthUs : {100u, 30000u}) {
-        sdl2::SpeakerSynth synth(RATE);
+        platform::SpeakerSynth synth(RATE);
         synth.setMuted(true);
         synth.schedule(1000, 880);
         synth.schedule(1000 + lengthUs, 0);
@@ -134,7 +134,7 @@ int quietSamples(const std::vector<float>& s, int fromMs, int toMs) {
 }
 
 TEST(SpeakerSynth, AnOffRightBeforeAnOnIsAChangeOfPitchWithoutADip) {
-    sdl2::SpeakerSynth synth(RATE);
+    platform::SpeakerSynth synth(RATE);
     synth.schedule(0, 500);
     synth.schedule(20000, 0);
     synth.schedule(20380, 600);
@@ -144,7 +144,7 @@ TEST(SpeakerSynth, AnOffRightBeforeAnOnIsAChangeOfPitchWithoutADip) {
     EXPECT_LE(quietSamples(s, 19, 23), quietSamples(s, 10, 14) + 2);
     EXPECT_NEAR(signChanges(s, 22, 38), 19, 2);  // 600 Hz over 16 ms
     // A real pause is still a pause: the tone fades out and comes back.
-    sdl2::SpeakerSynth paused(RATE);
+    platform::SpeakerSynth paused(RATE);
     paused.schedule(0, 500);
     paused.schedule(20000, 0);
     paused.schedule(25000, 600);

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "results/results_reset.h"
+#include "support/headless_test.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using results::resultsTable;
 
 class ResultsTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { results::resetResults(); }
+    void SetUp() override { tests::resetLayers(); }
 
     // Records (chain, frequency) with distinct ratio and phase, and lastChainNumber as given.
     void fill(std::initializer_list<std::pair<int16_t, float>> records, int16_t lastChain) {

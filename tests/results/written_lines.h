@@ -1,5 +1,5 @@
 // What the results-file writer gives for a table, for the tests and the fuzz target that compare
-// files with it. Header-only: it needs the results library, which the support library does not.
+// files with it. Header-only: it needs the results library, which the test kit does not.
 #pragma once
 
 #include <cstdio>

@@ -5,10 +5,10 @@
 #include <array>
 #include <vector>
 
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
 #include "shell/melody.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"

@@ -1,14 +1,14 @@
-// Every subsystem of the program back to its start state, so that a whole-program scenario
-// starts clean whatever ran before it in the same test process.
+// Every folder of the program back to its start state, so that a whole-program scenario starts
+// clean whatever ran before it in the same test process.
 #pragma once
 
 #include "shell/config.h"
-#include "shell/program.h"
+#include "support/headless_test.h"
 
 namespace tests {
 
 inline void resetProgramState() {
-    shell::resetProgram();
+    resetLayers();
     // A test never reads the lab's configuration of the machine it runs on.
     shell::systemConfigPath = "/nonexistent/resonance/BEGIN.CFG";
 }

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -419,22 +418,27 @@ std::vector<Wanted> readCharacters(const std::string& path) {
     return out;
 }
 
-}  // namespace
+// The 8x8 glyphs: the first console font's, else one drawn here where it lacks it, else the
+// second font's.
+struct BitmapFonts {
+    std::map<char32_t, Bitmap> console;
+    std::map<char32_t, Bitmap> drawn;
+    std::map<char32_t, Bitmap> second;
 
-int main(int argc, char** argv) {
-    if (argc != 7) fail("usage: fontgen characters.txt font.psf.gz second.psf.gz hershey-folder out.cpp out.h");
-    const std::vector<Wanted> wanted = readCharacters(argv[1]);
-    const auto console = readPsf(argv[2]);
-    const auto second = readPsf(argv[3]);
-    const std::string hershey = argv[4];
-    const auto latin = readJhf(hershey + "/timesr.jhf");
-    const auto italic = readJhf(hershey + "/timesi.jhf");
-    const auto cyrillic = readJhf(hershey + "/cyrilc_1.jhf");    // А..Щ and а..щ on A..Z and a..z
-    const auto complement = readJhf(hershey + "/cyrillic.jhf");  // Ъ..Я and ъ..я among punctuation
+    const Bitmap* of(char32_t cp) const {
+        for (const auto* font : {&console, &drawn, &second})
+            if (const auto it = font->find(cp); it != font->end()) return &it->second;
+        return nullptr;
+    }
+};
 
+BitmapFonts readBitmapFonts(const std::string& consolePath, const std::string& secondPath) {
+    BitmapFonts fonts;
+    fonts.console = readPsf(consolePath);
+    fonts.second = readPsf(secondPath);
     // Block elements, shades and signs that 8x8 console fonts often lack, drawn here.
     // clang-format off
-    const std::map<char32_t, Bitmap> drawn = {
+    fonts.drawn = {
         {0x2584, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
         {0x258C, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}},
         {0x2590, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F}},
@@ -445,18 +449,31 @@ int main(int argc, char** argv) {
         {0x2017, {0, 0, 0, 0, 0, 0xFF, 0, 0xFF}},
     };
     // clang-format on
-    // The first console font's glyph, or one drawn here where it lacks it, or the second font's.
-    const auto bitmapOf = [&](char32_t cp) -> const Bitmap* {
-        if (const auto it = console.find(cp); it != console.end()) return &it->second;
-        if (const auto it = drawn.find(cp); it != drawn.end()) return &it->second;
-        if (const auto it = second.find(cp); it != second.end()) return &it->second;
-        return nullptr;
-    };
+    return fonts;
+}
 
+// The Hershey sets the stroked font is made of.
+struct HersheySets {
+    std::vector<Glyph> latin;
+    std::vector<Glyph> italic;
+    std::vector<Glyph> cyrillic;    // А..Щ and а..щ on A..Z and a..z
+    std::vector<Glyph> complement;  // Ъ..Я and ъ..я among punctuation
+};
+
+HersheySets readHersheySets(const std::string& folder) {
+    return {readJhf(folder + "/timesr.jhf"), readJhf(folder + "/timesi.jhf"), readJhf(folder + "/cyrilc_1.jhf"),
+            readJhf(folder + "/cyrillic.jhf")};
+}
+
+using Strokes = std::map<char32_t, Glyph>;
+
+// ASCII, the Russian alphabet and the Ukrainian and Belarusian letters.
+Strokes strokesFromSets(const HersheySets& sets) {
+    const auto& [latin, italic, cyrillic, complement] = sets;
     // The Latin letters stand among Cyrillic ones as look-alikes ("Госудаpственный"), so they come
     // from the Latin font of the Cyrillic font's style, which draws the shared shapes stroke for
     // stroke alike. Digits and signs are the Cyrillic font's own, except its '"', a second ';'.
-    std::map<char32_t, Glyph> strokes;
+    Strokes strokes;
     for (int c = 32; c < 127; ++c) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         strokes[c] = ascii(letter || c == '"' ? latin : cyrillic, static_cast<char>(c));
@@ -494,70 +511,39 @@ int main(int argc, char** argv) {
     strokes[U'Ґ'] = upturned(strokes[U'Г'], 7);
     strokes[U'ґ'] = upturned(strokes[U'г'], 5);
 
-    // Latin letters that are no letter with marks.
+    return strokes;
+}
+
+// Latin letters that are no letter with marks.
+std::map<char32_t, Glyph> specialGlyphs(const HersheySets& sets, const Glyph& space) {
+    const auto& latin = sets.latin;
+    const auto& italic = sets.italic;
     const Glyph& o = ascii(latin, 'o');
     const Glyph& O = ascii(latin, 'O');
-    const auto specials = std::map<char32_t, std::function<Glyph()>>{
-        {0x00DF, [&] { return sharpS(); }},
-        {0x00E6, [&] { return joined(ascii(latin, 'a'), ascii(latin, 'e'), 6); }},
-        {0x00C6, [&] { return joined(ascii(latin, 'A'), ascii(latin, 'E'), 7); }},
-        {0x00F8,
-         [&] {
-             return withStroke(o, {{-5, 10}, {5, -6}});
-         }},
-        {0x00D8,
-         [&] {
-             return withStroke(O, {{-8, 11}, {8, -14}});
-         }},
-        {0x0142,
-         [&] {
-             return withStroke(ascii(latin, 'l'), {{-3, -1}, {3, -5}});
-         }},
-        {0x0141,
-         [&] {
-             return withStroke(ascii(latin, 'L'), {{-8, 0}, {-1, -5}});
-         }},
-        {0x0111,
-         [&] {
-             return withStroke(ascii(latin, 'd'), {{2, -9}, {8, -9}});
-         }},
-        {0x0110,
-         [&] {
-             return withStroke(ascii(latin, 'D'), {{-9, -2}, {-3, -2}});
-         }},
-        {0x00D0,
-         [&] {
-             return withStroke(ascii(latin, 'D'), {{-9, -2}, {-3, -2}});
-         }},
-        {0x00F0,
-         [&] {
-             return withStroke(withStroke(o, {{4, -2}, {4, -6}, {2, -10}, {-2, -13}}), {{-2, -10}, {4, -7}});
-         }},
-        {0x00FE,
-         [&] {
-             return withStroke(ascii(latin, 'p'), {{-4, -12}, {-4, -5}});
-         }},
-        {0x00DE,
-         [&] {
-             return withStroke(withoutDescender(moved(ascii(latin, 'p'), 0, -3)), {{-4, -12}, {-4, -8}});
-         }},
-        {0x0131, [&] { return withoutTop(ascii(latin, 'i'), -6); }},
-        {0x0192, [&] { return ascii(italic, 'f'); }},
-        {0x00B5,
-         [&] {
-             return withStroke(ascii(latin, 'u'), {{-5, -5}, {-5, 16}});
-         }},
-        {0x00AA,
-         [&] {
-             return withStroke(moved(scaled(ascii(latin, 'a'), 3, 5), 0, -9), {{-3, -1}, {3, -1}});
-         }},
-        {0x00BA,
-         [&] {
-             return withStroke(moved(scaled(o, 3, 5), 0, -9), {{-3, -1}, {3, -1}});
-         }},
-        {0x00A0, [&] { return strokes[' ']; }},
+    return {
+        {0x00DF, sharpS()},
+        {0x00E6, joined(ascii(latin, 'a'), ascii(latin, 'e'), 6)},
+        {0x00C6, joined(ascii(latin, 'A'), ascii(latin, 'E'), 7)},
+        {0x00F8, withStroke(o, {{-5, 10}, {5, -6}})},
+        {0x00D8, withStroke(O, {{-8, 11}, {8, -14}})},
+        {0x0142, withStroke(ascii(latin, 'l'), {{-3, -1}, {3, -5}})},
+        {0x0141, withStroke(ascii(latin, 'L'), {{-8, 0}, {-1, -5}})},
+        {0x0111, withStroke(ascii(latin, 'd'), {{2, -9}, {8, -9}})},
+        {0x0110, withStroke(ascii(latin, 'D'), {{-9, -2}, {-3, -2}})},
+        {0x00D0, withStroke(ascii(latin, 'D'), {{-9, -2}, {-3, -2}})},
+        {0x00F0, withStroke(withStroke(o, {{4, -2}, {4, -6}, {2, -10}, {-2, -13}}), {{-2, -10}, {4, -7}})},
+        {0x00FE, withStroke(ascii(latin, 'p'), {{-4, -12}, {-4, -5}})},
+        {0x00DE, withStroke(withoutDescender(moved(ascii(latin, 'p'), 0, -3)), {{-4, -12}, {-4, -8}})},
+        {0x0131, withoutTop(ascii(latin, 'i'), -6)},
+        {0x0192, ascii(italic, 'f')},
+        {0x00B5, withStroke(ascii(latin, 'u'), {{-5, -5}, {-5, 16}})},
+        {0x00AA, withStroke(moved(scaled(ascii(latin, 'a'), 3, 5), 0, -9), {{-3, -1}, {3, -1}})},
+        {0x00BA, withStroke(moved(scaled(o, 3, 5), 0, -9), {{-3, -1}, {3, -1}})},
+        {0x00A0, space},
     };
-    // The marks alone, as signs of their own, over a small letter's height (° at a capital's).
+}
+
+void addSpacingMarks(Strokes& strokes) {
     const std::pair<char32_t, char32_t> spacingMarks[] = {
         {0x00B4, 0x0301}, {0x00A8, 0x0308}, {0x00B8, 0x0327}, {0x02C7, 0x030C}, {0x02D8, 0x0306},
         {0x02DB, 0x0328}, {0x02DD, 0x030B}, {0x02D9, 0x0307}, {0x00AF, 0x0304}, {0x00B0, 0x030A},
@@ -570,14 +556,18 @@ int main(int argc, char** argv) {
         if (mark == 0x0328) m = moved(m, -rightOf(g) + 2, 0);
         strokes[cp] = m;
     }
+}
 
-    // Every character the code pages hold, in the order of their code points.
+// Every character the code pages hold gets its strokes, composed where no set has it; returns
+// the code points of the tables in order, ASCII included.
+std::vector<char32_t> completeStrokes(const std::vector<Wanted>& wanted, Strokes& strokes,
+                                      const std::map<char32_t, Glyph>& specials) {
     std::vector<char32_t> order;
     for (const Wanted& w : wanted) {
         order.push_back(w.codePoint);
         if (strokes.count(w.codePoint)) continue;
         if (const auto it = specials.find(w.codePoint); it != specials.end()) {
-            strokes[w.codePoint] = it->second();
+            strokes[w.codePoint] = it->second;
             continue;
         }
         // A letter with marks: the decomposition names the letter first.
@@ -597,24 +587,32 @@ int main(int argc, char** argv) {
         if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
     std::sort(order.begin(), order.end());
 
+    return order;
+}
+
+// A letter left without a glyph in either font stops the build.
+void checkEveryLetter(const std::vector<Wanted>& wanted, const BitmapFonts& bitmaps, const Strokes& strokes) {
     for (const Wanted& w : wanted) {
         if (!w.letter) continue;
-        if (!bitmapOf(w.codePoint)) fail("no console font has a glyph of the letter " + hex(w.codePoint));
+        if (!bitmaps.of(w.codePoint)) fail("no console font has a glyph of the letter " + hex(w.codePoint));
         const auto it = strokes.find(w.codePoint);
         if (it == strokes.end() || it->second.points.empty())
             fail("the stroked font has no glyph of the letter " + hex(w.codePoint) + ": compose one in fontgen.cpp");
     }
+}
 
+// The tables' source: every glyph's bitmap, advance and strokes, in the order given.
+std::string fontTables(const std::string& sources, const std::vector<char32_t>& order, const BitmapFonts& bitmaps,
+                       const Strokes& strokes) {
     std::ostringstream cpp;
-    cpp << "// Generated by fontgen from " << argv[1] << ", " << argv[2] << ", " << argv[3]
-        << " and the Hershey fonts of " << argv[4]
-        << ". Do not edit.\n#include \"platform/fonts.h\"\n#include \"font_data.h\"\n\nnamespace "
+    cpp << "// Generated by fontgen from " << sources
+        << ". Do not edit.\n#include \"platform/private/fonts.h\"\n#include \"font_data.h\"\n\nnamespace "
         << "platform::fonts {\n\nconst StrokePoint STROKE_POINTS[] = {\n";
     std::size_t total = 0;
     std::ostringstream index;
     for (char32_t cp : order) {
         const Bitmap blank{};
-        const Bitmap* bitmap = cp >= 0x20 && cp != 0x7F ? bitmapOf(cp) : nullptr;
+        const Bitmap* bitmap = cp >= 0x20 && cp != 0x7F ? bitmaps.of(cp) : nullptr;
         if (!bitmap) bitmap = &blank;
         const auto found = strokes.find(cp);
         const Glyph g = found == strokes.end() ? Glyph{} : found->second;
@@ -640,12 +638,32 @@ int main(int argc, char** argv) {
         << index.str() << "};\nconst std::size_t GLYPH_COUNT = " << order.size() << ";\n\n";
     cpp << "const int STROKE_CAP_HEIGHT = FONT_STROKE_CAP_HEIGHT;\n\n}  // namespace platform::fonts\n";
 
-    std::ofstream outCpp(argv[5]);
-    outCpp << cpp.str();
-    std::ofstream outH(argv[6]);
+    return cpp.str();
+}
+
+void writeOutputs(const std::string& cppPath, const std::string& headerPath, const std::string& tables) {
+    std::ofstream outCpp(cppPath);
+    outCpp << tables;
+    std::ofstream outH(headerPath);
     outH << "// Generated by fontgen. Do not edit.\n#pragma once\n\n// Height of a capital of the stroked font "
             "above its baseline, in font units.\n#define FONT_STROKE_CAP_HEIGHT "
          << (BASELINE - CAP_TOP) << "\n";
     if (!outCpp || !outH) fail("cannot write the output files");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7) fail("usage: fontgen characters.txt font.psf.gz second.psf.gz hershey-folder out.cpp out.h");
+    const std::vector<Wanted> wanted = readCharacters(argv[1]);
+    const BitmapFonts bitmaps = readBitmapFonts(argv[2], argv[3]);
+    const HersheySets sets = readHersheySets(argv[4]);
+    Strokes strokes = strokesFromSets(sets);
+    addSpacingMarks(strokes);
+    const std::vector<char32_t> order = completeStrokes(wanted, strokes, specialGlyphs(sets, strokes[' ']));
+    checkEveryLetter(wanted, bitmaps, strokes);
+    const std::string sources =
+        std::string(argv[1]) + ", " + argv[2] + ", " + argv[3] + " and the Hershey fonts of " + argv[4];
+    writeOutputs(argv[5], argv[6], fontTables(sources, order, bitmaps, strokes));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -106,6 +107,15 @@ bool writePng(const std::string& path);
 int presentCount();
 // Virtual time of the last present, 0 before the first.
 uint64_t lastPresentUs();
+// Called at every present with the screen as presented (pixel reads it); an empty function ends
+// the watch, and so does install.
+void watchPresents(std::function<void()> onPresent);
+// Number of times the core waited on the clock since install: each wait ends in a wake-up of the
+// program.
+int waitCount();
+// The wall clock (platform::wallClock) runs so many seconds off its fixed moment, as on a PC whose
+// clock is wrong; 0 after install.
+void setWallClockOffsetS(std::time_t offsetS);
 // The note the window's title would carry (platform::setTitleNote).
 const std::string& titleNote();
 // Keys of the script not yet delivered to the keyboard buffer.

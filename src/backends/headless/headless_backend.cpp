@@ -2,11 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
-#include "platform/backend.h"
+#include "backends/headless/harness.h"
+#include "backends/headless/serial_peer.h"
 #include "platform/cp866.h"
-#include "platform/headless/harness.h"
-#include "platform/headless/serial_peer.h"
+#include "platform/private/backend.h"
 #include "platform/screenshot.h"
 
 namespace headless {
@@ -28,6 +29,9 @@ public:
     std::vector<BarEntry> bars;
     std::vector<ToneEntry> tones;
     int presents = 0;
+    int waits = 0;
+    std::function<void()> onPresent{};
+    std::time_t wallClockOffsetS = 0;
     std::string title;  // the window title's note
     uint64_t lastPresentAtUs = 0;
     uint64_t idleSinceUs = 0;  // virtual time when polling with an empty script began
@@ -39,6 +43,12 @@ public:
     uint64_t nowUs() override { return clockUs; }
 
     void waitUntilUs(uint64_t untilUs) override {
+        ++waits;
+        advanceTo(untilUs);
+    }
+
+    // The clock moves on to the time or to the first timed key on the way, whichever comes first.
+    void advanceTo(uint64_t untilUs) {
         watchBuffer();
         deliverTimed();
         // A timed key that arrives on the way ends the wait early, as a key press does; the
@@ -75,6 +85,7 @@ public:
 
     // A polling loop gets the next key of the script at its first wait, a timed key at its time.
     void waitForKeyUntilUs(uint64_t untilUs) override {
+        ++waits;
         watchBuffer();
         deliverTimed();
         if (platform::keysWaiting() > 0) return;
@@ -87,10 +98,11 @@ public:
         // ends the script at that moment, as polling from tick to tick would.
         if (idle && script.empty() && idleSinceUs <= UINT64_MAX - options.idlePollLimitUs)
             untilUs = std::min(untilUs, std::max(clockUs, idleSinceUs + options.idlePollLimitUs));
-        waitUntilUs(untilUs);
+        advanceTo(untilUs);
     }
 
     void present(const platform::Framebuffer&) override {
+        if (onPresent) onPresent();
         ++presents;
         lastPresentAtUs = clockUs;
     }
@@ -115,7 +127,9 @@ public:
     }
     void titleNote(const char* note) override { title = note; }
     // A fixed moment (5 January 2026, ten in the morning UTC), moved on by the virtual clock.
-    std::time_t wallClock() override { return 1'767'607'200 + static_cast<std::time_t>(clockUs / 1'000'000); }
+    std::time_t wallClock() override {
+        return 1'767'607'200 + wallClockOffsetS + static_cast<std::time_t>(clockUs / 1'000'000);
+    }
 
     void reset(const Options& opts) {
         options = opts;
@@ -125,6 +139,9 @@ public:
         bars.clear();
         tones.clear();
         presents = 0;
+        waits = 0;
+        onPresent = {};
+        wallClockOffsetS = 0;
         lastPresentAtUs = 0;
         title.clear();
         idle = false;
@@ -270,6 +287,12 @@ int presentCount() { return instance.presents; }
 const std::string& titleNote() { return instance.title; }
 
 uint64_t lastPresentUs() { return instance.lastPresentAtUs; }
+
+void watchPresents(std::function<void()> onPresent) { instance.onPresent = std::move(onPresent); }
+
+int waitCount() { return instance.waits; }
+
+void setWallClockOffsetS(std::time_t offsetS) { instance.wallClockOffsetS = offsetS; }
 
 std::size_t scriptKeysLeft() { return instance.script.size(); }
 

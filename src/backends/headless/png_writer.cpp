@@ -1,8 +1,8 @@
 // PNG pictures of the headless screen, as the window's screenshot key writes them.
 #include <cstdio>
 
+#include "backends/headless/harness.h"
 #include "platform/core.h"
-#include "platform/headless/harness.h"
 #include "platform/screenshot.h"
 
 namespace headless {

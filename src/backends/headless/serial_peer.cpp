@@ -1,12 +1,12 @@
 // The headless serial line on the virtual clock.
-#include "platform/headless/serial_peer.h"
+#include "backends/headless/serial_peer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
 
-#include "platform/backend.h"
+#include "platform/private/backend.h"
 #include "platform/serial.h"
 
 namespace headless {

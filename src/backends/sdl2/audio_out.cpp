@@ -6,7 +6,7 @@
 // which the circuit does not use: no tone can reach the left channel, whichever output the card
 // uses. Should that output be mono, the speaker is silent while the card is open. When the card
 // closes, the next tone opens the speaker's own device again.
-#include "platform/sdl2/audio_out.h"
+#include "backends/sdl2/audio_out.h"
 
 #include <SDL.h>
 
@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "backends/sdl2/clock.h"
+#include "backends/sdl2/quiet_stderr.h"
+#include "backends/sdl2/stream_clock.h"
 #include "platform/lang.h"
+#include "platform/private/speaker_synth.h"
 #include "platform/program_name.h"
-#include "platform/sdl2/clock.h"
-#include "platform/sdl2/quiet_stderr.h"
-#include "platform/sdl2/speaker_synth.h"
-#include "platform/sdl2/stream_clock.h"
 
 namespace sdl2::audio {
 namespace {
@@ -44,7 +44,7 @@ struct Device {
     bool onCard = false;        // id is the sound card's output, whose callback renders the speaker
     bool heardOnCard = true;    // the card's output has a right channel of its own
     uint64_t lastCallUs = 0;    // clock time of the last speaker call
-    std::optional<SpeakerSynth> synth;
+    std::optional<platform::SpeakerSynth> synth;
 };
 Device device;
 

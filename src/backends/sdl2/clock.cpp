@@ -1,5 +1,5 @@
 // Monotonic clock of the real backend.
-#include "platform/sdl2/clock.h"
+#include "backends/sdl2/clock.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // Standard input as a keyboard: one byte a key, the terminal switched to non-canonical mode.
-#include "platform/sdl2/console_keys.h"
+#include "backends/sdl2/console_keys.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -10,9 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/backend.h"
-#include "platform/sdl2/clock.h"
-#include "platform/sdl2/key_map.h"
+#include "backends/sdl2/clock.h"
+#include "backends/sdl2/key_map.h"
+#include "platform/private/backend.h"
 
 namespace sdl2::console {
 namespace {

@@ -1,5 +1,5 @@
 // Copying the capture's deliveries into the record's buffer.
-#include "platform/sdl2/frame_collector.h"
+#include "backends/sdl2/frame_collector.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SDL's key events to the platform's key table: scancodes are the table's positions already.
-#include "platform/sdl2/key_map.h"
+#include "backends/sdl2/key_map.h"
 
 #include <SDL.h>
 

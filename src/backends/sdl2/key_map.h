@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/key_table.h"
+#include "platform/private/key_table.h"
 
 namespace sdl2 {
 

@@ -1,5 +1,5 @@
 // The real backend: the framebuffer in a window, its key events as BIOS codes, the speaker as sound.
-#include "platform/sdl2/sdl2_backend.h"
+#include "backends/sdl2/sdl2_backend.h"
 
 #include <SDL.h>
 
@@ -12,15 +12,16 @@
 #include <string_view>
 #include <thread>
 
+#include "backends/sdl2/audio_out.h"
+#include "backends/sdl2/clock.h"
+#include "backends/sdl2/console_keys.h"
+#include "backends/sdl2/key_map.h"
+#include "backends/sdl2/sound_card_device.h"
+#include "backends/sdl2/window_icon.h"
+#include "platform/private/backend.h"
 #include "platform/cp866.h"
 #include "platform/lang.h"
 #include "platform/screenshot.h"
-#include "platform/sdl2/audio_out.h"
-#include "platform/sdl2/clock.h"
-#include "platform/sdl2/console_keys.h"
-#include "platform/sdl2/key_map.h"
-#include "platform/sdl2/sound_card_device.h"
-#include "platform/sdl2/window_icon.h"
 
 namespace sdl2 {
 namespace {
@@ -556,11 +557,9 @@ void Sdl2Backend::quit() {
 
 }  // namespace
 
-// The program that takes this backend takes the system's sound cards with it.
-platform::Backend& backend() {
-    static const bool cardInstalled = (platform::useSoundCardBackend(&card::soundCard()), true);
-    (void)cardInstalled;
-    return theBackend;
+void install() {
+    platform::useSoundCardBackend(&card::soundCard());
+    platform::useBackend(theBackend);
 }
 
 }  // namespace sdl2

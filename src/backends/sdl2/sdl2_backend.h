@@ -1,10 +1,9 @@
 // The real backend: a window, the keyboard, the speaker through the sound card.
 #pragma once
 
-#include "platform/backend.h"
-
 namespace sdl2 {
 
-platform::Backend& backend();
+// Makes the window the backend in use, and the system's sound cards the sound card.
+void install();
 
 }  // namespace sdl2

@@ -1,5 +1,5 @@
 // A phase accumulator in double precision: after hours of playing the sine is as clean as at first.
-#include "platform/sdl2/sine_generator.h"
+#include "backends/sdl2/sine_generator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // every record. With the callback, deliveries between records are dropped at once, and a record
 // gets exactly the frames delivered after the call, copied as they arrive, so that none is lost
 // however late the main thread looks.
-#include "platform/sdl2/sound_card_device.h"
+#include "backends/sdl2/sound_card_device.h"
 
 #include <SDL.h>
 
@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "backends/sdl2/audio_out.h"
+#include "backends/sdl2/frame_collector.h"
+#include "backends/sdl2/quiet_stderr.h"
+#include "backends/sdl2/sine_generator.h"
 #include "platform/pacing.h"
-#include "platform/sdl2/audio_out.h"
-#include "platform/sdl2/frame_collector.h"
-#include "platform/sdl2/quiet_stderr.h"
-#include "platform/sdl2/sine_generator.h"
+#include "platform/private/backend.h"
 
 namespace sdl2::card {
 namespace {

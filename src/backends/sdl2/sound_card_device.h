@@ -7,7 +7,7 @@
 
 namespace sdl2::card {
 
-// The stand-in for the system's cards; sdl2::backend() installs it.
+// The stand-in for the system's cards; sdl2::install() installs it.
 platform::SoundCardBackend& soundCard();
 // The event loop saw an audio device go away (SDL_AUDIODEVICEREMOVED's device id).
 void deviceRemoved(uint32_t deviceId);

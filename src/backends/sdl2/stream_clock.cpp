@@ -1,5 +1,5 @@
 // Steering the stream's time: forward at once when it falls far behind, else only gently.
-#include "platform/sdl2/stream_clock.h"
+#include "backends/sdl2/stream_clock.h"
 
 namespace sdl2 {
 namespace {

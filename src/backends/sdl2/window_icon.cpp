@@ -1,5 +1,5 @@
 // The window icon: the PNG that the build rendered from the program's SVG, decoded with libpng.
-#include "platform/sdl2/window_icon.h"
+#include "backends/sdl2/window_icon.h"
 
 #include <SDL.h>
 #include <png.h>

@@ -1,5 +1,5 @@
 // KeyboardEvent.code names of the positions in the key table, and the character a keydown types.
-#include "platform/web/dom_keys.h"
+#include "backends/web/dom_keys.h"
 
 #include <array>
 

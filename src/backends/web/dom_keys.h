@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/key_table.h"
+#include "platform/private/key_table.h"
 
 namespace web {
 

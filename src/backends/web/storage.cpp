@@ -1,6 +1,6 @@
 // The folder in IndexedDB, kept file by file by the page's storage.js; keepFiles waits, through
 // Asyncify, for the folder's changes so far to reach the database.
-#include "platform/web/storage.h"
+#include "backends/web/storage.h"
 
 #include <emscripten.h>
 #include <unistd.h>

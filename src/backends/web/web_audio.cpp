@@ -1,6 +1,6 @@
 // Web Audio glue: the page asks for each buffer its audio worklet (or script node) plays and says
 // where on the audio clock that buffer lies; this maps the program's clock onto that sample clock.
-#include "platform/web/web_audio.h"
+#include "backends/web/web_audio.h"
 
 #include <emscripten.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/sdl2/speaker_synth.h"
+#include "platform/private/backend.h"
+#include "platform/private/speaker_synth.h"
 
 namespace web::audio {
 namespace {
@@ -31,7 +31,7 @@ struct Output {
     double lastStartUs = 0;    // program time of the first sample of the last buffer
     bool muted = false;
     unsigned lastHertz = 0;  // the speaker's last tone, 0 for silence
-    std::optional<sdl2::SpeakerSynth> synth;
+    std::optional<platform::SpeakerSynth> synth;
     std::vector<float> samples;
 };
 Output output;

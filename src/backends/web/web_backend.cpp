@@ -1,7 +1,7 @@
 // The browser backend. The program runs on the page's one thread: every wait hands the thread
 // back to the browser (Asyncify unwinds the program's stack and rewinds it when the wait ends),
 // and the page's key handler puts keys straight into the keyboard buffer and ends the wait.
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
 
 #include <emscripten.h>
 
@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/web/dom_keys.h"
+#include "backends/web/web_audio.h"
 #include "platform/cp866.h"
 #include "platform/lang.h"
-#include "platform/web/dom_keys.h"
-#include "platform/web/web_audio.h"
+#include "platform/private/backend.h"
 
 namespace web {
 namespace {
@@ -135,7 +136,7 @@ std::array<char, 128> keyText{};
 
 }  // namespace
 
-platform::Backend& backend() { return theBackend; }
+void install() { platform::useBackend(theBackend); }
 
 void programEnded(int exitCode) { web_program_ended(exitCode); }
 

@@ -2,11 +2,10 @@
 // the speaker through Web Audio; waits yield to the browser.
 #pragma once
 
-#include "platform/backend.h"
-
 namespace web {
 
-platform::Backend& backend();
+// Makes the page the backend in use.
+void install();
 
 // Tells the page that the program has ended with the given exit code.
 void programEnded(int exitCode);

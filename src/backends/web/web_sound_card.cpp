@@ -1,7 +1,7 @@
 // The page's sound card: every call goes to labCard of sound_card.js; the waits (opening, which
 // may ask the user, and recording) hand the thread back to the browser through Asyncify, as the
 // page's other waits do, so that the page, its display and its keys stay alive.
-#include "platform/web/web_sound_card.h"
+#include "backends/web/web_sound_card.h"
 
 #include <emscripten.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
 
 namespace web {
 namespace {

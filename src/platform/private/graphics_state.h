@@ -69,8 +69,4 @@ uint64_t rasterLine(long long x1, long long y1, long long x2, long long y2, int 
 // Fills a screen rectangle clipped to clip; returns the number of pixels set.
 uint64_t fillRect(const ClipRect& clip, int left, int top, int right, int bottom, int colour);
 
-void resetGraphics();
-void resetKeyboard();
-void resetFarHeap(unsigned long limitBytes);
-
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace sdl2 {
+namespace platform {
 
 // Renders the speaker into samples. Not synchronised: the owner serialises schedule and render.
 class SpeakerSynth {
@@ -53,4 +53,4 @@ private:
     float dcPole_;
 };
 
-}  // namespace sdl2
+}  // namespace platform

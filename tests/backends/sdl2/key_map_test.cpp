@@ -1,5 +1,5 @@
 // Key events of the window to BIOS codes: the table, the modifier rules and the keys kept by the window.
-#include "platform/sdl2/key_map.h"
+#include "backends/sdl2/key_map.h"
 
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>

@@ -2,7 +2,7 @@
 // format opened (48000 Hz, two channels, 32-bit float) and the output writes one. The driver
 // runs in real time (one buffer per SDL_Delay), so these tests wait for real audio, with time
 // limits far beyond what the frames take.
-#include "platform/sdl2/sound_card_device.h"
+#include "backends/sdl2/sound_card_device.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl2/audio_out.h"
-#include "platform/sdl2/clock.h"
+#include "backends/sdl2/audio_out.h"
+#include "backends/sdl2/clock.h"
 #include "support/temporary_directory.h"
 
 namespace {

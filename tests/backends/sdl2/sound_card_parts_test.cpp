@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl2/frame_collector.h"
-#include "platform/sdl2/sine_generator.h"
+#include "backends/sdl2/frame_collector.h"
+#include "backends/sdl2/sine_generator.h"
 
 namespace {
 

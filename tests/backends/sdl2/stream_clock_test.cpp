@@ -1,5 +1,5 @@
 // The stream's time against the callbacks of a sound server: steady, in bursts, and with gaps.
-#include "platform/sdl2/stream_clock.h"
+#include "backends/sdl2/stream_clock.h"
 
 #include <gtest/gtest.h>
 
