@@ -26,8 +26,9 @@ def source_words(text):
         line = JOINING.sub("", line)
         line = SEPARATING.sub(" ", line)
         if line.startswith("."):
-            # The request's own name is not shown; its arguments are.
-            line = line.split(None, 1)[1] if " " in line else ""
+            # The request's own name is not shown; its arguments are (none but escapes: ".B \-\-").
+            parts = line.split(None, 1)
+            line = parts[1] if len(parts) > 1 else ""
         words.update(WORD.findall(line))
     return words
 
