@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
 }
 CPP
 
-# The results layer with what lies below it, as the Release build made them.
+# The results library and the platform's, which it uses, as the Release build made them.
 libs=build
 [[ -f $libs/libresults.a ]] || { echo "no $libs/libresults.a: build the release preset first" >&2; exit 1; }
-g++ -std=c++20 -O2 -Isrc -Ibuild/generated "$work/timing.cpp" "$libs/libresults.a" "$libs/libui.a" \
-    "$libs/libnumeric.a" "$libs/libplatform.a" -lpng -o "$work/timing"
+g++ -std=c++20 -O2 -Isrc -Ibuild/generated "$work/timing.cpp" "$libs/libresults.a" "$libs/libplatform.a" -lpng \
+    -o "$work/timing"
 "$work/timing" "$target_dir" "${RUNS:-200}"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
-#include "platform/headless/harness.h"
 #include "shell/program.h"
 
 namespace {

@@ -29,7 +29,7 @@ if(CMAKE_CROSSCOMPILING)
   include(ExternalProject)
   set(FONTGEN_HOST_DIR ${CMAKE_BINARY_DIR}/fontgen-host)
   ExternalProject_Add(fontgen_host
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/fontgen
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/fontgen
     BINARY_DIR ${FONTGEN_HOST_DIR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
     INSTALL_COMMAND ""
@@ -38,7 +38,7 @@ if(CMAKE_CROSSCOMPILING)
   set(FONTGEN_COMMAND ${FONTGEN_HOST_DIR}/fontgen)
   set(FONTGEN_TARGET ${FONTGEN_HOST_DIR}/fontgen)
 else()
-  add_subdirectory(src/platform/fontgen)
+  add_subdirectory(tools/fontgen)
   set(FONTGEN_COMMAND fontgen)
   set(FONTGEN_TARGET fontgen)
 endif()

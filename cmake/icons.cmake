@@ -31,5 +31,5 @@ add_custom_command(OUTPUT ${WINDOW_ICON_SOURCE}
                    DEPENDS ${WINDOW_ICON_PNG} ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
                    COMMENT "Compiling the window icon in"
                    VERBATIM)
-target_sources(platform_sdl2 PRIVATE ${WINDOW_ICON_SOURCE})
-target_link_libraries(platform_sdl2 PRIVATE PNG::PNG)
+target_sources(backends_sdl2 PRIVATE ${WINDOW_ICON_SOURCE})
+target_link_libraries(backends_sdl2 PRIVATE PNG::PNG)

@@ -1,12 +1,7 @@
 # The program as a web page (Simulation mode): the platform's web backend, the page's files and
 # the page tests. Included by the top CMakeLists.txt when the compiler is emscripten's.
 # The web toolchain's C++ library is a little older than the desktop's.
-target_compile_options(platform PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/libcxx_compat.h")
-
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
-# The web speaker renders with the very synthesiser of the window's sound; it needs no SDL.
-add_library(platform_web STATIC ${WEB_SOURCES} src/platform/sdl2/speaker_synth.cpp)
-target_link_libraries(platform_web PUBLIC platform)
+target_compile_options(platform PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/backends/web/libcxx_compat.h")
 
 set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_PAGE_FILES lab.css)
@@ -27,7 +22,7 @@ list(TRANSFORM WEB_SCRIPT_MODULES PREPEND ${CMAKE_SOURCE_DIR}/web/)
 set(WEB_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMALLOC=emmalloc -sTEXTDECODER=2
     -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
-    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js")
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js")
 set(ASYNCIFY_DIR ${CMAKE_BINARY_DIR}/asyncify)
 file(WRITE ${ASYNCIFY_DIR}/none.txt "no-function-is-instrumented\n")
 # The page's scripts are minified with Debian's terser where it is installed.
@@ -39,11 +34,11 @@ endif()
 foreach(program resonance resonance-apparatus)
   set(mode simulation)
   set(options ${WEB_LINK_OPTIONS})
-  set(scripts ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js)
+  set(scripts ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js)
   if(program STREQUAL "resonance-apparatus")
     set(mode apparatus)
-    list(APPEND options "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js")
-    list(APPEND scripts ${CMAKE_SOURCE_DIR}/src/platform/web/sound_card.js)
+    list(APPEND options "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/backends/web/sound_card.js")
+    list(APPEND scripts ${CMAKE_SOURCE_DIR}/src/backends/web/sound_card.js)
   endif()
   # Once with nothing instrumented and the functions' names, for the list of those to instrument.
   add_executable(${program}-calls src/main_web.cpp $<TARGET_OBJECTS:start_mode_${mode}>)
@@ -57,7 +52,7 @@ foreach(program resonance resonance-apparatus)
   add_custom_target(${program}-asyncify-list DEPENDS ${list})
   add_dependencies(${program} ${program}-asyncify-list)
   foreach(target ${program}-calls ${program})
-    target_link_libraries(${target} PRIVATE shell platform_web)
+    house_link(${target} main)
     if(mode STREQUAL "apparatus")
       target_compile_definitions(${target} PRIVATE WEB_SOUND_CARD=1)
     endif()

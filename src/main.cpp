@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/sdl2/sdl2_backend.h"
 #include "link/operating_mode.h"
-#include "platform/backend.h"
 #include "platform/lang.h"
 #include "platform/program_name.h"
-#include "platform/sdl2/sdl2_backend.h"
 #include "platform/sound_card.h"
 #include "resonance_version.h"
 #include "shell/config.h"
@@ -114,7 +113,7 @@ int main(int argc, char** argv) {
             return wrongOption(arg);
         }
     }
-    platform::useBackend(sdl2::backend());
+    sdl2::install();
     if (listCards) {
         const std::vector<std::string> names = platform::soundCardNames();
         for (const std::string& name : names) std::printf("%s\n", name.c_str());

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "analysis/directory_listing.h"
-#include "platform/backend.h"
+#include "backends/web/storage.h"
+#include "backends/web/web_backend.h"
 #include "platform/lang.h"
-#include "platform/web/storage.h"
-#include "platform/web/web_backend.h"
 #if WEB_SOUND_CARD
-#include "platform/web/web_sound_card.h"
+#include "backends/web/web_sound_card.h"
 #endif
 #include "shell/config.h"
 #include "shell/program.h"
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
     web::mountStorage("/lab");
     // Files kept by the browser are those of this folder: the file dialog leads no higher.
     analysis::setTopDirectory("/lab");
-    platform::useBackend(web::backend());
+    web::install();
 #if WEB_SOUND_CARD
     // The Apparatus page's measuring unit is the sound card, its input the one the page's control
     // picked; a page has no serial port for the unit of BEGIN.CFG. The Simulation page has no card.

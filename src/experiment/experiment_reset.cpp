@@ -5,12 +5,10 @@
 #include "experiment/frequency_selection.h"
 #include "experiment/experiment_screen.h"
 #include "experiment/signals.h"
-#include "plot/plot_reset.h"
 
 namespace experiment {
 
 void resetExperiment() {
-    plot::resetPlot();
     resetSignalSet();
     resetSimulation();
     resetFrequencySelection();

@@ -8,7 +8,6 @@
 #include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/serial.h"
-#include "results/results_reset.h"
 
 namespace apparatus {
 
@@ -136,11 +135,8 @@ int16_t inquire() {
 
 long linkBaud() { return openBaud; }
 
-void resetLink() {
-    results::resetResults();
-    operatingMode = OPERATING_MODE_START;
+void resetSerialPort() {
     platform::serialClose();
-    resetSoundCardUnit();
     openBaud = 0;
     startTick = 0;
     portOpening = PortOpening{};

@@ -69,8 +69,7 @@ int16_t inquire();
 // Baud rate of the open port (0 when none is open).
 long linkBaud();
 
-// The link layer's reset: the results and what lies below them (results::resetResults), then
-// the port closed, the link state cleared and the operating mode back to its start value.
-void resetLink();
+// The serial link's reset: the port closed and the link state cleared.
+void resetSerialPort();
 
 }  // namespace apparatus

@@ -1,10 +1,10 @@
 // The backend in use.
-#include "platform/backend.h"
+#include "platform/private/backend.h"
 
 #include <chrono>
 #include <thread>
 
-#include "platform/pacing.h"
+#include "platform/private/core_reset.h"
 
 namespace platform {
 namespace {

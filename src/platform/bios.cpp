@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
 
 namespace bios {
 

@@ -1,8 +1,9 @@
-// The reset of the whole core.
+// The reset of the whole core, and the wait of a device stand-in.
 #include "platform/core.h"
 
-#include "platform/graphics_state.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
+#include "platform/private/core_reset.h"
 
 namespace platform {
 
@@ -11,6 +12,14 @@ void resetCore(unsigned long farHeapLimitBytes) {
     resetKeyboard();
     resetFarHeap(farHeapLimitBytes);
     resetPacing();
+}
+
+void waitForClockUs(uint64_t untilUs) {
+    while (backend().nowUs() < untilUs) {
+        presentIfDue();
+        backend().waitUntilUs(untilUs);
+    }
+    syncEmulatedTime();
 }
 
 }  // namespace platform

@@ -27,6 +27,11 @@ void resetCore(unsigned long farHeapLimitBytes = 0);
 // The program's emulated time: the backend clock plus the drawing time not yet waited for.
 uint64_t emulatedUs();
 
+// A device stand-in (a simulated sound card) waits until the backend clock reaches untilUs:
+// what falls due is presented and timed keys arrive on the way; the emulated time then catches
+// up with the clock.
+void waitForClockUs(uint64_t untilUs);
+
 // A key poll: presents if due and hands waiting input on; a polling loop that found no key
 // sleeps until the clock's next tick or the next frame, whichever comes first. Serial polling
 // loops call it too.

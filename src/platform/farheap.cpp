@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/graphics_state.h"
+#include "platform/private/core_reset.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // The look-up of a character's glyphs in the generated font tables.
-#include "platform/fonts.h"
+#include "platform/private/fonts.h"
 
 #include <algorithm>
 

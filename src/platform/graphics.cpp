@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/backend.h"
-#include "platform/graphics_state.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
+#include "platform/private/core_reset.h"
+#include "platform/private/graphics_state.h"
 
 namespace bgi {
 

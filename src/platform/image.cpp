@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/graphics.h"
-#include "platform/graphics_state.h"
 #include "platform/pacing.h"
+#include "platform/private/graphics_state.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // The one table from key positions to BIOS codes, with the modifier rules of the PC keyboard BIOS.
-#include "platform/key_table.h"
+#include "platform/private/key_table.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 // The BIOS keyboard: a type-ahead buffer of 15 keys fed by the backend, read by bioskey.
 #include <array>
 
-#include "platform/backend.h"
 #include "platform/bios.h"
-#include "platform/graphics_state.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
+#include "platform/private/core_reset.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
-#include "platform/graphics_state.h"
+#include "platform/private/backend.h"
+#include "platform/private/core_reset.h"
+#include "platform/private/graphics_state.h"
 
 namespace platform {
 

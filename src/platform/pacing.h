@@ -72,6 +72,5 @@ void presentIfDue();
 uint64_t nextPresentUs();
 // Presents the framebuffer if it is dirty, now.
 void presentIfDirty();
-void resetPacing();
 
 }  // namespace platform

@@ -23,8 +23,8 @@
 
 #include <cstddef>
 
-#include "platform/backend.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // What keeps the program's files, and the title's note.
 #include "platform/storage.h"
 
-#include "platform/backend.h"
+#include "platform/private/backend.h"
 
 namespace platform {
 namespace {

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/fonts.h"
 #include "platform/graphics.h"
-#include "platform/graphics_state.h"
 #include "platform/lang.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
+#include "platform/private/fonts.h"
+#include "platform/private/graphics_state.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,6 @@
 // The plotting pieces' reset.
 #include "plot/plot_reset.h"
 
-#include "link/serial_port.h"
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
@@ -9,7 +8,6 @@
 namespace plot {
 
 void resetPlot() {
-    apparatus::resetLink();
     resetPlotRange();
     resetLabelFormats();
     resetLastPoint();

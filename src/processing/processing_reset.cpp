@@ -1,7 +1,6 @@
 // The processing's reset.
 #include "processing/processing_reset.h"
 
-#include "experiment/experiment_reset.h"
 #include "processing/fit_panels.h"
 #include "processing/parameter_entry.h"
 #include "processing/processing_screen.h"
@@ -10,7 +9,6 @@
 namespace processing {
 
 void resetProcessing() {
-    experiment::resetExperiment();
     resetFitPanels();
     resetProcessingScreen();
     resetParameterEntry();

@@ -2,14 +2,20 @@
 #include "shell/program.h"
 
 #include "analysis/analysis_reset.h"
+#include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
+#include "link/link_reset.h"
 #include "platform/graphics.h"
+#include "plot/plot_reset.h"
+#include "processing/processing_reset.h"
 #include "results/autosave.h"
+#include "results/results_reset.h"
 #include "shell/config.h"
 #include "shell/main_menu.h"
 #include "shell/opening_screens.h"
 #include "shell/results_keeping.h"
 #include "shell/screen_setup.h"
+#include "ui/ui_reset.h"
 
 namespace shell {
 
@@ -48,7 +54,13 @@ void resetShell() {
 }
 
 void resetProgram() {
-    // The top layer's reset takes every layer below it along.
+    // Each folder resets only its own globals: all of them, bottom up as the house's map lists them.
+    ui::resetUi();
+    results::resetResults();
+    apparatus::resetLink();
+    plot::resetPlot();
+    experiment::resetExperiment();
+    processing::resetProcessing();
     analysis::resetAnalysis();
     resetShell();
 }

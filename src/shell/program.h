@@ -21,8 +21,9 @@ int runProgram();
 // main menu.
 void resetShell();
 
-// The whole program back to its start state: the analysis' reset (which resets every layer below
-// it), then the shell's.
+// The whole program back to its start state: the reset of every folder, bottom up (the toolkit,
+// the results, the link, the plotting pieces, the experiment, the processing, the analysis), then
+// the shell's.
 void resetProgram();
 
 }  // namespace shell

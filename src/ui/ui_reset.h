@@ -1,6 +1,5 @@
-// The screen toolkit's reset: every global of ui/ back to its program-start value. The layers
-// below keep no state of their own to reset: the platform's is reset by installing a backend
-// (headless::install), and numeric/ has none.
+// The screen toolkit's reset: every global of ui/ back to its program-start value. The platform's
+// state is reset by installing a backend (headless::install), and numeric/ has none.
 #pragma once
 
 namespace ui {

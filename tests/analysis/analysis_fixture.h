@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_reset.h"
 #include "analysis/analysis_screen.h"
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
-#include "platform/headless/harness.h"
 #include "results/results_table.h"
-#include "support/results_builder.h"
+#include "results/results_builder.h"
 #include "ui/ui_fixture.h"
 
 namespace analysis_test {
@@ -26,8 +25,6 @@ struct Row {
 
 class AnalysisTest : public uitest::UiTest {
 protected:
-    void resetLayer() override { analysis::resetAnalysis(); }
-
     void SetUp() override { startAfresh(); }
 
     // A fresh screen, an empty table and every global of analysis and below at its start value;

@@ -9,7 +9,7 @@
 #include "experiment/median_filter.h"
 #include "experiment_fixture.h"
 #include "link/apparatus_commands.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
 
 namespace {
 

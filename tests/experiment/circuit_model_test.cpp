@@ -5,15 +5,15 @@
 
 #include <cmath>
 
-#include "experiment/experiment_reset.h"
 #include "experiment/signals.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
+#include "support/headless_test.h"
 
 namespace {
 
 class CircuitModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { experiment::resetExperiment(); }
+    void SetUp() override { tests::resetLayers(); }
 };
 
 TEST_F(CircuitModelTest, GeneratorIsTheClassicLinearCongruentialOne) {

@@ -10,7 +10,6 @@
 #include "results/results_table.h"
 #include "experiment/circuit_model.h"
 #include "experiment/frequency_selection.h"
-#include "experiment/experiment_reset.h"
 #include "experiment/experiment_screen.h"
 #include "experiment/measurement_run.h"
 #include "experiment/signals.h"
@@ -20,8 +19,8 @@
 #include "link/unit_peer.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
-#include "platform/headless/harness.h"
-#include "platform/headless/serial_peer.h"
+#include "backends/headless/harness.h"
+#include "backends/headless/serial_peer.h"
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
@@ -35,8 +34,6 @@ using unitpeer::UnitPeer;
 
 class ExperimentTest : public uitest::UiTest {
 protected:
-    void resetLayer() override { experiment::resetExperiment(); }
-
     void SetUp() override {
         UiTest::SetUp();
         apparatus::operatingMode = apparatus::SIMULATION;
@@ -45,7 +42,7 @@ protected:
     void TearDown() override {
         UiTest::TearDown();
         if (serialInstalled_) headless::removeSerialPeer();
-        apparatus::resetLink();
+        tests::resetLayers();
     }
 
     // Apparatus mode with the peer on an open line, as a successful link start leaves it.

@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <set>
 #include <utility>
 
+#include "backends/headless/harness.h"
 #include "experiment_fixture.h"
-#include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "plot/mapping.h"
-#include "support/kept_experiment.h"
-#include "support/results_builder.h"
+#include "experiment/kept_experiment.h"
+#include "results/results_builder.h"
 #include "ui/screen.h"
 
 namespace {
@@ -98,50 +97,22 @@ TEST_F(MeasurementRun, SpaceSwitchesTheKindAndTheNextRunStartsWithIt) {
     EXPECT_EQ(countText("Последовательный контуp"), 0);
 }
 
-// Passes every call to the backend in use and looks at every frame presented.
-class PresentWatch final : public platform::Backend {
-public:
-    explicit PresentWatch(std::function<void(const platform::Framebuffer&)> onPresent)
-        : inner_(platform::backend()), onPresent_(std::move(onPresent)) {}
-    bool hasDisplay() override { return inner_.hasDisplay(); }
-    void openDisplay(const platform::Framebuffer& fb, bool stretch) override { inner_.openDisplay(fb, stretch); }
-    void closeDisplay() override { inner_.closeDisplay(); }
-    uint64_t nowUs() override { return inner_.nowUs(); }
-    void waitUntilUs(uint64_t untilUs) override { inner_.waitUntilUs(untilUs); }
-    void waitForKeyUntilUs(uint64_t untilUs) override { inner_.waitForKeyUntilUs(untilUs); }
-    void pollInput() override { inner_.pollInput(); }
-    void present(const platform::Framebuffer& fb) override {
-        onPresent_(fb);
-        inner_.present(fb);
-    }
-    void speaker(uint64_t atUs, unsigned hertz) override { inner_.speaker(atUs, hertz); }
-    void waitForKey() override { inner_.waitForKey(); }
-    void textDrawn(const platform::TextDrawn& text) override { inner_.textDrawn(text); }
-
-private:
-    platform::Backend& inner_;
-    std::function<void(const platform::Framebuffer&)> onPresent_;
-};
-
 TEST_F(MeasurementRun, TheWaitPanelIsShownWhileTheSimulationRuns) {
     experiment::computeExperimentScreen();
     const ui::Panel wait = experiment::experimentScreen.wait;
     const ui::Panel plotFrame = experiment::experimentScreen.plotFrame;
     // A frame with the whole wait Panel: its last line written, and nothing drawn since, neither
     // over the Panel nor beside it, where the result plot's frame will lie.
-    const auto at = [](const platform::Framebuffer& fb, int x, int y) { return fb.pixels[y * fb.width + x]; };
     bool waitShown = false;
-    PresentWatch watch([&](const platform::Framebuffer& fb) {
+    headless::watchPresents([&] {
         const auto& texts = headless::textLog();
         if (texts.size() >= 2 && cp866::toUtf8(texts[texts.size() - 2].text) == "Идут измеpения!!!" &&
-            at(fb, wait.x + 4, wait.y + wait.height - 4) == bgi::LIGHTGRAY &&
-            at(fb, plotFrame.x + 4, wait.y + wait.height - 4) == bgi::BLACK)
+            headless::pixel(wait.x + 4, wait.y + wait.height - 4) == bgi::LIGHTGRAY &&
+            headless::pixel(plotFrame.x + 4, wait.y + wait.height - 4) == bgi::BLACK)
             waitShown = true;
     });
-    platform::Backend& headlessBackend = platform::backend();
-    platform::useBackend(watch);
     const bool ended = runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER});
-    platform::useBackend(headlessBackend);
+    headless::watchPresents({});
     ASSERT_TRUE(ended);
     EXPECT_TRUE(waitShown);
 }

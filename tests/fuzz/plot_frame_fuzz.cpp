@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "../plot/plot_screen.h"
+#include "backends/headless/harness.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
 #include "plot/curve.h"
 #include "plot/mapping.h"
 #include "plot/plot_frame.h"

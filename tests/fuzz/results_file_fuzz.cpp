@@ -12,7 +12,7 @@
 
 #include "results/results_table.h"
 #include "results/results_file.h"
-#include "support/written_lines.h"
+#include "results/written_lines.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 #include "shell/program.h"
 #include "support/file_contents.h"
 #include "support/headless_test.h"
-#include "support/program_state.h"
+#include "shell/program_state.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The link on the headless backend: a VGA screen, the unit model behind the headless serial
-// line, and a temporary current directory for BEGIN.CFG.
+// The link on the headless backend: the unit model behind the headless serial line, and a
+// temporary current directory for BEGIN.CFG.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/serial_peer.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "platform/bios.h"
-#include "platform/headless/serial_peer.h"
+#include "support/headless_test.h"
 #include "support/temporary_directory.h"
-#include "ui/ui_fixture.h"
 #include "unit_peer.h"
 
 namespace linktest {
@@ -33,12 +33,13 @@ inline apparatus::SerialLink deviceLink(long baud = 57600) {
 
 inline uint64_t ticksToUs(long ticks) { return static_cast<uint64_t>(ticks) * 10'000'000 / 182; }
 
-class LinkTest : public uitest::UiTest {
+// The link's set-up over a fixture that starts the backend: tests::HeadlessTest, or one with a
+// screen where screens that use the link are tested.
+template <class Base>
+class LinkTestOn : public Base {
 protected:
-    void resetLayer() override { apparatus::resetLink(); }
-
     void SetUp() override {
-        UiTest::SetUp();
+        Base::SetUp();
         apparatus::operatingMode = apparatus::APPARATUS;
         headless::installSerialPeer(&peer);
         temporary_.emplace("resonance_link");
@@ -46,9 +47,9 @@ protected:
 
     void TearDown() override {
         temporary_.reset();
-        UiTest::TearDown();
+        Base::TearDown();
         headless::removeSerialPeer();
-        apparatus::resetLink();
+        tests::resetLayers();
     }
 
     static void writeConfig(const std::string& text) { std::ofstream("BEGIN.CFG", std::ios::binary) << text; }
@@ -62,5 +63,7 @@ protected:
 private:
     std::optional<tests::TemporaryDirectory> temporary_;
 };
+
+using LinkTest = LinkTestOn<tests::HeadlessTest>;
 
 }  // namespace linktest

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "link/link_reset.h"
 #include "link_fixture.h"
 #include "platform/serial.h"
 #include "support/pseudo_terminal.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/serial_peer.h"
+#include "backends/headless/serial_peer.h"
 #include "unit_emulator/unit_model.h"
 
 namespace unitpeer {

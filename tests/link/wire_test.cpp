@@ -2,9 +2,9 @@
 #include <array>
 #include <vector>
 
+#include "backends/headless/harness.h"
 #include "link/apparatus_commands.h"
 #include "link_fixture.h"
-#include "platform/headless/harness.h"
 
 namespace {
 

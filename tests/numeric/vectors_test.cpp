@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Keyboard buffer, key script, clock ticks, speaker, delays and the far heap.
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/farheap.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
 #include "support/headless_test.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Adapters, drivers and modes.
-#include "platform/backend.h"
+#include "platform/private/backend.h"
 #include "support/headless_test.h"
 
 namespace {

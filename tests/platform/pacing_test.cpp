@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
 #include "support/headless_test.h"
 
 namespace {

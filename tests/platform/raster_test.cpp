@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/pacing.h"
+#include "platform/private/backend.h"
 #include "support/headless_test.h"
 
 namespace {

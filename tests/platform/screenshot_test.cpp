@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/private/backend.h"
 #include "support/headless_test.h"
 #include "support/temporary_directory.h"
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/core.h"
+#include "platform/private/backend.h"
 #include "support/headless_test.h"
 
 namespace {

@@ -9,11 +9,10 @@
 #include "plot_screen.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 #include "plot/curve.h"
 #include "plot/plot_frame.h"
 #include "plot/plot_range.h"
-#include "plot/plot_reset.h"
 #include "support/headless_test.h"
 #include "ui/screen.h"
 
@@ -23,8 +22,6 @@ class PlotScreen : public tests::HeadlessTest {
 protected:
     void SetUp() override {
         tests::HeadlessTest::SetUp();
-        // Before the screen is set up: the reset reaches down to the toolkit's screen metrics.
-        plot::resetPlot();
         tests::startGraphics();
         setUpPlotScreen();
         headless::clearLogs();

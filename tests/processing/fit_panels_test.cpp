@@ -8,9 +8,8 @@
 
 #include "experiment/signals.h"
 #include "platform/cp866.h"
-#include "processing/processing_reset.h"
 #include "processing/sine_fit.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
 #include "ui/ui_fixture.h"
 
 namespace {
@@ -19,8 +18,6 @@ constexpr uint16_t KEY_A = 0x1E61;
 
 class FitPanelsTest : public uitest::UiTest {
 protected:
-    void resetLayer() override { processing::resetProcessing(); }
-
     // The last count texts drawn, as UTF-8.
     static std::vector<std::string> lastTexts(std::size_t count) {
         const auto& log = headless::textLog();

@@ -9,23 +9,20 @@
 #include <numbers>
 #include <string>
 
+#include "backends/headless/harness.h"
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "platform/bios.h"
-#include "platform/headless/harness.h"
-#include "processing/processing_reset.h"
 #include "processing/sine_fit.h"
 #include "results/results_table.h"
 #include "support/headless_test.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
 #include "ui/ui_fixture.h"
 
 namespace proctest {
 
 class ProcessingTest : public uitest::UiTest {
 protected:
-    void resetLayer() override { processing::resetProcessing(); }
-
     void SetUp() override { startAfresh(); }
 
     // A fresh screen and every global of processing and below at its start value, in Simulation

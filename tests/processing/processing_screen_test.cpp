@@ -12,7 +12,7 @@
 #include "plot/plot_range.h"
 #include "processing/parameter_entry.h"
 #include "processing/processing_fixture.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "processing/processing_fixture.h"
-#include "support/kept_experiment.h"
-#include "support/results_builder.h"
+#include "experiment/kept_experiment.h"
+#include "results/results_builder.h"
 
 namespace {
 

@@ -27,11 +27,12 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/backend.h"
+#include "backends/headless/harness.h"
 #include "results/results_file.h"
 #include "results/results_reset.h"
 #include "results/results_table.h"
 #include "results_fixture.h"
+#include "support/headless_test.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -52,9 +53,9 @@ protected:
     void SetUp() override {
         file = dir / results::AUTOSAVE_FILE;
         previous = dir / results::AUTOSAVE_PREVIOUS_FILE;
-        results::resetResults();
+        tests::resetLayers();
     }
-    void TearDown() override { results::resetResults(); }
+    void TearDown() override { tests::resetLayers(); }
 
     // The history files of autosave.dat, in name order.
     std::vector<fs::path> historyFiles() const {
@@ -298,36 +299,17 @@ TEST_F(Autosave, NoChangeLosesARecordOfThisRunOrThePreviousOne) {
     EXPECT_EQ(historyFiles().size(), 4u);
 }
 
-// The wall clock of the runs, moved by a whole number of days: a lab PC whose clock is wrong.
-class ClockOff final : public platform::Backend {
-public:
-    explicit ClockOff(int days) : inner_(platform::backend()), offset_(days * 86'400) {}
-    ~ClockOff() override { platform::useBackend(inner_); }
-    bool hasDisplay() override { return false; }
-    void openDisplay(const platform::Framebuffer&, bool) override {}
-    void closeDisplay() override {}
-    uint64_t nowUs() override { return inner_.nowUs(); }
-    void waitUntilUs(uint64_t untilUs) override { inner_.waitUntilUs(untilUs); }
-    void pollInput() override {}
-    void present(const platform::Framebuffer&) override {}
-    void speaker(uint64_t, unsigned) override {}
-    std::time_t wallClock() override { return std::time(nullptr) + offset_; }
-
-private:
-    platform::Backend& inner_;
-    std::time_t offset_;
-};
-
-// A run in its own clock that makes so many history files, each holding a record of its own.
+// A run whose wall clock is so many days off (a lab PC whose clock is wrong) that makes so many
+// history files, each holding a record of its own.
 void runWithClock(const fs::path& dir, int days, float from, int snapshots) {
-    ClockOff clock(days);
-    platform::useBackend(clock);
+    headless::setWallClockOffsetS(days * 86'400);
     results::startAutosave(dir.c_str());
     for (int i = 0; i < snapshots; ++i) {
         results::appendResult(1, from + static_cast<float>(i), 0.5f, 0.0f);
         results::deleteResult(1);
     }
     results::stopAutosave();
+    headless::setWallClockOffsetS(0);
 }
 
 // Which runs made the history files is what the runs record, not what their clocks said: a run

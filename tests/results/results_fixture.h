@@ -5,13 +5,13 @@
 #include <sys/types.h>
 
 #include "support/file_contents.h"
-#include "support/written_lines.h"
+#include "written_lines.h"
 
 namespace results_test {
 
 inline constexpr uid_t NOBODY = 65534;
 
-// The tests' one whole-file reader and one writer's image of a table (tests/support).
+// The tests' one whole-file reader (tests/support) and one writer's image of a table.
 using tests::contentOf;
 using tests::writtenLines;
 

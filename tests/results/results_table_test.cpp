@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "results/results_reset.h"
-#include "support/results_builder.h"
+#include "results/results_builder.h"
+#include "support/headless_test.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using results::resultsTable;
 
 class ResultsTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { results::resetResults(); }
+    void SetUp() override { tests::resetLayers(); }
 
     // Records (chain, frequency) with distinct ratio and phase, and lastChainNumber as given.
     void fill(std::initializer_list<std::pair<int16_t, float>> records, int16_t lastChain) {

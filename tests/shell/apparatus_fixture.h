@@ -31,7 +31,7 @@ protected:
     void TearDown() override {
         temporary_.reset();
         headless::removeSerialPeer();
-        apparatus::resetLink();
+        tests::resetLayers();
         ShellTest::TearDown();
     }
 

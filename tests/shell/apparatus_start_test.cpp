@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "backends/headless/harness.h"
 #include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
 #include "shell_fixture.h"
 #include "support/temporary_directory.h"
 #include "ui/screen.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 #include "shell/config.h"
 #include "shell/config_fixture.h"
 

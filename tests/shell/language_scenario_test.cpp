@@ -23,8 +23,8 @@
 #include "shell/opening_screens.h"
 #include "shell/shell_fixture.h"
 #include "support/file_contents.h"
-#include "support/kept_experiment.h"
-#include "support/results_builder.h"
+#include "experiment/kept_experiment.h"
+#include "results/results_builder.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "shell/config_fixture.h"
 #include "platform/cp866.h"
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 #include "platform/program_name.h"
 #include "platform/serial.h"
 #include "shell/link_start.h"

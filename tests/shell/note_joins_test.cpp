@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
-#include "platform/headless/harness.h"
 #include "platform/pacing.h"
 #include "shell/melody.h"
 #include "shell/opening_screens.h"

@@ -5,14 +5,14 @@
 #include <array>
 #include <vector>
 
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
 #include "shell/melody.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
 #include "ui/screen.h"
 
 namespace {

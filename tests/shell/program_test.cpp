@@ -3,16 +3,20 @@
 
 #include <array>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "backends/headless/harness.h"
+#include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
+#include "results/results_table.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
-#include "support/kept_experiment.h"
+#include "experiment/kept_experiment.h"
 #include "ui/screen.h"
 
 namespace {
@@ -324,6 +328,61 @@ TEST_F(Program, MainMenuRecordsFollowTheLayoutFormulas) {
     EXPECT_EQ(r.exitPanel.height, s.height / 6);
     EXPECT_EQ(r.frame.lineCount, 4);
     EXPECT_EQ(r.frame.colours, ui::frameColours.data());
+}
+
+// What a session leaves behind: the results, the experiment counters, every text drawn and every
+// tone, on the virtual clock.
+struct SessionTrace {
+    std::vector<std::tuple<int16_t, float, float, float>> results;
+    int16_t experimentCount = 0;
+    int16_t freshData = 0;
+    std::vector<std::tuple<std::string, int, int, int>> texts;
+    std::vector<std::pair<uint64_t, unsigned>> tones;
+
+    bool operator==(const SessionTrace&) const = default;
+};
+
+// The opening, two experiments measured, processed automatically and recorded, and a third
+// measured and kept; the script ends at the main menu.
+SessionTrace runSession() {
+    Script script;
+    script.opening();
+    for (const int steps : {5, -3}) {
+        shell_test::keepExperiment(steps);
+        shell_test::processAutomatically();
+        headless::pushKeys({bios::KEY_HOME, bios::KEY_SPACE, bios::KEY_UP});  // the same chain; the stored message
+    }
+    shell_test::keepExperiment(8);
+    EXPECT_FALSE(runScenario().returned);
+    SessionTrace trace;
+    for (int16_t i = 0; i < results::resultsTable.resultCount; ++i) {
+        const results::ResultRecord r = results::resultAt(i);
+        trace.results.emplace_back(r.chainNumber, r.frequency, r.amplitudeRatio, r.phaseDifference);
+    }
+    trace.experimentCount = experiment::signalSet.experimentCount;
+    trace.freshData = experiment::signalSet.freshData;
+    for (const headless::TextEntry& t : headless::textLog()) trace.texts.emplace_back(t.text, t.x, t.y, t.colour);
+    for (const headless::ToneEntry& t : headless::toneLog()) trace.tones.emplace_back(t.atUs, t.hertz);
+    return trace;
+}
+
+// After resetProgram a session runs as in a process of its own: no folder's globals (the
+// results, the simulation's random numbers, the experiment counters) are left out
+// of the program's reset.
+TEST_F(Program, ResetProgramLeavesNothingOfTheSessionBefore) {
+    const SessionTrace first = runSession();
+    ASSERT_EQ(first.results.size(), 2u);
+    ASSERT_EQ(first.experimentCount, 3);
+    shell::resetProgram();
+    // The platform's state belongs to no folder of the program: a fresh backend resets it.
+    headless::install();
+    const SessionTrace again = runSession();
+    EXPECT_EQ(again.results, first.results);
+    EXPECT_EQ(again.experimentCount, first.experimentCount);
+    EXPECT_EQ(again.freshData, first.freshData);
+    EXPECT_EQ(again.texts.size(), first.texts.size());
+    EXPECT_TRUE(again.texts == first.texts);
+    EXPECT_TRUE(again.tones == first.tones);
 }
 
 }  // namespace

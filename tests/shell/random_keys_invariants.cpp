@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "backends/headless/harness.h"
 #include "experiment/frequency_selection.h"
 #include "experiment/signals.h"
-#include "platform/headless/harness.h"
 #include "results/autosave.h"
 #include "results/results_file.h"
 

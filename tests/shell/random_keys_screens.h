@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 
 namespace random_keys {
 

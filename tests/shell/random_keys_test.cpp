@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/serial_peer.h"
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "link/unit_peer.h"
 #include "platform/cp866.h"
 #include "platform/lang.h"
-#include "platform/headless/serial_peer.h"
 #include "random_keys_invariants.h"
 #include "random_keys_lab.h"
 #include "random_keys_screens.h"
@@ -70,9 +70,7 @@ protected:
 
     void TearDown() override {
         headless::removeSerialPeer();
-        apparatus::resetLink();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
-        results::stopAutosave();
+        tests::resetLayers();
         lang::select("ru");
         lab_.close();
         ShellTest::TearDown();

@@ -11,7 +11,7 @@
 #include "experiment/signals.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
+#include "backends/headless/harness.h"
 #include "processing/sine_fit.h"
 #include "ui/menu.h"
 #include "results/results_table.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "backends/headless/harness.h"
 #include "platform/core.h"
-#include "platform/headless/harness.h"
 #include "shell/opening_screens.h"
 #include "shell_fixture.h"
 #include "support/temporary_directory.h"

@@ -14,7 +14,7 @@
 #include "results/results_table.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
-#include "support/program_state.h"
+#include "program_state.h"
 
 namespace {
 

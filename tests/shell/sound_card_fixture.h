@@ -8,6 +8,7 @@
 #include <complex>
 #include <optional>
 
+#include "backends/headless/harness.h"
 #include "experiment/calibration_screen.h"
 #include "experiment/circuit_model.h"
 #include "experiment/frequency_selection.h"
@@ -17,7 +18,6 @@
 #include "link/sound_calibration.h"
 #include "link/sound_card_unit.h"
 #include "platform/bios.h"
-#include "platform/headless/harness.h"
 #include "shell/program.h"
 #include "support/headless_test.h"
 #include "support/simulated_sound_card.h"
@@ -40,8 +40,6 @@ inline std::complex<double> seriesResponse(int circuit, double hertz) {
 
 class SoundCardTest : public uitest::UiTest {
 protected:
-    void resetLayer() override { shell::resetProgram(); }
-
     void SetUp() override {
         UiTest::SetUp();
         // The calibration file and BEGIN.CFG of a test live in a folder of its own.
@@ -54,7 +52,7 @@ protected:
     void TearDown() override {
         platform::useSoundCardBackend(nullptr);
         UiTest::TearDown();
-        shell::resetProgram();
+        tests::resetLayers();
         folder_.reset();
     }
 

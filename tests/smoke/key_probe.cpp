@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "backends/sdl2/sdl2_backend.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
-#include "platform/sdl2/sdl2_backend.h"
 
 int main(int argc, char** argv) {
-    platform::useBackend(sdl2::backend());
+    sdl2::install();
     bgi::registerbgidriver(bgi::EGAVGA_driver);
     const bool ega = argc > 1 && std::string_view(argv[1]) == "ega";
     int driver = ega ? bgi::EGA : bgi::DETECT;

@@ -5,7 +5,12 @@
 
 namespace tests {
 
-void HeadlessTest::SetUp() { headless::install(options()); }
+void startClean(const headless::Options& options) {
+    headless::install(options);
+    resetLayers();
+}
+
+void HeadlessTest::SetUp() { startClean(options()); }
 
 void HeadlessTest::TearDown() { saveScreenIfFailed(); }
 

@@ -1,5 +1,6 @@
-// Test support over the headless backend: a GoogleTest fixture that gives every test a fresh
-// platform and leaves a PNG of the screen when the test fails, and a scenario runner.
+// Test support over the headless backend: a GoogleTest fixture that starts every test on a fresh
+// platform with every layer at its start state and leaves a PNG of the screen when the test
+// fails, and a scenario runner.
 //
 //   class MenuTest : public tests::HeadlessTest {};
 //   TEST_F(MenuTest, EscLeaves) {
@@ -19,11 +20,20 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
 
 namespace tests {
+
+// The resets of the folder under test and of every folder its library brings, bottom up in the
+// order of the house's map (each resets only its own globals). The build writes it for each test
+// program from cmake/house_map.cmake.
+void resetLayers();
+
+// A fresh headless backend (headless::install) and every layer of the test program back at its
+// start state (resetLayers): how every fixture starts.
+void startClean(const headless::Options& options = {});
 
 class HeadlessTest : public ::testing::Test {
 protected:

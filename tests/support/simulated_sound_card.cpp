@@ -6,9 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/backend.h"
 #include "platform/core.h"
-#include "platform/pacing.h"
 
 namespace tests {
 namespace {
@@ -25,13 +23,7 @@ std::complex<double> highPass(double hertz, double cutoffHz) {
 }
 
 // Waits on the virtual clock as a capture waits for its frames, the display and timed keys alive.
-void waitUntil(uint64_t untilUs) {
-    while (platform::backend().nowUs() < untilUs) {
-        platform::presentIfDue();
-        platform::backend().waitUntilUs(untilUs);
-    }
-    platform::syncEmulatedTime();
-}
+void waitUntil(uint64_t untilUs) { platform::waitForClockUs(untilUs); }
 
 uint64_t mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;

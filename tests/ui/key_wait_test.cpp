@@ -1,7 +1,7 @@
 // Key waits on the virtual clock: time limits, keys typed ahead, timed and flashing notices.
 #include <cstdio>
 
-#include "platform/backend.h"
+#include "backends/headless/harness.h"
 #include "platform/bios.h"
 #include "ui/key_wait.h"
 #include "ui_fixture.h"
@@ -90,49 +90,19 @@ TEST_F(KeyWaitTest, FlashingEndsWithTheKeyAndKeepsTheColoursItHadThen) {
 
 namespace {
 
-// Passes every call to the backend in use and counts the waits: each is a wake-up of the program.
-class WaitCount final : public platform::Backend {
-public:
-    WaitCount() : inner_(platform::backend()) {}
-    int waits = 0;
-    bool hasDisplay() override { return inner_.hasDisplay(); }
-    void openDisplay(const platform::Framebuffer& fb, bool stretch) override { inner_.openDisplay(fb, stretch); }
-    void closeDisplay() override { inner_.closeDisplay(); }
-    uint64_t nowUs() override { return inner_.nowUs(); }
-    void waitUntilUs(uint64_t untilUs) override {
-        ++waits;
-        inner_.waitUntilUs(untilUs);
-    }
-    void waitForKeyUntilUs(uint64_t untilUs) override {
-        ++waits;
-        inner_.waitForKeyUntilUs(untilUs);
-    }
-    void pollInput() override { inner_.pollInput(); }
-    void present(const platform::Framebuffer& fb) override { inner_.present(fb); }
-    void speaker(uint64_t atUs, unsigned hertz) override { inner_.speaker(atUs, hertz); }
-    void waitForKey() override { inner_.waitForKey(); }
-    void textDrawn(const platform::TextDrawn& text) override { inner_.textDrawn(text); }
-
-    platform::Backend& inner() { return inner_; }
-
-private:
-    platform::Backend& inner_;
-};
-
 // A flashing notice sleeps from one change to the next: no wake-ups at the ticks between.
 TEST_F(KeyWaitTest, FlashingWakesOnlyForItsChanges) {
     headless::Options options;
     options.idlePollLimitUs = 10'500'000;
     startScreen(options);
-    WaitCount count;
-    platform::useBackend(count);
+    const int waitsBefore = headless::waitCount();
     ui::Panel notice{213, 213, 240, 30, bgi::LIGHTGRAY, bgi::LIGHTRED, bgi::YELLOW, "No data"};
     EXPECT_THROW(ui::flashPanelUntilKey(notice, 1.0f), headless::ScriptEnded);
-    platform::useBackend(count.inner());
+    const int wakeUps = headless::waitCount() - waitsBefore;
     const int swaps = static_cast<int>(headless::findText("No data").size()) - 1;
-    std::printf("flashing for 10 s: %d swaps, %d wake-ups\n", swaps, count.waits);
+    std::printf("flashing for 10 s: %d swaps, %d wake-ups\n", swaps, wakeUps);
     EXPECT_EQ(swaps, 10);
-    EXPECT_LE(count.waits, 2 * swaps + 2);
+    EXPECT_LE(wakeUps, 2 * swaps + 2);
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/harness.h"
 #include "platform/graphics.h"
-#include "platform/headless/harness.h"
 #include "support/headless_test.h"
 #include "ui/key_wait.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
-#include "ui/ui_reset.h"
 
 namespace uitest {
 
@@ -24,15 +23,10 @@ protected:
         startScreen(options());
     }
 
-    // The reset of the layer under test, which resets every layer below it too; the fixture of a
-    // higher layer names its own.
-    virtual void resetLayer() { ui::resetUi(); }
-
-    // Restarts the backend, e.g. with a far-heap limit, resets the layer and sets the screen up
+    // Restarts the backend, e.g. with a far-heap limit, resets the layers and sets the screen up
     // again.
     void startScreen(const headless::Options& options) {
-        headless::install(options);
-        resetLayer();
+        tests::startClean(options);
         tests::startGraphics(bgi::VGA, bgi::VGAHI);
         ui::setUpScreen(bgi::VGA, bgi::VGAHI);
         // Start-up measures the cell in SMALL_FONT; menus and panels then draw in DEFAULT_FONT size 1.

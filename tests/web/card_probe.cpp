@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "backends/web/web_backend.h"
+#include "backends/web/web_sound_card.h"
 #include "platform/sound_card.h"
-#include "platform/web/web_backend.h"
-#include "platform/web/web_sound_card.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ std::string faultAnswer(platform::SoundCardFault fault) {
 }  // namespace
 
 int main() {
-    platform::useBackend(web::backend());
+    web::install();
     platform::useSoundCardBackend(&web::soundCard());
     for (;;) {
         char* block = probe_next_step();

@@ -1,5 +1,5 @@
 // The page's key events to BIOS codes: DOM code names, characters by layout, and the page's own keys.
-#include "platform/web/dom_keys.h"
+#include "backends/web/dom_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@ catalogue uses first.
 import unicodedata
 
 # The names a catalogue may give, and Python's codec of each. A new one needs its letters in the
-# fonts (src/platform/fontgen), which the build checks.
+# fonts (tools/fontgen), which the build checks.
 SUPPORTED = {"CP866": "cp866", "CP1125": "cp1125", "CP850": "cp850", "CP852": "cp852"}
 # What each is for, for the translators.
 USES = {"CP866": "Russian's; English", "CP1125": "Ukrainian", "CP850": "Western European",
