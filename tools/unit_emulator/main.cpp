@@ -55,22 +55,11 @@ std::string withName(const char* format, const std::string& name) {
     return at == std::string::npos ? f : f.substr(0, at) + name + f.substr(at + 2);
 }
 
-// Characters of a UTF-8 text as a terminal lays them out.
-std::size_t columnsOf(const std::string& utf8) {
-    std::size_t columns = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
-    return columns;
-}
-
 void printHelp() {
     const std::string n = "N";  // a number, in every language
     std::printf("%s\n", lang::tr("Использование: unit-emulator [параметры]"));
     std::printf("%s\n", lang::tr("Измерительная установка на псевдотерминале; путь к нему - первая строка вывода."));
-    std::string languages;
-    for (std::size_t i = 0; i < lang::languageCount(); ++i)
-        languages += i == 0 ? std::string(lang::languageCode(i)) + " " + lang::tr("(по умолчанию)")
-                            : ", " + std::string(lang::languageCode(i));
+    const std::string languages = lang::languageList();
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--baud " + n, lang::tr("скорость из BEGIN.CFG (57600 по умолчанию)")},
         {"--fault " + std::string(lang::tr("ВИД")), "none, silent, echo, wrong, stall, garbage"},
@@ -84,103 +73,139 @@ void printHelp() {
         {"--help", lang::tr("вывести эту справку и закончить")},
     };
     std::size_t width = 0;
-    for (const auto& o : options) width = std::max(width, columnsOf(o.first));
+    for (const auto& o : options) width = std::max(width, lang::columnsOf(o.first));
     std::printf("\n");
     for (const auto& o : options)
-        std::printf("  %s%*s  %s\n", o.first.c_str(), static_cast<int>(width - columnsOf(o.first)), "",
+        std::printf("  %s%*s  %s\n", o.first.c_str(), static_cast<int>(width - lang::columnsOf(o.first)), "",
                     o.second.c_str());
 }
 
-int usage(const std::string& why) {
+// A refused command line: why, and where the help is.
+void refuse(const std::string& why) {
     complain(why + "; " + withName(lang::tr("справка: %s --help"), "unit-emulator"));
-    return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (!lang::selectAtStart(argc, argv)) return 2;
+// What the command line asks for.
+struct Options {
     unit::Settings settings;
     std::string linkPath;
     std::string logPath;
+};
+enum class Parsed : uint8_t { RUN, HELP, VERSION, REJECTED };
+
+// Reads the options; REJECTED after its line (exit code 2).
+Parsed parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--version") {
-            std::printf("unit-emulator %s\n", RESONANCE_VERSION_LINE);
-            return 0;
-        }
-        if (arg == "--help") {
-            printHelp();
-            return 0;
-        }
+        if (arg == "--version") return Parsed::VERSION;
+        if (arg == "--help") return Parsed::HELP;
         if (arg.rfind("--lang=", 0) == 0) continue;  // lang::selectAtStart
         const bool known = arg == "--baud" || arg == "--fault" || arg == "--fault-count" || arg == "--stall-after" ||
                            arg == "--seed" || arg == "--link" || arg == "--log";
-        if (!known) return usage(withName(lang::tr("неизвестный параметр %s"), arg));
-        if (i + 1 >= argc) return usage(withName(lang::tr("у параметра %s нет значения"), arg));
+        if (!known) {
+            refuse(withName(lang::tr("неизвестный параметр %s"), arg));
+            return Parsed::REJECTED;
+        }
+        if (i + 1 >= argc) {
+            refuse(withName(lang::tr("у параметра %s нет значения"), arg));
+            return Parsed::REJECTED;
+        }
         const std::string value = argv[++i];
         if (arg == "--baud")
-            settings.baud = std::atol(value.c_str());
+            o.settings.baud = std::atol(value.c_str());
         else if (arg == "--fault") {
-            if (!unit::parseFault(value, settings.fault))
-                return usage(withName(lang::tr("неизвестная неисправность %s"), value));
+            if (!unit::parseFault(value, o.settings.fault)) {
+                refuse(withName(lang::tr("неизвестная неисправность %s"), value));
+                return Parsed::REJECTED;
+            }
         } else if (arg == "--fault-count")
-            settings.faultCount = std::atoi(value.c_str());
+            o.settings.faultCount = std::atoi(value.c_str());
         else if (arg == "--stall-after")
-            settings.stallAfterBytes = std::atoi(value.c_str());
+            o.settings.stallAfterBytes = std::atoi(value.c_str());
         else if (arg == "--seed")
-            settings.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+            o.settings.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         else if (arg == "--link")
-            linkPath = value;
+            o.linkPath = value;
         else
-            logPath = value;
+            o.logPath = value;
     }
-    if (settings.baud <= 0) return usage(lang::tr("скорость должна быть больше нуля"));
+    if (o.settings.baud <= 0) {
+        refuse(lang::tr("скорость должна быть больше нуля"));
+        return Parsed::REJECTED;
+    }
+    return Parsed::RUN;
+}
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+// The pseudo-terminal: the side we talk on and the side the program opens.
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+    std::string slavePath;
+};
+
+bool openTerminal(Terminal& t) {
+    t.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
         complain(withName(lang::tr("нет псевдотерминала: %s"), std::strerror(errno)));
-        return 1;
+        return false;
     }
-    const char* slaveName = ptsname(master);
-    if (slaveName == nullptr) return 1;
-    const std::string slavePath = slaveName;
+    const char* slaveName = ptsname(t.master);
+    if (slaveName == nullptr) return false;
+    t.slavePath = slaveName;
     // Holding the other side open keeps the terminal alive between the program's opens, and
     // makes it raw before the program sets it up itself.
     // Without it the master reports a hang-up whenever the program has the device closed, and
-    // the loop below would spin.
-    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    if (slave < 0) {
+    // the serving loop would spin.
+    t.slave = open(t.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (t.slave < 0) {
         complain(withName(lang::tr("нет псевдотерминала: %s"), std::strerror(errno)));
-        return 1;
+        return false;
     }
     termios tio{};
-    tcgetattr(slave, &tio);
+    tcgetattr(t.slave, &tio);
     cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    if (!linkPath.empty()) {
-        // Only a link of our own kind is replaced: a mistyped path must not cost a file.
-        struct stat existing {};
-        if (lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-            complain(withName(lang::tr("--link %s: такой файл уже есть, и это не символическая ссылка"), linkPath));
-            return 1;
-        }
-        unlink(linkPath.c_str());
-        if (symlink(slavePath.c_str(), linkPath.c_str()) != 0) {
-            complain("--link " + linkPath + ": " + std::strerror(errno));
-            linkPath.clear();
-        }
+    tcsetattr(t.slave, TCSANOW, &tio);
+    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+// The --link path made to name the terminal; false when a file of another kind is there. A link
+// that cannot be made is told and given up (linkPath cleared).
+bool makeLink(std::string& linkPath, const std::string& target) {
+    if (linkPath.empty()) return true;
+    // Only a link of our own kind is replaced: a mistyped path must not cost a file.
+    struct stat existing {};
+    if (lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+        complain(withName(lang::tr("--link %s: такой файл уже есть, и это не символическая ссылка"), linkPath));
+        return false;
     }
-    std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "w");
-    if (log != nullptr) setvbuf(log, nullptr, _IOLBF, 0);
+    unlink(linkPath.c_str());
+    if (symlink(target.c_str(), linkPath.c_str()) != 0) {
+        complain("--link " + linkPath + ": " + std::strerror(errno));
+        linkPath.clear();
+    }
+    return true;
+}
 
-    std::printf("%s\n", slavePath.c_str());
-    std::fflush(stdout);
-    signal(SIGINT, onSignal);
-    signal(SIGTERM, onSignal);
-    signal(SIGHUP, onSignal);
+void logReceived(std::FILE* log, const uint8_t* bytes, ssize_t n) {
+    std::fprintf(log, "rx");
+    for (ssize_t i = 0; i < n; ++i) std::fprintf(log, " %02X", bytes[i]);
+    std::fprintf(log, "\n");
+}
 
+// The unit's events since the last look, one line each.
+void logEvents(std::FILE* log, const unit::UnitState& state, unit::UnitState& logged) {
+    if (state.resets != logged.resets) std::fprintf(log, "reset\n");
+    if (state.handshakes != logged.handshakes) std::fprintf(log, "handshake\n");
+    if (state.inquiries != logged.inquiries) std::fprintf(log, "inquiry\n");
+    if (state.frequencyWords.size() != logged.frequencyWords.size())
+        std::fprintf(log, "frequency %u\n", static_cast<unsigned>(state.frequencyWord));
+    if (state.blocks != logged.blocks) std::fprintf(log, "block\n");
+    logged = state;
+}
+
+// Answers the program on the terminal until a signal asks to stop.
+void serve(int master, const unit::Settings& settings, std::FILE* log) {
     unit::UnitState state = unit::makeUnit(settings);
     std::deque<unit::Emission> pending;
     std::vector<unit::Emission> out;
@@ -199,25 +224,13 @@ int main(int argc, char** argv) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             const uint64_t at = nowUs();
-            if (log != nullptr) {
-                std::fprintf(log, "rx");
-                for (ssize_t i = 0; i < n; ++i) std::fprintf(log, " %02X", buffer[i]);
-                std::fprintf(log, "\n");
-            }
+            if (log != nullptr) logReceived(log, buffer, n);
             for (ssize_t i = 0; i < n; ++i) {
                 out.clear();
                 unit::receiveByte(state, buffer[i], at, out);
                 pending.insert(pending.end(), out.begin(), out.end());
             }
-            if (log != nullptr) {
-                if (state.resets != logged.resets) std::fprintf(log, "reset\n");
-                if (state.handshakes != logged.handshakes) std::fprintf(log, "handshake\n");
-                if (state.inquiries != logged.inquiries) std::fprintf(log, "inquiry\n");
-                if (state.frequencyWords.size() != logged.frequencyWords.size())
-                    std::fprintf(log, "frequency %u\n", static_cast<unsigned>(state.frequencyWord));
-                if (state.blocks != logged.blocks) std::fprintf(log, "block\n");
-                logged = state;
-            }
+            if (log != nullptr) logEvents(log, state, logged);
         }
         // Whatever is due goes out; the rest waits for its time on the line.
         const uint64_t sendNow = nowUs();
@@ -227,9 +240,34 @@ int main(int argc, char** argv) {
             pending.pop_front();
         }
     }
-    if (!linkPath.empty() && pointsTo(linkPath, slavePath)) unlink(linkPath.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!lang::selectAtStart(argc, argv)) return 2;
+    Options o;
+    switch (parseOptions(argc, argv, o)) {
+        case Parsed::VERSION: std::printf("unit-emulator %s\n", RESONANCE_VERSION_LINE); return 0;
+        case Parsed::HELP: printHelp(); return 0;
+        case Parsed::REJECTED: return 2;
+        case Parsed::RUN: break;
+    }
+    Terminal terminal;
+    if (!openTerminal(terminal) || !makeLink(o.linkPath, terminal.slavePath)) return 1;
+    std::FILE* log = o.logPath.empty() ? nullptr : std::fopen(o.logPath.c_str(), "w");
+    if (log != nullptr) setvbuf(log, nullptr, _IOLBF, 0);
+
+    std::printf("%s\n", terminal.slavePath.c_str());
+    std::fflush(stdout);
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+    signal(SIGHUP, onSignal);
+    serve(terminal.master, o.settings, log);
+
+    if (!o.linkPath.empty() && pointsTo(o.linkPath, terminal.slavePath)) unlink(o.linkPath.c_str());
     if (log != nullptr) std::fclose(log);
-    close(slave);
-    close(master);
+    close(terminal.slave);
+    close(terminal.master);
     return 0;
 }
