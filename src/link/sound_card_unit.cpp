@@ -48,12 +48,6 @@ void playGenerator() {
     changedUs = platform::emulatedUs();
 }
 
-// A card that went away (a USB card pulled out and put back) is opened again before a reading.
-bool haveCard() {
-    if (cardWorking()) return true;
-    return openSoundCard() == platform::SoundCardFault::NONE;
-}
-
 CardReadFault fail(CardReadFault fault, int input = 0) {
     lastCardFault = fault;
     faultyInput = input;
@@ -64,6 +58,15 @@ CardReadFault notWorking() {
     const platform::SoundCardFault f = platform::soundCardFault();
     return fail(f == platform::SoundCardFault::LOST || f == platform::SoundCardFault::MOVED ? CardReadFault::LOST
                                                                                             : CardReadFault::NOT_OPEN);
+}
+
+// A card that went away (a USB card pulled out and put back) is opened again before a reading;
+// one that went away and cannot be opened again is the unplugged card, not one that never opened.
+CardReadFault haveCard() {
+    if (cardWorking()) return CardReadFault::NONE;
+    const bool wentAway = platform::soundCardIsOpen();
+    if (openSoundCard() == platform::SoundCardFault::NONE) return CardReadFault::NONE;
+    return fail(wentAway ? CardReadFault::LOST : CardReadFault::NOT_OPEN);
 }
 
 // Records frames; a card that went away or was moved during the capture, or just after it, gives
@@ -152,7 +155,7 @@ uint32_t loopLatencyUs() {
 }
 
 CardReadFault measureLoopLatency(uint32_t& latencyUs) {
-    if (!haveCard()) return notWorking();
+    if (const CardReadFault f = haveCard(); f != CardReadFault::NONE) return f;
     std::vector<float> frames(static_cast<std::size_t>(LATENCY_RECORD_FRAMES) * 2);
     // The first tone plays for a whole capture, so that the loop holds nothing else; then the
     // change, and the capture that shows when it comes through.
@@ -173,7 +176,7 @@ CardReadFault measureLoopLatency(uint32_t& latencyUs) {
 }
 
 CardReadFault captureSines(CaptureSines& sines, std::array<float, 2 * RECORD_FRAMES>& frames, bool checkLevel) {
-    if (!haveCard()) return notWorking();
+    if (const CardReadFault f = haveCard(); f != CardReadFault::NONE) return f;
     waitForTheLoop();
     if (const CardReadFault f = record(frames.data(), RECORD_FRAMES); f != CardReadFault::NONE) return f;
     for (int k = 0; k < RECORD_FRAMES; ++k)

@@ -118,10 +118,23 @@ void SdlSoundCard::play(void* self, Uint8* stream, int bytes) {
 bool SdlSoundCard::startAudio() {
     if (audioStarted_) return true;
     const QuietStderr quiet;
+    const bool heldByOthers = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (audioStarted_) {
-        static const bool registered = std::atexit(closeAtExit) == 0;
-        (void)registered;
+    if (!audioStarted_) return false;
+    static const bool registered = std::atexit(closeAtExit) == 0;
+    (void)registered;
+    // SDL's driver for a sound server learns the default devices when it starts and keeps them
+    // while anyone holds audio: started by the speaker it would still name the input that the
+    // student has since replaced as the default (a mono one refused for ever). The card starts
+    // the driver afresh; the speaker's own device, closed first, opens again with its next tone.
+    if (heldByOthers) {
+        audio::releaseDevice();
+        const char* current = SDL_GetCurrentAudioDriver();
+        const std::string driver = current != nullptr ? current : "";
+        if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioStarted_ = false;
+        }
     }
     return audioStarted_;
 }
