@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "card_noise: the card does not open\n");
         return 1;
     }
+    // The first frames of a capture can be what waited in the device before it opened.
+    bios::delay(1000);
     std::printf("device %s; %d captures of %d frames each\n", platform::soundCardName().c_str(), captures,
                 apparatus::RECORD_FRAMES);
     std::printf("  Hz  dB |  |df| Hz   of tol |  |dA| %%   of tol |  |dq| deg  of tol | noise (full scale)\n");
@@ -43,9 +45,10 @@ int main(int argc, char** argv) {
     std::array<float, 2 * apparatus::RECORD_FRAMES> frames{};
     for (int hertz : {50, 100, 200, 300, 450}) {
         for (int db : {-6, -21, -36}) {
-            apparatus::generatorLevelDb = db;
+            // A step onto the level plays it.
+            apparatus::generatorLevelDb = db + apparatus::LEVEL_STEP_DB;
             (void)apparatus::setSoundCardFrequency(static_cast<float>(hertz));
-            (void)apparatus::stepGeneratorLevel(0);
+            (void)apparatus::stepGeneratorLevel(-1);
             bios::delay(600);
             Worst w;
             for (int i = 0; i < captures; ++i) {

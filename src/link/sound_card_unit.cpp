@@ -54,19 +54,25 @@ CardReadFault fail(CardReadFault fault, int input = 0) {
     return fault;
 }
 
-CardReadFault notWorking() {
-    const platform::SoundCardFault f = platform::soundCardFault();
-    return fail(f == platform::SoundCardFault::LOST || f == platform::SoundCardFault::MOVED ? CardReadFault::LOST
-                                                                                            : CardReadFault::NOT_OPEN);
+// A card that went away, or whose capture the sound server moved to another device, is closed:
+// the reading tells the unplugged card, and the next one opens the card afresh.
+CardReadFault wentAway() {
+    platform::soundCardClose();
+    return fail(CardReadFault::LOST);
 }
 
-// A card that went away (a USB card pulled out and put back) is opened again before a reading;
-// one that went away and cannot be opened again is the unplugged card, not one that never opened.
+CardReadFault notWorking() {
+    const platform::SoundCardFault f = platform::soundCardFault();
+    if (f == platform::SoundCardFault::LOST || f == platform::SoundCardFault::MOVED) return wentAway();
+    return fail(CardReadFault::NOT_OPEN);
+}
+
+// A card not open (closed after it went away, or refused before) is opened before a reading.
 CardReadFault haveCard() {
     if (cardWorking()) return CardReadFault::NONE;
-    const bool wentAway = platform::soundCardIsOpen();
+    if (platform::soundCardIsOpen()) return wentAway();
     if (openSoundCard() == platform::SoundCardFault::NONE) return CardReadFault::NONE;
-    return fail(wentAway ? CardReadFault::LOST : CardReadFault::NOT_OPEN);
+    return fail(CardReadFault::NOT_OPEN);
 }
 
 // Records frames; a card that went away or was moved during the capture, or just after it, gives
@@ -77,7 +83,7 @@ CardReadFault record(float* frames, int count) {
         case platform::SoundCardFault::NONE: break;
         case platform::SoundCardFault::TIMED_OUT: return fail(CardReadFault::TIMED_OUT);
         case platform::SoundCardFault::LOST:
-        case platform::SoundCardFault::MOVED: return fail(CardReadFault::LOST);
+        case platform::SoundCardFault::MOVED: return wentAway();
         default: return fail(CardReadFault::NOT_OPEN);
     }
     if (platform::soundCardFault() != platform::SoundCardFault::NONE) return notWorking();

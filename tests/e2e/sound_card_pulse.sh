@@ -58,6 +58,10 @@ load_input() {
 load_input
 mono_module=$(pactl load-module module-pipe-source source_name=lab_mono "source_properties=device.description=LabMono" \
     "file=$work/run/mono.fifo" $float channels=1) || fail "no mono pipe source"
+# Another device's input, as a PC has a microphone: where the sound server moves a capture whose
+# own source went away (rather than to the sink's monitor, which would carry the generator).
+pactl load-module module-pipe-source source_name=lab_spare "source_properties=device.description=LabSpare" \
+    "file=$work/run/spare.fifo" $float channels=2 >/dev/null || fail "no spare pipe source"
 pactl set-default-sink lab_out
 pactl set-default-source lab_mono
 
@@ -65,7 +69,8 @@ control() { printf '%s\n' "$@" >"$work/control.new" && mv "$work/control.new" "$
 control "wiring calibrate"
 exec 4< <(exec parec -d lab_out.monitor --raw --format=float32le --rate=48000 --channels=2 --latency-msec=10)
 parec_pid=$!
-"$loop" --control "$work/control" --pipe "$work/run/in.fifo" --status "$work/status" <&4 2>"$work/loop.err" &
+"$loop" --control "$work/control" --pipe "$work/run/in.fifo" --spare "$work/run/spare.fifo" --status "$work/status" \
+    <&4 2>"$work/loop.err" &
 loop_pid=$!
 exec 4<&-
 
@@ -129,8 +134,7 @@ capturing() {
 enter_until_quickly capturing || fail "the stereo default was not opened without a restart"
 sleep 4  # the uncalibrated card's notice goes by itself
 # A source that gives no frames at all (the mono pipe without a writer) is no place for a moved
-# stream: SDL cannot close a capture that waits for frames. A sound server's other sources (here
-# the sink's monitor) are clocked.
+# stream: SDL cannot close a capture that waits for frames. A PC's other inputs are clocked.
 pactl unload-module "$mono_module"
 
 # The frequency screen starts at the last frequency kept; the steps are 2 Hz.

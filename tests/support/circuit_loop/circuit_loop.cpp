@@ -5,13 +5,15 @@
 // writes the two inputs' frames into the pipe of the sound server's pipe source.
 //
 //   parec -d lab_out.monitor --raw --format=float32le --rate=48000 --channels=2 |
-//       circuit_loop --control FILE --pipe FIFO --status FILE
+//       circuit_loop --control FILE --pipe FIFO --status FILE [--spare FIFO]
 //   circuit_loop --truth series|parallel HZ...   prints the circuit's exact response
 //
 // The control file, read again whenever it changes, holds words and values on lines:
 //   wiring calibrate|series|parallel   both inputs on the generator, or the circuit
 //   delay-ms N                         extra loop delay (a slow audio path)
 //   stall 0|1                          1: the line input delivers nothing
+// The spare pipe, when given, gets as many frames of a quiet room's noise: the source of another
+// device (a microphone) that the sound server moves a capture to when its own goes away.
 // The status file gets, every tenth of a second, the generator frequency heard and the number of
 // the speaker's long tone sequences (the right channel, which the program's speaker takes while
 // the card is open) that have ended (a plot of the signals has been drawn), and 1 while the
@@ -53,12 +55,12 @@ constexpr double KNOWN_R = 10000.0;
 constexpr double COIL_R = 100.0;
 
 // The card's faults: the gains of its inputs, the coupling capacitors' high-pass, input 2 one
-// frame late, and the noise floor.
+// frame late, and the noise floor of a cheap line input (-80 dB of full scale).
 constexpr double INPUT1_GAIN = 0.97;
 constexpr double INPUT2_GAIN = 1.04;
 constexpr double INPUT1_HIGH_PASS_HZ = 12.0;
 constexpr double INPUT2_HIGH_PASS_HZ = 15.0;
-constexpr double NOISE_RMS = 5e-4;
+constexpr double NOISE_RMS = 1e-4;
 
 // H(s) = (b2 s² + b1 s + b0) / (a2 s² + a1 s + a0).
 struct Analogue {
@@ -125,7 +127,9 @@ bool readControl(const std::string& path, Control& control, struct timespec& see
         std::string value;
         if (!(in >> value)) break;
         if (word == "wiring")
-            control.wiring = value == "series" ? Wiring::SERIES : value == "parallel" ? Wiring::PARALLEL : Wiring::CALIBRATE;
+            control.wiring = value == "series"     ? Wiring::SERIES
+                             : value == "parallel" ? Wiring::PARALLEL
+                                                   : Wiring::CALIBRATE;
         else if (word == "delay-ms")
             control.delayMs = std::atoi(value.c_str());
         else if (word == "stall")
@@ -236,11 +240,12 @@ int printTruth(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--truth") == 0) return printTruth(argc, argv);
-    std::string controlPath, pipePath, statusPath;
+    std::string controlPath, pipePath, statusPath, sparePath;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--control") == 0) controlPath = argv[i + 1];
         if (std::strcmp(argv[i], "--pipe") == 0) pipePath = argv[i + 1];
         if (std::strcmp(argv[i], "--status") == 0) statusPath = argv[i + 1];
+        if (std::strcmp(argv[i], "--spare") == 0) sparePath = argv[i + 1];
     }
     if (controlPath.empty() || pipePath.empty() || statusPath.empty()) {
         std::fprintf(stderr, "usage: circuit_loop --control FILE --pipe FIFO --status FILE\n");
@@ -256,6 +261,8 @@ int main(int argc, char** argv) {
     Control control;
     struct timespec seen {};
     Pipe pipe(pipePath);
+    Pipe spare(sparePath);
+    std::vector<float> room;
     FrequencyMeter meter(statusPath);
     std::deque<float> delayLine;  // stereo frames of the extra delay
     double lateInput2 = 0.0;
@@ -292,6 +299,11 @@ int main(int argc, char** argv) {
             delayLine.pop_front();
         }
         if (!control.stall && !out.empty()) pipe.write(out.data(), out.size());
+        if (!sparePath.empty()) {
+            room.resize(got * 2);
+            for (float& x : room) x = static_cast<float>(noise(random));
+            spare.write(room.data(), room.size());
+        }
     }
     return 0;
 }
