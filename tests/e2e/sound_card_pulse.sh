@@ -153,8 +153,9 @@ open_frequency_screen() {
     [[ "${1:-}" == switch ]] && press space 0.5
     press Return 1
 }
+# calibrate LABEL [CONTROL...]: both inputs on the generator, with the loop's further settings.
 calibrate() {
-    control "wiring calibrate"
+    control "wiring calibrate" "${@:2}"
     press F2 1
     press Return
     # The sweep passes 200 Hz in a moment; the reference holds it until the student types.
@@ -217,11 +218,13 @@ expect_notice() {
     press Return 1  # the notice, back to the main menu
     (($(rows) == before_rows)) || fail "a result was kept after '$1'"
 }
-# One circuit's readings: a chain of its own, the first opened with the key given.
+# One circuit's readings: a chain of its own, the first opened with the key given; the loop's
+# further settings stay those of loop_settings.
+loop_settings=()
 readings() {
     local kind=$1 first_key=$2 switch=$3 key
     shift 3
-    control "wiring $kind"
+    control "wiring $kind" "${loop_settings[@]}"
     key=$first_key
     for hertz in "$@"; do
         open_frequency_screen "$switch"
@@ -268,18 +271,17 @@ pactl set-default-source lab_in
 control "wiring series"
 
 # 5. A loop 300 ms slower: a new calibration measures it, readings wait for it.
-control "wiring calibrate" "delay-ms 300"
 open_frequency_screen
-calibrate "with 300 ms more"
+calibrate "with 300 ms more" "delay-ms 300"
 latency=$(awk '/^latency-ms/ { print $2 }' "$work/lab/soundcard.cal")
 python3 -c "import sys; sys.exit(0 if 300 <= $latency <= 500 else 1)" || fail "the slow loop measured $latency ms"
 press Escape 1
-control "wiring series" "delay-ms 300"
+loop_settings=("delay-ms 300")
 readings series End "" 232 300
 readings parallel End switch 232
 
 # 6. A path that grew slower than the calibration measured: the reading hears the old frequency.
-control "wiring series" "delay-ms 900"
+control "wiring series" "delay-ms 1400"
 sleep 1
 open_frequency_screen switch
 to_frequency 240

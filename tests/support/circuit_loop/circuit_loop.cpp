@@ -8,7 +8,8 @@
 //       circuit_loop --control FILE --pipe FIFO --status FILE [--spare FIFO]
 //   circuit_loop --truth series|parallel HZ...   prints the circuit's exact response
 //
-// The control file, read again whenever it changes, holds words and values on lines:
+// The control file, read again whenever it changes, holds words and values on lines (a word it
+// leaves out is at its default, the first value below):
 //   wiring calibrate|series|parallel   both inputs on the generator, or the circuit
 //   delay-ms N                         extra loop delay (a slow audio path)
 //   stall 0|1                          1: the line input delivers nothing
@@ -121,6 +122,8 @@ bool readControl(const std::string& path, Control& control, struct timespec& see
     if (stat(path.c_str(), &st) != 0) return false;
     if (st.st_mtim.tv_sec == seen.tv_sec && st.st_mtim.tv_nsec == seen.tv_nsec) return false;
     seen = st.st_mtim;
+    // The file holds the whole setting: what it does not name is back at its default.
+    control = Control{};
     std::ifstream in(path);
     std::string word;
     while (in >> word) {
