@@ -146,13 +146,14 @@ int16_t runCalibration() {
     bgi::cleardevice();
     ui::drawBorderAroundPanel(r.frame, sweepPanel());
     apparatus::SoundCalibration made;
-    made.device = platform::soundCardName();
     showSweep(LATENCY_LINE);
     if (apparatus::measureLoopLatency(made.latencyUs) != apparatus::CardReadFault::NONE) {
         showCardFaultNotice();
         (void)apparatus::setSoundCardFrequency(before);
         return bios::KEY_ESC;
     }
+    // The card is open now, also when it had gone away before and was opened again for this.
+    made.device = platform::soundCardName();
     if (made.latencyUs > apparatus::LATENCY_LIMIT_US) {
         showSlowLoop(made.latencyUs);
         bgi::cleardevice();

@@ -25,6 +25,9 @@ fail() {
         echo "sound_card_pulse: the screen: $PWD/sound_card_pulse.png" >&2
     echo "--- the loop's status: $(cat "$work/status" 2>/dev/null); program's standard error:" >&2
     cat "$work/program.err" >&2 2>/dev/null
+    # SOUND_CARD_PULSE_KEEP=1 keeps the work folder (the sound server's log, the calibration, the
+    # results) as sound_card_pulse.work.
+    [[ -n "${SOUND_CARD_PULSE_KEEP:-}" ]] && rm -rf sound_card_pulse.work && cp -r "$work" sound_card_pulse.work
     exit 1
 }
 skip() { echo "sound_card_pulse: $*, skipped"; exit 77; }
@@ -173,7 +176,7 @@ calibrate() {
     press Return 1
     wait_for 10 test -s "$work/lab/soundcard.cal" || fail "no calibration file"
     press Return 1
-    echo "sound_card_pulse: calibrated ($1), $(grep -h '^latency-ms' "$work/lab/soundcard.cal")"
+    echo "sound_card_pulse: calibrated ($1), $(grep -h '^latency-ms' "$work/lab/soundcard.cal"), $(grep -h '^device' "$work/lab/soundcard.cal")"
 }
 # On the frequency screen: measures; true when the plot was drawn (the prompt waits).
 measure() {
@@ -287,8 +290,8 @@ open_frequency_screen switch
 to_frequency 240
 expect_notice "вход 1 не слышит генератор карты"
 
-cp "$work/lab/autosave.dat" "$work/session.dat"
 stop_program
+mv "$work/lab/autosave.dat" "$work/session.dat"
 
 # 7. The named device, with the same calibration (the device has one name).
 control "wiring series" "delay-ms 0"
@@ -309,7 +312,7 @@ python3 - "$loop" "$work/recorded" <<'PY' || fail "recorded values off the truth
 import subprocess, sys
 loop, path = sys.argv[1], sys.argv[2]
 bad = 0
-print("sound_card_pulse: circuit, Hz, truth ratio, recorded, error %, truth phase, recorded, error deg")
+print("sound_card_pulse: circuit, Hz, recorded Hz, truth ratio, recorded, error %, truth phase, recorded, error deg")
 for line in open(path):
     kind, hertz, *fields = line.split()
     frequency, ratio, phase = (float(v) for v in fields[-3:])
@@ -318,10 +321,10 @@ for line in open(path):
     want_ratio, want_phase = float(truth[1]), float(truth[2])
     ratio_error = (ratio / want_ratio - 1) * 100
     phase_error = (phase - want_phase + 180) % 360 - 180
-    ok = abs(ratio_error) < 0.5 and abs(phase_error) < 2.5 and abs(frequency - float(hertz)) < 0.5
+    ok = abs(ratio_error) < 0.5 and abs(phase_error) < 2.5 and abs(frequency / float(hertz) - 1) < 0.005
     bad += not ok
-    print("sound_card_pulse: %-13s %5s %10.5f %10.5f %7.3f %9.3f %9.3f %6.2f %s"
-          % (kind, hertz, want_ratio, ratio, ratio_error, want_phase, phase, phase_error, "" if ok else "OFF"))
+    print("sound_card_pulse: %-13s %5s %8.3f %10.5f %10.5f %7.3f %9.3f %9.3f %6.2f %s"
+          % (kind, hertz, frequency, want_ratio, ratio, ratio_error, want_phase, phase, phase_error, "" if ok else "OFF"))
 sys.exit(1 if bad else 0)
 PY
 echo "sound_card_pulse: notices: $(sort -u "$work/program.err" | tr '\n' ';')"

@@ -303,6 +303,19 @@ TEST_F(SoundCardLoop, AnUnsettledPointIsTakenAgainAndOneThatNeverSettlesIsNotSto
     EXPECT_EQ(tests::contentOf(apparatus::CALIBRATION_FILE), before);
 }
 
+TEST_F(SoundCardLoop, ACalibrationMadeAfterTheCardWentAwayIsKeptUnderTheCardsName) {
+    ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
+    card.faults.lostAfterRecords = 0;
+    (void)measure(200, experiment::SERIES);
+    ASSERT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::LOST);
+    ASSERT_FALSE(platform::soundCardIsOpen());
+    card.faults.lostAfterRecords = -1;
+    EXPECT_TRUE(calibrateWith({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}));
+    EXPECT_EQ(apparatus::soundCalibration.device, card.deviceNames.front());
+    apparatus::resetSoundCalibration();
+    EXPECT_TRUE(apparatus::loadCalibration(card.deviceNames.front()));
+}
+
 TEST_F(SoundCardLoop, WithVoltsTheGeneratorsLevelIsCheckedAgainstTheCalibration) {
     ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
     headless::pushKeys({bios::KEY_ENTER});
