@@ -23,8 +23,9 @@ enum class SoundCardFault : uint8_t {
     NO_OUTPUT,  // no output device to drive the circuit
     NO_ACCESS,  // the system or the browser refused the device
     LOST,       // the device went away while in use (a USB card pulled out)
-    MOVED,      // the sound server moved the capture to another device (the one opened went away)
     TIMED_OUT,  // the capture did not deliver the frames within the time limit
+    // Last, as the page's script numbers the faults before it.
+    MOVED,  // the sound server moved the capture to another device (the one opened went away)
 };
 
 // Names of the capture devices, in the system's order.
