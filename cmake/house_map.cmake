@@ -51,7 +51,7 @@ house_folder(main              USES platform link analysis shell backends/sdl2 b
 house_folder(tools/fontgen       USES platform)
 house_folder(tools/unit_emulator USES platform)
 house_folder(tools/report        USES platform results plot experiment processing)
-house_folder(bench               USES platform results plot experiment processing shell backends/headless)
+house_folder(bench               USES platform results link plot experiment processing shell backends/headless backends/sdl2)
 
 # --- tests/ ---------------------------------------------------------------------------------
 house_tests(tests/support USES platform backends/headless)

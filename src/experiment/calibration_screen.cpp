@@ -21,8 +21,9 @@
 namespace experiment {
 namespace {
 
-// The generator and the inputs settle after each step of the sweep (latency of a card included).
-constexpr unsigned SETTLE_MS = 150;
+// A point whose capture is not steady, or not of the generator's frequency yet, is taken again,
+// this many times in all before the calibration gives up.
+constexpr int POINT_TRIES = 3;
 
 constexpr auto HEADING = "Калибровка звуковой карты"_cp866;
 constexpr auto INTRO_1 = "Соедините оба входа звуковой карты"_cp866;
@@ -36,6 +37,11 @@ const std::array<const char*, 6> INTRO_LINES = {INTRO_1, INTRO_2, INTRO_3, INTRO
 constexpr auto SWEEP_1 = "Ждите !!!"_cp866;
 constexpr auto SWEEP_2 = "Идет калибровка:"_cp866;
 constexpr auto SWEEP_FORMAT = "%.0f гц"_cp866;
+constexpr auto LATENCY_LINE = "задержка звука"_cp866;
+
+constexpr auto SLOW_1 = "Задержка звука: %.0f мс, больше 0,5 с."_cp866;
+constexpr auto SLOW_2 = "Выберите другое звуковое устройство"_cp866;
+constexpr auto SLOW_3 = "или уменьшите задержку звукового сервера."_cp866;
 
 constexpr auto REFERENCE_1 = "Генератор: 200 гц. Его напряжение по вольтметру"_cp866;
 constexpr auto REFERENCE_2 = "(действующее, вольт), <ENTER> - без вольтметра:"_cp866;
@@ -49,26 +55,48 @@ constexpr auto ANY_KEY = "Нажмите любую клавишу."_cp866;
 
 ui::Panel sweepPanel() { return experimentScreen.wait; }
 
-void showSweep(float hertz) {
-    char text[16];
-    std::snprintf(text, sizeof text, SWEEP_FORMAT.c_str(), static_cast<double>(hertz));
-    const std::array<const char*, 3> lines = {SWEEP_1, SWEEP_2, text};
+void showSweep(const char* what) {
+    const std::array<const char*, 3> lines = {SWEEP_1, SWEEP_2, what};
     ui::drawTextPanel(sweepPanel(), static_cast<int16_t>(lines.size()), lines.data());
 }
 
-// One point of the sweep; false after the notice of a fault.
+void showSweep(float hertz) {
+    char text[16];
+    std::snprintf(text, sizeof text, SWEEP_FORMAT.c_str(), static_cast<double>(hertz));
+    showSweep(text);
+}
+
+// A loop slower than the lab can wait for: a notice with advice, until a key.
+void showSlowLoop(uint32_t latencyUs) {
+    char first[64];
+    std::snprintf(first, sizeof first, SLOW_1.c_str(), latencyUs / 1000.0);
+    const std::array<const char*, 4> lines = {first, SLOW_2, SLOW_3, ANY_KEY};
+    const ExperimentScreen& r = experimentScreen;
+    ui::flushKeys();
+    ui::showFramedTextUntilKey(r.frame, r.notice, static_cast<int16_t>(lines.size()), lines.data());
+    ui::flushKeys();
+}
+
+bool retaken(apparatus::CardReadFault fault) {
+    return fault == apparatus::CardReadFault::UNSTEADY || fault == apparatus::CardReadFault::NOT_GENERATOR;
+}
+
+// One point of the sweep, taken again while it is not settled; false after the notice of a fault.
 bool measurePoint(float hertz, apparatus::CalibrationPoint& point, double& input1Amplitude,
                   std::array<float, 2 * apparatus::RECORD_FRAMES>& frames) {
     (void)apparatus::setSoundCardFrequency(hertz);
-    bios::delay(SETTLE_MS);
-    std::complex<double> in1;
-    std::complex<double> in2;
-    if (apparatus::measureSines(in1, in2, frames) != apparatus::CardReadFault::NONE) return false;
-    const std::complex<double> h = in2 / in1;
+    apparatus::CaptureSines sines;
+    apparatus::CardReadFault fault = apparatus::CardReadFault::UNSTEADY;
+    for (int tries = 0; tries < POINT_TRIES && retaken(fault); ++tries)
+        fault = apparatus::captureSines(sines, frames, false);
+    if (fault != apparatus::CardReadFault::NONE) return false;
+    const std::complex<double> h = sines.input2.whole / sines.input1.whole;
     point.hertz = hertz;
     point.gain = static_cast<float>(std::abs(h));
     point.phase = static_cast<float>(std::arg(h));
-    input1Amplitude = std::abs(in1);
+    input1Amplitude = std::abs(sines.input1.whole);
+    const double level = std::pow(10.0, apparatus::generatorLevelDb / 20.0);
+    point.loop = static_cast<float>(input1Amplitude / level);
     return true;
 }
 
@@ -116,7 +144,19 @@ int16_t runCalibration() {
     bgi::cleardevice();
     ui::drawBorderAroundPanel(r.frame, sweepPanel());
     apparatus::SoundCalibration made;
+    showSweep(LATENCY_LINE);
+    if (apparatus::measureLoopLatency(made.latencyUs) != apparatus::CardReadFault::NONE) {
+        showCardFaultNotice();
+        (void)apparatus::setSoundCardFrequency(before);
+        return bios::KEY_ESC;
+    }
+    // The card is open now, also when it had gone away before and was opened again for this.
     made.device = platform::soundCardName();
+    if (made.latencyUs > apparatus::LATENCY_LIMIT_US) {
+        showSlowLoop(made.latencyUs);
+        bgi::cleardevice();
+        ui::drawBorderAroundPanel(r.frame, sweepPanel());
+    }
     double referenceAmplitude = 0.0;
     std::array<float, 2 * apparatus::RECORD_FRAMES> frames{};
     for (int k = 0; k < apparatus::CALIBRATION_POINTS; ++k) {

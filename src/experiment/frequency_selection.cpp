@@ -5,6 +5,7 @@
 
 #include "experiment/calibration_screen.h"
 #include "experiment/signal_plot.h"
+#include "experiment/signals.h"
 #include "link/apparatus_commands.h"
 #include "link/operating_mode.h"
 #include "link/sound_card_unit.h"
@@ -29,6 +30,9 @@ constexpr auto DISPLAY_FORMAT = "%.0f гц"_cp866;
 // With the sound card as the unit: its level and its calibration.
 constexpr auto CARD_HINT = "<LEFT>,<RIGHT>-частота, <UP>,<DOWN>-уровень, <F2>-калибровка, <ENTER>, <ESC>"_cp866;
 constexpr auto LEVEL_FORMAT = "Уровень %d дБ"_cp866;
+// The wiring the chosen circuit needs, the card's inputs sharing one ground.
+constexpr auto SERIES_WIRING = "Выход - 1 кОм - контур; вход 1 - выход, вход 2 - элемент"_cp866;
+constexpr auto PARALLEL_WIRING = "Выход - 10 кОм - контур - земля; вход 1 - выход, вход 2 - контур"_cp866;
 
 // The screen column under the marker, kept so that the marker moves without redrawing the scale.
 // It belongs to the running screen (a block of the far heap must not outlive the screen, also
@@ -154,6 +158,16 @@ void showLevel() {
     ui::setTextStyle(bgi::DEFAULT_FONT, 2);
 }
 
+// The wiring of the chosen circuit, in a line above the hint line.
+void showWiring() {
+    const ui::ScreenMetrics& s = ui::screen;
+    bgi::settextjustify(bgi::CENTER_TEXT, bgi::CENTER_TEXT);
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
+    bgi::setcolor(ui::colourOf(bgi::LIGHTGRAY));
+    bgi::outtextxy(s.width / 2, ui::hintLine.y - s.charHeight,
+                   circuitKind == PARALLEL ? PARALLEL_WIRING : SERIES_WIRING);
+}
+
 void drawFrequencyScreen(float f) {
     computeFrequencyScreen();
     bgi::cleardevice();
@@ -164,7 +178,10 @@ void drawFrequencyScreen(float f) {
 
     ui::setTextStyle(bgi::DEFAULT_FONT, 2);
     showFrequency(f);
-    if (soundCard()) showLevel();
+    if (soundCard()) {
+        showLevel();
+        showWiring();
+    }
     bgi::setcolor(frequencyScreen.display.textColour);
     placeMarker(scalePosition(f));
 }

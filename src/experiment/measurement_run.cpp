@@ -79,7 +79,9 @@ bool acquireSignals() {
     // Samples at a frequency the unit was not told would pass for the chosen one.
     if (!apparatus::setGeneratorFrequency(static_cast<float>(generatorFrequency))) return false;
     bios::delay(SETTLE_MS);
-    if (apparatus::readSignals(s.input.data(), s.output.data()) != apparatus::SIGNALS_READ) return false;
+    const apparatus::CardWiring wiring =
+        circuitKind == PARALLEL ? apparatus::CardWiring::PARALLEL : apparatus::CardWiring::SERIES;
+    if (apparatus::readSignals(s.input.data(), s.output.data(), wiring) != apparatus::SIGNALS_READ) return false;
     medianFilter3(SAMPLE_COUNT, s.input.data());
     medianFilter3(SAMPLE_COUNT, s.output.data());
     return true;

@@ -37,9 +37,9 @@ float wordToVolts(uint16_t word) {
     return static_cast<float>(v) * 10.0f / 2048.0f;
 }
 
-int16_t readSignals(float* input, float* output) {
+int16_t readSignals(float* input, float* output, CardWiring wiring) {
     if (soundCardChosen())
-        return readSoundCard(input, output) == CardReadFault::NONE ? SIGNALS_READ : SIGNALS_CARD_FAULT;
+        return readSoundCard(input, output, wiring) == CardReadFault::NONE ? SIGNALS_READ : SIGNALS_CARD_FAULT;
     startTick = static_cast<int32_t>(bios::biostime(0, 0));
     const int32_t limit = blockTimeLimit(linkBaud());
     // The tail of a block that came too late for its read must not shift the words of this one.

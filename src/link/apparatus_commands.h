@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/sound_card_unit.h"
+
 namespace apparatus {
 
 constexpr uint8_t SET_FREQUENCY_COMMAND = 0x46;  // 'F', then the frequency word low, high
@@ -25,7 +27,8 @@ int32_t blockTimeLimit(long baud);
 // Volts of one word of a block: the low 12 bits count, 0x0800 is 0 V, 0x0000 is +10 V.
 float wordToVolts(uint16_t word);
 // Reads one block into the two arrays (input 1, input 2), after dropping any bytes still waiting.
-// SIGNALS_TIMED_OUT leaves both arrays as they were.
-int16_t readSignals(float* input, float* output);
+// SIGNALS_TIMED_OUT leaves both arrays as they were. The wiring tells the sound card, whose
+// inputs share one ground, what its input 1 is; the unit's inputs are its own.
+int16_t readSignals(float* input, float* output, CardWiring wiring = CardWiring::SERIES);
 
 }  // namespace apparatus

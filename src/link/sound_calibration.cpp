@@ -15,7 +15,10 @@ SoundCalibration soundCalibration{};
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
-constexpr const char* FILE_HEADER = "resonance sound-card calibration 1";
+constexpr const char* FILE_HEADER = "resonance sound-card calibration 2";
+constexpr const char* FIRST_HEADER = "resonance sound-card calibration 1";
+// Longer than any loop a reading could wait for: a file that says more is not one of ours.
+constexpr double LONGEST_LATENCY_MS = 60'000.0;
 
 }  // namespace
 
@@ -66,6 +69,9 @@ CalibrationPoint correctionAt(double hertz) {
     r.hertz = static_cast<float>(hertz);
     r.gain = static_cast<float>(lo.gain + t * (static_cast<double>(hi.gain) - lo.gain));
     r.phase = static_cast<float>(lo.phase + t * dphase);
+    r.loop = lo.loop > 0.0f && hi.loop > 0.0f
+                 ? static_cast<float>(lo.loop + t * (static_cast<double>(hi.loop) - lo.loop))
+                 : 0.0f;
     return r;
 }
 
@@ -77,10 +83,12 @@ std::string calibrationText(const SoundCalibration& calibration) {
     out += "device " + calibration.device + '\n';
     std::snprintf(line, sizeof line, "volts-per-unit %.9g\n", calibration.voltsPerUnit);
     out += line;
-    out += "// hertz, gain and phase (radians) of input 2 relative to input 1\n";
+    std::snprintf(line, sizeof line, "latency-ms %.1f\n", calibration.latencyUs / 1000.0);
+    out += line;
+    out += "// hertz, gain and phase (radians) of input 2 relative to input 1, input 1 per generator level\n";
     for (const CalibrationPoint& p : calibration.points) {
-        std::snprintf(line, sizeof line, "%.1f %.9g %.9g\n", static_cast<double>(p.hertz), static_cast<double>(p.gain),
-                      static_cast<double>(p.phase));
+        std::snprintf(line, sizeof line, "%.1f %.9g %.9g %.9g\n", static_cast<double>(p.hertz),
+                      static_cast<double>(p.gain), static_cast<double>(p.phase), static_cast<double>(p.loop));
         out += line;
     }
     return out;
@@ -102,21 +110,30 @@ bool nextLine(const std::string& text, std::size_t& at, std::string& line) {
 bool parseCalibration(const std::string& text, SoundCalibration& calibration) {
     std::size_t at = 0;
     std::string line;
-    if (!nextLine(text, at, line) || line != FILE_HEADER) return false;
+    if (!nextLine(text, at, line) || (line != FILE_HEADER && line != FIRST_HEADER)) return false;
+    const bool first = line == FIRST_HEADER;
     SoundCalibration c;
     if (!nextLine(text, at, line) || line.rfind("device ", 0) != 0) return false;
     c.device = line.substr(7);
     if (!nextLine(text, at, line) || std::sscanf(line.c_str(), "volts-per-unit %lf", &c.voltsPerUnit) != 1)
         return false;
     if (!(c.voltsPerUnit >= 0.0 && c.voltsPerUnit < 1e6)) return false;
+    if (!first) {
+        double latencyMs = 0.0;
+        if (!nextLine(text, at, line) || std::sscanf(line.c_str(), "latency-ms %lf", &latencyMs) != 1) return false;
+        if (!(latencyMs >= 0.0 && latencyMs <= LONGEST_LATENCY_MS)) return false;
+        c.latencyUs = static_cast<uint32_t>(latencyMs * 1000.0 + 0.5);
+    }
     std::size_t k = 0;
     while (nextLine(text, at, line)) {
         if (line.rfind("//", 0) == 0 || line.empty()) continue;
         if (k >= c.points.size()) return false;
         CalibrationPoint& p = c.points[k];
-        if (std::sscanf(line.c_str(), "%f %f %f", &p.hertz, &p.gain, &p.phase) != 3) return false;
+        const int fields = first ? 3 : 4;
+        if (std::sscanf(line.c_str(), "%f %f %f %f", &p.hertz, &p.gain, &p.phase, &p.loop) != fields) return false;
         // Points in rising order, gains that can be divided by, phases of one turn at most.
         if (!(p.gain > 1e-3f && p.gain < 1e3f) || !(std::fabs(p.phase) <= 4.0f)) return false;
+        if (!(p.loop >= 0.0f && p.loop < 1e3f)) return false;
         if (k > 0 && !(p.hertz > c.points[k - 1].hertz)) return false;
         ++k;
     }

@@ -22,12 +22,14 @@ struct CalibrationPoint {
     float hertz = 0.0f;
     float gain = 1.0f;   // input 2 reads this many times what input 1 reads of the same voltage
     float phase = 0.0f;  // radians input 2 leads input 1 by, in -π..π
+    float loop = 0.0f;   // input 1's amplitude (full scale) per unit of the generator's level; 0: unknown
 };
 
 struct SoundCalibration {
     bool valid = false;         // a sweep is in use
     std::string device;         // the capture device it was made with
     double voltsPerUnit = 0.0;  // 0: none typed, signals stay in full-scale units
+    uint32_t latencyUs = 0;     // the loop's delay from the generator to the capture; 0: unknown
     std::array<CalibrationPoint, CALIBRATION_POINTS> points{};
 };
 
@@ -39,11 +41,11 @@ extern SoundCalibration soundCalibration;
 std::complex<double> sinePhasor(const float* interleaved, int frames, int channel, double hertz, double rate);
 
 // The correction at a frequency, interpolated between the sweep's points (held at its ends);
-// gain 1 and phase 0 without a valid calibration.
+// gain 1, phase 0 and loop 0 without a valid calibration.
 CalibrationPoint correctionAt(double hertz);
 
 // The calibration as the file's text, and back; false (calibration unchanged) for a text that is
-// not such a file.
+// not such a file. A file of the first version, without the latency and the loop, still reads.
 std::string calibrationText(const SoundCalibration& calibration);
 bool parseCalibration(const std::string& text, SoundCalibration& calibration);
 

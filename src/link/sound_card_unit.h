@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/card_reading.h"
 #include "platform/sound_card.h"
 
 namespace apparatus {
@@ -30,6 +31,12 @@ extern int generatorLevelDb;
 // Moves the level by steps (clamped) and applies it; false when it was at the limit.
 bool stepGeneratorLevel(int steps);
 
+// How the circuit is wired to the card, whose inputs share one ground. Series: input 1 on the
+// generator, input 2 on the element under study. Parallel: generator, the known resistance, the
+// tank to ground, input 1 on the generator and input 2 on the tank, so that the unit's input 1
+// (the voltage on the known resistance) is left input minus right input.
+enum class CardWiring : uint8_t { SERIES, PARALLEL };
+
 // Frames one measurement records: the unit's 1023 steps (about 1014 frames) in the middle, with
 // room each side for the resampler and for shifting input 2 by up to half a period at 50 Hz.
 constexpr int RECORD_FRAMES = 2560;
@@ -41,41 +48,65 @@ constexpr float CLIP_LEVEL = 0.99f;
 // An input whose sine at the generator frequency is below this (full scale) hears nothing.
 constexpr double SILENCE_LEVEL = 0.001;
 
+// The loop's delay from a change of the generator to the capture that hears it: measured by the
+// calibration; an uncalibrated card is given DEFAULT_LATENCY_US. A capture starts that delay
+// plus SETTLE_MARGIN_US (the coupling capacitors and the circuit settling) after the generator's
+// last change. A delay beyond LATENCY_LIMIT_US is too long for the lab.
+constexpr uint32_t DEFAULT_LATENCY_US = 250'000;
+constexpr uint32_t SETTLE_MARGIN_US = 150'000;
+constexpr uint32_t LATENCY_LIMIT_US = 500'000;
+// The delay is measured as the time the capture takes to hear a change from the first tone to
+// the second, in windows that hold whole periods of both; up to the length of its capture.
+constexpr int LATENCY_FIRST_HZ = 100;
+constexpr int LATENCY_SECOND_HZ = 400;
+constexpr int LATENCY_RECORD_FRAMES = 72'000;
+
 // Why a reading of the card failed.
 enum class CardReadFault : uint8_t {
     NONE,
-    NOT_OPEN,   // no card could be opened (again)
-    LOST,       // the card went away
-    TIMED_OUT,  // the capture did not deliver in time
-    CLIPPED,    // an input beyond full scale
-    SILENT,     // an input hears nothing (see faultyInput)
+    NOT_OPEN,       // no card could be opened (again)
+    LOST,           // the card went away, or the sound server moved its capture to another device
+    TIMED_OUT,      // the capture did not deliver in time
+    CLIPPED,        // an input beyond full scale
+    SILENT,         // an input hears nothing (see faultyInput)
+    NOT_GENERATOR,  // input 1 does not carry the card's generator (another device, wiring, a slow path)
+    WRONG_LEVEL,    // input 1 reads another level than the calibration found for the generator
+    UNSTEADY,       // the signals changed during the capture
 };
 // Written by every reading: the last fault, and which input (1 or 2) was silent or clipped.
 extern CardReadFault lastCardFault;
 extern int faultyInput;
 
 // Opens the chosen card and starts its generator at the last frequency set; the card's fault.
-// A card already open and working is kept.
+// A card already open and working is kept; a refusal is never kept: every call tries afresh.
 platform::SoundCardFault openSoundCard();
 // Sets the card's generator (the level stays); a card not working takes it when opened again.
 bool setSoundCardFrequency(float hertz);
 // The frequency last set (200 Hz until one is).
 float soundCardFrequency();
 
-// Records RECORD_FRAMES frames at the generator frequency and returns the sine of each input
-// there (full-scale phasors); checks that the card answered, that no input clipped and that
-// each hears the generator.
-CardReadFault measureSines(std::complex<double>& input1, std::complex<double>& input2,
-                           std::array<float, 2 * RECORD_FRAMES>& frames);
-// One measurement: records, checks, resamples input 1 at 2i·SampleStep and input 2 at
-// (2i+1)·SampleStep through the calibration, in volts (or full-scale units without a reference).
-// On a fault both arrays stay as they were.
-CardReadFault readSoundCard(float* input, float* output);
+// The loop's delay that captures wait for: the one measured on the open card in this run, else
+// the calibration's, else DEFAULT_LATENCY_US.
+uint32_t loopLatencyUs();
+// Measures the loop's delay with input 1 on the generator, and uses it from then on for this
+// card; TIMED_OUT-like faults as a reading's. A delay longer than the capture gives its length.
+CardReadFault measureLoopLatency(uint32_t& latencyUs);
 
-// The recorded frames on the unit's grid: input 1 sample i at GRID_START_FRAME + 2i steps, input 2
-// at one step later, moved by the calibration's phase at hertz and divided by its gain, times
-// voltsPerUnit (1 when 0).
-void resampleToGrid(const float* frames, double hertz, float* input, float* output);
+// Waits until the generator's last change has come through, records RECORD_FRAMES frames at the
+// generator frequency and checks them: the card answered and is the one opened, no input
+// clipped, each hears the generator, input 1 carries it (and, with checkLevel and a calibration
+// in volts, at its level), both are steady. The sines are those of the capture.
+CardReadFault captureSines(CaptureSines& sines, std::array<float, 2 * RECORD_FRAMES>& frames, bool checkLevel);
+// One measurement: a checked capture, resampled onto the unit's grid through the calibration
+// (see resampleToGrid), in volts (or full-scale units without a reference). On a fault both
+// arrays stay as they were.
+CardReadFault readSoundCard(float* input, float* output, CardWiring wiring = CardWiring::SERIES);
+
+// The recorded frames on the unit's grid: input 2 (the right input, moved by the calibration's
+// phase at hertz and divided by its gain) at GRID_START_FRAME + (2i+1) steps; input 1 at 2i
+// steps, the left input, or with the parallel wiring the left input less the corrected right
+// one there; times voltsPerUnit (1 when 0).
+void resampleToGrid(const float* frames, double hertz, CardWiring wiring, float* input, float* output);
 
 void resetSoundCardUnit();
 

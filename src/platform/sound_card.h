@@ -24,6 +24,8 @@ enum class SoundCardFault : uint8_t {
     NO_ACCESS,  // the system or the browser refused the device
     LOST,       // the device went away while in use (a USB card pulled out)
     TIMED_OUT,  // the capture did not deliver the frames within the time limit
+    // Last, as the page's script numbers the faults before it.
+    MOVED,  // the sound server moved the capture to another device (the one opened went away)
 };
 
 // Names of the capture devices, in the system's order.
@@ -34,8 +36,9 @@ std::vector<std::string> soundCardNames();
 SoundCardFault soundCardOpen(const char* name);
 void soundCardClose();
 bool soundCardIsOpen();
-// NONE while open and working; LOST once the device went away (it stays so until reopened);
-// NO_DEVICE while closed, and so does a record on a closed card.
+// NONE while open and working; LOST once the device went away, MOVED once the capture hears
+// another device than the one opened (each stays so until reopened); NO_DEVICE while closed, and
+// so does a record on a closed card.
 SoundCardFault soundCardFault();
 // The name of the open capture device (empty when none is open).
 std::string soundCardName();
@@ -44,7 +47,8 @@ std::string soundCardName();
 void soundCardGenerator(double hertz, float level);
 // Records the next frames captured after the call (what arrived before it is dropped) into
 // interleaved left/right samples, full scale ±1; waits, keeping the display and keyboard alive,
-// for at most timeLimitUs. TIMED_OUT or LOST leave the buffer as it was.
+// for at most timeLimitUs. TIMED_OUT, LOST or MOVED leave the buffer as it was; a move noticed
+// only after the frames were in shows in soundCardFault().
 SoundCardFault soundCardRecord(float* interleaved, int frames, uint64_t timeLimitUs);
 
 // What a sound-card stand-in provides; see the functions above.

@@ -78,7 +78,8 @@ std::string cardText(platform::SoundCardFault fault, const std::string& device) 
         case SoundCardFault::NO_OUTPUT: return lang::tr("у звуковой карты нет выхода для генератора");
         case SoundCardFault::NO_ACCESS:
             return lang::tr("нет доступа к звуковой карте: ее не дает система или другая программа");
-        case SoundCardFault::LOST: return lang::tr("звуковая карта отключена");
+        case SoundCardFault::LOST:
+        case SoundCardFault::MOVED: return lang::tr("звуковая карта отключена");
         case SoundCardFault::TIMED_OUT: break;
     }
     return lang::tr("звуковая карта не отвечает");

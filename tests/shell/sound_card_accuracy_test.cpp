@@ -1,13 +1,15 @@
-// After calibration the sound card measures what the unit would: for every model circuit, series
-// and parallel, at the ends and the middle of the range, through a cheap card's faults, the 512
-// pairs on the unit's grid hold the circuit's exact response, and the automatic processing
-// records from them what it records from exact samples of the same instants.
+// After calibration the sound card measures what the unit would: for every model circuit in series,
+// and for parallel tanks on the known resistance, at the ends and the middle of the range,
+// through a cheap card's faults, the 512 pairs on the unit's grid hold the circuit's exact
+// response, and the automatic processing records from them what it records from exact samples
+// of the same instants.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "experiment/centring.h"
 #include "experiment/median_filter.h"
@@ -58,6 +60,22 @@ void exactTwin(std::complex<double> input1, std::complex<double> h, double hertz
 
 double phaseGap(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
 
+// The tank on the card: the generator, the known resistance, then the coil (with its own
+// resistance) beside the known capacitance to ground; input 2 on the tank.
+std::complex<double> tankResponse(double coilOhm, double hertz) {
+    const double w = TWO_PI * hertz;
+    const std::complex<double> coil(coilOhm, w * 1.0);
+    const std::complex<double> capacitor(0.0, -1.0 / (w * double(processing::knownCapacitance)));
+    const std::complex<double> tank = coil * capacitor / (coil + capacitor);
+    return tank / (double(processing::knownResistance) + tank);
+}
+
+struct Circuit {
+    int16_t kind;
+    int series;      // the model circuit in series
+    double coilOhm;  // the coil's resistance of a parallel tank
+};
+
 class SoundCardAccuracy : public cardtest::SoundCardTest {};
 
 TEST_F(SoundCardAccuracy, EveryCircuitSeriesAndParallelAfterCalibration) {
@@ -67,51 +85,68 @@ TEST_F(SoundCardAccuracy, EveryCircuitSeriesAndParallelAfterCalibration) {
 
     double worstRatio = 0.0, worstPhase = 0.0, worstRecordedRatio = 0.0, worstRecordedPhase = 0.0;
     double worstExactRatio = 0.0, worstExactPhase = 0.0;
-    for (int circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
-        for (int16_t kind : {experiment::SERIES, experiment::PARALLEL}) {
-            for (int16_t hertz : {50, 232, 450}) {
-                SCOPED_TRACE(testing::Message()
-                             << "circuit " << circuit << (kind ? " parallel " : " series ") << hertz << " Hz");
-                const std::complex<double> h = seriesResponse(circuit, hertz);
-                card.response = [circuit](double f) { return seriesResponse(circuit, f); };
-                apparatus::generatorLevelDb = levelFor(std::abs(h), card.faults.input2Gain);
-                ASSERT_TRUE(measure(hertz, kind)) << "the run waited for a key";
-                ASSERT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::NONE);
-                const auto& s = experiment::signalSet;
+    std::vector<Circuit> circuits;
+    for (int circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit)
+        circuits.push_back({experiment::SERIES, circuit, 0.0});
+    for (double coilOhm : {30.0, 100.0, 400.0}) circuits.push_back({experiment::PARALLEL, 0, coilOhm});
+    for (const Circuit& circuit : circuits) {
+        for (int16_t hertz : {50, 232, 450}) {
+            const bool parallel = circuit.kind == experiment::PARALLEL;
+            SCOPED_TRACE(testing::Message() << (parallel ? "tank with coil of " : "series circuit ")
+                                            << (parallel ? circuit.coilOhm : circuit.series) << ", " << hertz << " Hz");
+            const auto response = [circuit, parallel](double f) {
+                return parallel ? tankResponse(circuit.coilOhm, f) : seriesResponse(circuit.series, f);
+            };
+            const std::complex<double> h = response(hertz);
+            // On the unit's grid: the tank's voltage over the known resistance's.
+            const std::complex<double> grid = parallel ? h / (1.0 - h) : h;
+            card.response = response;
+            apparatus::generatorLevelDb = levelFor(std::abs(h), card.faults.input2Gain);
+            ASSERT_TRUE(measure(hertz, circuit.kind)) << "the run waited for a key";
+            ASSERT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::NONE);
+            const auto& s = experiment::signalSet;
 
-                // The samples: input 2 over input 1 at the generator frequency.
-                const std::complex<double> in1 = phasorAt(s.input, hertz, 0.0);
-                const std::complex<double> measured = phasorAt(s.output, hertz, STEP_S) / in1;
-                const double ratioError = std::fabs(std::abs(measured) / std::abs(h) - 1.0);
-                const double phaseError = phaseGap(std::arg(measured) * DEGREES, std::arg(h) * DEGREES);
-                EXPECT_LT(ratioError, 0.005) << std::abs(measured) << " against " << std::abs(h);
-                EXPECT_LT(phaseError, 0.5) << std::arg(measured) * DEGREES << " against " << std::arg(h) * DEGREES;
+            // The samples: input 2 over input 1 at the generator frequency.
+            const std::complex<double> in1 = phasorAt(s.input, hertz, 0.0);
+            const std::complex<double> measured = phasorAt(s.output, hertz, STEP_S) / in1;
+            const double ratioError = std::fabs(std::abs(measured) / std::abs(grid) - 1.0);
+            const double phaseError = phaseGap(std::arg(measured) * DEGREES, std::arg(grid) * DEGREES);
+            EXPECT_LT(ratioError, 0.005) << std::abs(measured) << " against " << std::abs(grid);
+            EXPECT_LT(phaseError, 0.5) << std::arg(measured) * DEGREES << " against " << std::arg(grid) * DEGREES;
 
-                // What the automatic processing records, against exact samples at the same instants.
-                const auto recorded = processing::fitSignalPair(s.time, s.input, s.output, kind);
-                Samples in{}, out{};
-                exactTwin(in1, h, hertz, in, out);
-                const auto exact = processing::fitSignalPair(s.time, in, out, kind);
-                ASSERT_TRUE(recorded.has_value());
-                ASSERT_TRUE(exact.has_value());
-                const double recordedRatio = std::fabs(recorded->amplitudeRatio / exact->amplitudeRatio - 1.0);
-                const double recordedPhase = phaseGap(recorded->phaseDifference, exact->phaseDifference);
-                EXPECT_LT(recordedRatio, 0.005) << recorded->amplitudeRatio << " against " << exact->amplitudeRatio;
-                EXPECT_LT(recordedPhase, 0.5) << recorded->phaseDifference << " against " << exact->phaseDifference;
+            // What the automatic processing records, against exact samples at the same instants.
+            const auto recorded = processing::fitSignalPair(s.time, s.input, s.output, circuit.kind);
+            Samples in{}, out{};
+            exactTwin(in1, grid, hertz, in, out);
+            const auto exact = processing::fitSignalPair(s.time, in, out, circuit.kind);
+            ASSERT_TRUE(recorded.has_value());
+            ASSERT_TRUE(exact.has_value());
+            const double recordedRatio = std::fabs(recorded->amplitudeRatio / exact->amplitudeRatio - 1.0);
+            const double recordedPhase = phaseGap(recorded->phaseDifference, exact->phaseDifference);
+            // The twin has no noise: the processing's fit of a small signal (a tank far from its
+            // resonance) moves with the card's noise relative to that signal.
+            const double smaller =
+                std::min(std::abs(in1), std::abs(in1 * grid)) /
+                (apparatus::soundCalibration.voltsPerUnit > 0 ? apparatus::soundCalibration.voltsPerUnit : 1.0);
+            const double noise = card.faults.noiseRms / smaller;
+            EXPECT_LT(recordedRatio, 0.005 + noise) << recorded->amplitudeRatio << " against " << exact->amplitudeRatio;
+            EXPECT_LT(recordedPhase, 0.5 + noise * DEGREES)
+                << recorded->phaseDifference << " against " << exact->phaseDifference;
 
-                double ratio = std::abs(h);
-                double phase = std::arg(h) * DEGREES;
-                if (kind == experiment::PARALLEL) {
-                    ratio *= TWO_PI * hertz * double(processing::knownCapacitance) * processing::knownResistance;
-                    phase += 90.0;
-                }
-                worstExactRatio = std::max(worstExactRatio, std::fabs(recorded->amplitudeRatio / ratio - 1.0));
-                worstExactPhase = std::max(worstExactPhase, phaseGap(recorded->phaseDifference, phase));
-                worstRatio = std::max(worstRatio, ratioError);
-                worstPhase = std::max(worstPhase, phaseError);
-                worstRecordedRatio = std::max(worstRecordedRatio, recordedRatio);
-                worstRecordedPhase = std::max(worstRecordedPhase, recordedPhase);
+            // The truth: the voltage ratio, or for the tank the currents in the capacitance and
+            // in the known resistance.
+            double ratio = std::abs(grid);
+            double phase = std::arg(grid) * DEGREES;
+            if (parallel) {
+                ratio *= TWO_PI * hertz * double(processing::knownCapacitance) * processing::knownResistance;
+                phase += 90.0;
             }
+            worstExactRatio = std::max(worstExactRatio, std::fabs(recorded->amplitudeRatio / ratio - 1.0));
+            worstExactPhase = std::max(worstExactPhase, phaseGap(recorded->phaseDifference, phase));
+            worstRatio = std::max(worstRatio, ratioError);
+            worstPhase = std::max(worstPhase, phaseError);
+            worstRecordedRatio = std::max(worstRecordedRatio, recordedRatio);
+            worstRecordedPhase = std::max(worstRecordedPhase, recordedPhase);
         }
     }
     std::printf("largest errors of the samples: ratio %.3f %%, phase %.3f degrees\n", worstRatio * 100.0, worstPhase);

@@ -44,9 +44,13 @@ protected:
         UiTest::SetUp();
         // The calibration file and BEGIN.CFG of a test live in a folder of its own.
         folder_.emplace("resonance_card");
-        platform::useSoundCardBackend(&card);
-        apparatus::operatingMode = apparatus::APPARATUS;
-        apparatus::useSoundCard("");
+        useTheCard();
+    }
+
+    // A case of a table starts as the test did, in the same folder.
+    void startAfresh() {
+        UiTest::SetUp();
+        useTheCard();
     }
 
     void TearDown() override {
@@ -78,6 +82,12 @@ protected:
     tests::SimulatedSoundCard card;
 
 private:
+    void useTheCard() {
+        platform::useSoundCardBackend(&card);
+        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::useSoundCard("");
+    }
+
     std::optional<tests::TemporaryDirectory> folder_;
 };
 

@@ -12,6 +12,7 @@
 #include "plot/plot_range.h"
 #include "shell/config.h"
 #include "shell/link_start.h"
+#include "support/file_contents.h"
 #include "sound_card_fixture.h"
 #include "ui/screen.h"
 
@@ -163,29 +164,43 @@ TEST_F(SoundCardUnit, EachFaultOfAMeasurementEndsInItsNoticeAndTheNextRunWorks) 
         const char* name;
         std::function<void(tests::SimulatedSoundCard&)> fault;
         const char* notice;
+        int16_t hertz = 200;
     };
+    using Card = tests::SimulatedSoundCard;
+    const auto half = [](double) { return std::complex<double>(0.5); };
     const Case cases[] = {
-        {"unplugged", [](tests::SimulatedSoundCard& c) { c.faults.lostAfterRecords = 0; }, "Звуковая карта отключена."},
-        {"no frames", [](tests::SimulatedSoundCard& c) { c.faults.timesOut = true; },
-         "Звуковая карта не дает отсчетов."},
-        {"input 2 beyond full scale",
-         [](tests::SimulatedSoundCard& c) { c.response = [](double) { return std::complex<double>(4.0); }; },
+        {"unplugged", [](Card& c) { c.faults.lostAfterRecords = 0; }, "Звуковая карта отключена."},
+        {"capture moved between readings", [](Card& c) { c.faults.movedBeforeRecord = 0; },
+         "Звуковая карта отключена."},
+        // Input 1 hears the generator on in the monitor, input 2 goes flat: the old fault.
+        {"capture moved during the reading", [](Card& c) { c.faults.movedInRecord = 0; }, "Звуковая карта отключена."},
+        {"no frames", [](Card& c) { c.faults.timesOut = true; }, "Звуковая карта не дает отсчетов."},
+        {"input 2 beyond full scale", [](Card& c) { c.response = [](double) { return std::complex<double>(4.0); }; },
          "Сигнал на входе 2 выше предела карты."},
-        {"input 1 unconnected", [](tests::SimulatedSoundCard& c) { c.faults.input1Unconnected = true; },
-         "На входе 1 нет сигнала."},
-        {"input 2 unconnected", [](tests::SimulatedSoundCard& c) { c.faults.input2Unconnected = true; },
-         "На входе 2 нет сигнала."},
+        {"input 1 unconnected", [](Card& c) { c.faults.input1Unconnected = true; }, "На входе 1 нет сигнала."},
+        {"input 2 unconnected", [](Card& c) { c.faults.input2Unconnected = true; }, "На входе 2 нет сигнала."},
+        {"changed during the reading", [](Card& c) { c.faults.changedInRecord = 0; },
+         "Сигнал изменился во время измерения."},
+        {"input 1 on another device", [](Card& c) { c.faults.input1Hertz = 333.0; },
+         "Вход 1 не слышит генератор карты."},
+        // The wait after the change from 200 Hz is the uncalibrated card's 250 ms and a margin.
+        {"a path slower than the wait",
+         [](Card& c) {
+             c.faults.latencyUs = 600'000.0;
+             bios::delay(1500);  // the old frequency has come through
+         },
+         "Вход 1 не слышит генератор карты.", 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         card.faults = tests::SoundCardFaults{};
-        card.response = [](double) { return std::complex<double>(0.5); };
+        card.response = half;
         platform::soundCardClose();
         ASSERT_EQ(start(), 0);
         c.fault(card);
         const int16_t kept = experiment::signalSet.experimentCount;
         headless::clearLogs();
-        (void)measure(200, experiment::SERIES);
+        (void)measure(c.hertz, experiment::SERIES);
         EXPECT_TRUE(shown(c.notice));
         EXPECT_EQ(experiment::signalSet.freshData, 0);
         EXPECT_EQ(experiment::signalSet.experimentCount, kept);
@@ -193,8 +208,8 @@ TEST_F(SoundCardUnit, EachFaultOfAMeasurementEndsInItsNoticeAndTheNextRunWorks) 
         // Put right (the card plugged in again, the level lowered, the input connected), the
         // experiment is simply made again.
         card.faults = tests::SoundCardFaults{};
-        card.response = [](double) { return std::complex<double>(0.5); };
-        EXPECT_TRUE(measure(200, experiment::SERIES));
+        card.response = half;
+        EXPECT_TRUE(measure(c.hertz, experiment::SERIES));
         EXPECT_EQ(experiment::signalSet.freshData, 1);
         EXPECT_EQ(experiment::signalSet.experimentCount, kept + 1);
     }
@@ -214,6 +229,114 @@ TEST_F(SoundCardUnit, TheFrequencyScreenSetsTheLevelAndOpensTheCalibration) {
     const tests::GeneratorSetting& last = card.generatorHistory().back();
     EXPECT_EQ(last.hertz, 202.0);
     EXPECT_NEAR(last.level, std::pow(10.0, -9.0 / 20.0), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::SoundCardFault;
+
+class SoundCardLoop : public cardtest::SoundCardTest {
+protected:
+    // The calibration's screens answered with ENTER; true when it was made.
+    static bool calibrateWith(std::initializer_list<uint16_t> keys) {
+        headless::pushKeys(keys);
+        int16_t key = 0;
+        (void)tests::runUntilScriptEnds([&key] { key = experiment::runCalibration(); });
+        return key == bios::KEY_ENTER;
+    }
+    static bool shown(const std::string& utf8) {
+        for (const headless::TextEntry& e : headless::textLog())
+            if (cp866::toUtf8(e.text).find(utf8) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(SoundCardLoop, TheCalibrationMeasuresTheLoopsDelayAndEveryReadingWaitsForIt) {
+    struct Case {
+        double latencyMs;
+        bool tooLong;
+    };
+    for (const Case c : {Case{30.0, false}, Case{300.0, false}, Case{700.0, true}}) {
+        SCOPED_TRACE(c.latencyMs);
+        startAfresh();
+        card.faults = tests::SoundCardFaults{};
+        card.faults.latencyUs = c.latencyMs * 1000.0;
+        ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
+        headless::clearLogs();
+        // A loop too slow for the lab is a notice with advice; the calibration is made all the same.
+        if (c.tooLong)
+            EXPECT_TRUE(calibrateWith({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}));
+        else
+            EXPECT_TRUE(calibrateWith({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}));
+        EXPECT_EQ(shown("Задержка звука:"), c.tooLong);
+        ASSERT_TRUE(apparatus::soundCalibration.valid);
+        // To the nearest frame of a capture's delivery, and the measuring window's millisecond.
+        EXPECT_NEAR(apparatus::soundCalibration.latencyUs / 1000.0, c.latencyMs, 2.0);
+
+        // A reading after a change waits for it to come through, and measures the new frequency.
+        card.response = [](double) { return std::complex<double>(0.5); };
+        ASSERT_TRUE(measure(262, experiment::SERIES));
+        EXPECT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::NONE);
+        EXPECT_GE(card.lastRecordStartUs() - card.generatorHistory().back().atUs, c.latencyMs * 1000.0);
+    }
+}
+
+TEST_F(SoundCardLoop, AnUnsettledPointIsTakenAgainAndOneThatNeverSettlesIsNotStored) {
+    ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
+    // The delay takes two records; the sweep's point at 130 Hz is the tenth record after them.
+    card.faults.changedInRecord = 2 + 8;
+    EXPECT_TRUE(calibrateWith({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}));
+    EXPECT_EQ(card.recordCount(), 2 + apparatus::CALIBRATION_POINTS + 1);
+    const auto gainAt = [](double hertz) { return apparatus::correctionAt(hertz).gain; };
+    EXPECT_NEAR(gainAt(130), (gainAt(120) + gainAt(140)) / 2, 0.002);
+
+    // Input 1 on another device: every try of the first point fails, the notice says why, and the
+    // calibration in use and its file stay as they were.
+    const std::string before = tests::contentOf(apparatus::CALIBRATION_FILE);
+    card.faults.changedInRecord = -1;
+    card.faults.input1Hertz = 333.0;
+    headless::clearLogs();
+    EXPECT_FALSE(calibrateWith({bios::KEY_ENTER, bios::KEY_ENTER}));
+    EXPECT_TRUE(shown("Вход 1 не слышит генератор карты."));
+    EXPECT_EQ(tests::contentOf(apparatus::CALIBRATION_FILE), before);
+}
+
+TEST_F(SoundCardLoop, ACalibrationMadeAfterTheCardWentAwayIsKeptUnderTheCardsName) {
+    ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
+    card.faults.lostAfterRecords = 0;
+    (void)measure(200, experiment::SERIES);
+    ASSERT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::LOST);
+    ASSERT_FALSE(platform::soundCardIsOpen());
+    card.faults.lostAfterRecords = -1;
+    EXPECT_TRUE(calibrateWith({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER}));
+    EXPECT_EQ(apparatus::soundCalibration.device, card.deviceNames.front());
+    apparatus::resetSoundCalibration();
+    EXPECT_TRUE(apparatus::loadCalibration(card.deviceNames.front()));
+}
+
+TEST_F(SoundCardLoop, WithVoltsTheGeneratorsLevelIsCheckedAgainstTheCalibration) {
+    ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
+    headless::pushKeys({bios::KEY_ENTER});
+    headless::typeText("0,5");
+    headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
+    ASSERT_FALSE(tests::runUntilScriptEnds([] { (void)experiment::runCalibration(); }));
+    ASSERT_GT(apparatus::soundCalibration.voltsPerUnit, 0.0);
+    card.response = [](double) { return std::complex<double>(0.5); };
+    struct Case {
+        double outputGain;  // the output's volume since the calibration
+        bool kept;
+    };
+    // A circuit's load on the output lowers it a little; a volume turned down 6 dB is another level.
+    for (const Case c : {Case{0.9, true}, Case{0.5, false}, Case{1.6, false}}) {
+        SCOPED_TRACE(c.outputGain);
+        card.faults.outputGain = c.outputGain;
+        headless::clearLogs();
+        (void)measure(200, experiment::SERIES);
+        EXPECT_EQ(experiment::signalSet.freshData, c.kept ? 1 : 0);
+        EXPECT_EQ(shown("Уровень генератора не тот, что при калибровке."), !c.kept);
+    }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ SoundCardFault SimulatedSoundCard::open(const char* name) {
         return SoundCardFault::NO_DEVICE;
     open_ = true;
     lost_ = false;
+    moved_ = false;
     name_ = wanted.empty() ? deviceNames.front() : wanted;
     openUs_ = static_cast<double>(platform::emulatedUs());
     history_.assign(1, GeneratorSetting{openUs_, 0, 0, 0});
@@ -74,12 +75,14 @@ SoundCardFault SimulatedSoundCard::open(const char* name) {
 void SimulatedSoundCard::close() {
     open_ = false;
     lost_ = false;
+    moved_ = false;
     name_.clear();
 }
 
 SoundCardFault SimulatedSoundCard::fault() {
     if (!open_) return SoundCardFault::NO_DEVICE;
-    return lost_ ? SoundCardFault::LOST : SoundCardFault::NONE;
+    if (lost_) return SoundCardFault::LOST;
+    return moved_ ? SoundCardFault::MOVED : SoundCardFault::NONE;
 }
 
 void SimulatedSoundCard::generator(double hertz, float level) {
@@ -116,11 +119,14 @@ double SimulatedSoundCard::inputAt(int channel, double captureUs) const {
                                         [](double u, const GeneratorSetting& s) { return u < s.atUs; });
     const GeneratorSetting& s = *(after - 1);
     if (s.hertz <= 0 || s.level <= 0) return 0;
+    if (channel == 0 && faults.input1Hertz > 0)
+        return s.level * faults.outputGain * std::sin(TWO_PI * faults.input1Hertz * t * 1e-6);
     // The steady state of this stretch: the sine times the complex gain of the path.
     const std::complex<double> gain =
         channel == 0 ? faults.input1Gain * highPass(s.hertz, faults.input1HighPassHz)
                      : faults.input2Gain * highPass(s.hertz, faults.input2HighPassHz) * response(s.hertz);
-    return s.level * std::abs(gain) * std::sin(s.phase + TWO_PI * s.hertz * (t - s.atUs) * 1e-6 + std::arg(gain));
+    return s.level * faults.outputGain * std::abs(gain) *
+           std::sin(s.phase + TWO_PI * s.hertz * (t - s.atUs) * 1e-6 + std::arg(gain));
 }
 
 // Gaussian noise that depends only on the seed, the channel and the frame's number.
@@ -138,6 +144,10 @@ SoundCardFault SimulatedSoundCard::record(float* interleaved, int frames, uint64
         lost_ = true;
         return SoundCardFault::LOST;
     }
+    if (moved_ || (faults.movedBeforeRecord >= 0 && records_ >= faults.movedBeforeRecord)) {
+        moved_ = true;
+        return SoundCardFault::MOVED;
+    }
     const uint64_t callUs = platform::emulatedUs();
     const uint64_t limitUs = timeLimitUs > UINT64_MAX - callUs ? UINT64_MAX : callUs + timeLimitUs;
     if (faults.timesOut || frames <= 0) {
@@ -154,11 +164,17 @@ SoundCardFault SimulatedSoundCard::record(float* interleaved, int frames, uint64
         return SoundCardFault::TIMED_OUT;
     }
     waitUntil(static_cast<uint64_t>(std::ceil(endUs)));
+    const bool movedHere = records_ == faults.movedInRecord;
+    const bool changedHere = records_ == faults.changedInRecord;
     for (int k = 0; k < frames; ++k) {
         const uint64_t frame = first + static_cast<uint64_t>(k);
         const double atUs = openUs_ + static_cast<double>(frame) * period;
+        const bool secondHalf = k >= frames / 2;
         for (int channel = 0; channel < platform::SOUND_CARD_CHANNELS; ++channel) {
             double v = inputAt(channel, atUs) + noise(channel, frame);
+            if (changedHere && secondHalf && channel == 1) v *= faults.changedGain;
+            // The monitor of the card's own output: the generator as it leaves, nothing on input 2.
+            if (movedHere && secondHalf) v = channel == 0 ? outputAt(atUs) : 0.0;
             if (faults.clips) v = std::clamp(v, -1.0, 1.0);
             interleaved[static_cast<std::size_t>(k) * platform::SOUND_CARD_CHANNELS +
                         static_cast<std::size_t>(channel)] = static_cast<float>(v);
@@ -166,6 +182,7 @@ SoundCardFault SimulatedSoundCard::record(float* interleaved, int frames, uint64
     }
     lastStartUs_ = openUs_ + static_cast<double>(first) * period;
     ++records_;
+    if (movedHere) moved_ = true;
     return SoundCardFault::NONE;
 }
 

@@ -29,6 +29,22 @@ struct SoundCardFaults {
     int lostAfterRecords = -1;
     // Every record waits its whole time limit and gives TIMED_OUT. Default off.
     bool timesOut = false;
+    // The sound server moves the capture to another device (the monitor of the card's own
+    // output: input 1 the generator without the input's faults, input 2 silent), as it does when
+    // the device opened goes away: before the record of this number (counted from 0 since the
+    // card opened), which then gives MOVED, or in the middle of it, whose frames come in and after
+    // which fault() gives MOVED; -1: never. Defaults -1.
+    int movedBeforeRecord = -1;
+    int movedInRecord = -1;
+    // In the middle of the record of this number input 2 changes by changedGain (a loose
+    // contact); -1: never. Defaults -1 and 0.8.
+    int changedInRecord = -1;
+    double changedGain = 0.8;
+    // Input 1 hears a sine of this frequency, not the generator (another device); 0: the
+    // generator. Default 0.
+    double input1Hertz = 0.0;
+    // The output's volume: the circuit and both inputs get the generator times this. Default 1.
+    double outputGain = 1.0;
     // Nothing plugged into the input: it carries silence (and the noise floor). Default off.
     bool input1Unconnected = false;
     bool input2Unconnected = false;
@@ -103,6 +119,7 @@ private:
 
     bool open_ = false;
     bool lost_ = false;
+    bool moved_ = false;
     std::string name_;
     double openUs_ = 0;
     std::vector<GeneratorSetting> history_;

@@ -187,6 +187,13 @@ void close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void releaseDevice() {
+    if (device.onCard || device.id == 0) return;
+    SDL_CloseAudioDevice(device.id);
+    device.id = 0;
+    device.suspended = true;
+}
+
 void hostOnCard(uint32_t cardOutput, int bufferFrames, bool rightChannel) {
     if (device.onCard || cardOutput == 0) return;
     if (device.id != 0) {

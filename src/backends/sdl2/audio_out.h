@@ -15,6 +15,9 @@ void open();
 void idle();
 // Switches the speaker off and closes the device.
 void close();
+// Closes the speaker's own device (not a card's output it plays on), so that the audio driver
+// can be started afresh; the next tone opens the device again.
+void releaseDevice();
 
 // While the sound card is open the speaker plays in the right channel of the card's output
 // (rightChannel false: not at all), rendered by the card's output callback; the speaker's own

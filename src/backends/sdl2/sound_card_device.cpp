@@ -81,12 +81,18 @@ private:
     bool startAudio();
     SoundCardFault openDevices(const std::string& name, int captureIndex);
     bool stillThere();
+    bool captureMoved() const;
 
     bool audioStarted_ = false;  // this card holds a start of SDL's audio subsystem
     SDL_AudioDeviceID capture_ = 0;
     SDL_AudioDeviceID output_ = 0;
     std::string name_;
+    // What tells a moved capture: the device was in the list when it opened, and, opened as the
+    // default, the default's name was known then.
+    bool listed_ = false;
+    bool followsDefault_ = false;
     std::atomic<bool> lost_{false};
+    bool moved_ = false;
     FrameCollector collector_;       // guarded by the capture device's lock
     SineGenerator generator_{RATE};  // guarded by the output device's lock
 };
@@ -112,10 +118,23 @@ void SdlSoundCard::play(void* self, Uint8* stream, int bytes) {
 bool SdlSoundCard::startAudio() {
     if (audioStarted_) return true;
     const QuietStderr quiet;
+    const bool heldByOthers = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (audioStarted_) {
-        static const bool registered = std::atexit(closeAtExit) == 0;
-        (void)registered;
+    if (!audioStarted_) return false;
+    static const bool registered = std::atexit(closeAtExit) == 0;
+    (void)registered;
+    // SDL's driver for a sound server learns the default devices when it starts and keeps them
+    // while anyone holds audio: started by the speaker it would still name the input that the
+    // student has since replaced as the default (a mono one refused for ever). The card starts
+    // the driver afresh; the speaker's own device, closed first, opens again with its next tone.
+    if (heldByOthers) {
+        audio::releaseDevice();
+        const char* current = SDL_GetCurrentAudioDriver();
+        const std::string driver = current != nullptr ? current : "";
+        if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioStarted_ = false;
+        }
     }
     return audioStarted_;
 }
@@ -157,6 +176,8 @@ SoundCardFault SdlSoundCard::openDevices(const std::string& wanted, int captureI
     if (name_.empty() && captureCount > 0)
         if (const char* first = SDL_GetAudioDeviceName(0, 1)) name_ = first;
     if (known && native.channels == 1) return SoundCardFault::MONO;
+    listed_ = indexOf(deviceNames(true), name_) >= 0;
+    followsDefault_ = wanted.empty() && known && !name_.empty();
 
     SDL_AudioSpec want{};
     want.freq = RATE;
@@ -196,6 +217,7 @@ SoundCardFault SdlSoundCard::openDevices(const std::string& wanted, int captureI
         SDL_UnlockAudioDevice(capture_);
     }
     lost_ = false;
+    moved_ = false;
     // A mono output would mix the speaker into the circuit's signal.
     audio::hostOnCard(output_, have.samples, !(outKnown && outNative.channels == 1));
     SDL_PauseAudioDevice(output_, 0);
@@ -212,8 +234,26 @@ void SdlSoundCard::close() {
     output_ = capture_ = 0;
     name_.clear();
     lost_ = false;
+    moved_ = false;
+    listed_ = followsDefault_ = false;
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted_ = false;
+}
+
+// A sound server (PulseAudio, PipeWire) does not stop a capture whose device went away, nor one
+// that follows the default when the default changes: it moves the stream to another source,
+// which SDL does not report. The stream hears that source from then on (a microphone, or the
+// monitor of the card's own output, which carries the generator), so the device the card opened
+// must still be listed, and still be the default when the card followed the default.
+bool SdlSoundCard::captureMoved() const {
+    if (listed_ && indexOf(deviceNames(true), name_) < 0) return true;
+    if (!followsDefault_) return false;
+    char* now = nullptr;
+    SDL_AudioSpec spec{};
+    const bool known = SDL_GetDefaultAudioInfo(&now, &spec, 1) == 0;
+    const bool same = known && now != nullptr && name_ == now;
+    SDL_free(now);
+    return !same;
 }
 
 // A device that went away stops; the event of its removal may not have been read yet.
@@ -221,12 +261,14 @@ bool SdlSoundCard::stillThere() {
     if (!lost_ && (SDL_GetAudioDeviceStatus(capture_) == SDL_AUDIO_STOPPED ||
                    SDL_GetAudioDeviceStatus(output_) == SDL_AUDIO_STOPPED))
         lost_ = true;
-    return !lost_;
+    if (!lost_ && !moved_ && captureMoved()) moved_ = true;
+    return !lost_ && !moved_;
 }
 
 SoundCardFault SdlSoundCard::fault() {
     if (!isOpen()) return SoundCardFault::NO_DEVICE;
-    return stillThere() ? SoundCardFault::NONE : SoundCardFault::LOST;
+    if (stillThere()) return SoundCardFault::NONE;
+    return lost_ ? SoundCardFault::LOST : SoundCardFault::MOVED;
 }
 
 void SdlSoundCard::generator(double hertz, float level) {
@@ -238,7 +280,7 @@ void SdlSoundCard::generator(double hertz, float level) {
 
 SoundCardFault SdlSoundCard::record(float* interleaved, int frames, uint64_t timeLimitUs) {
     if (!isOpen()) return SoundCardFault::NO_DEVICE;
-    if (!stillThere()) return SoundCardFault::LOST;
+    if (!stillThere()) return fault();
     platform::Backend& clock = platform::backend();
     const uint64_t startUs = clock.nowUs();
     const uint64_t deadlineUs = timeLimitUs > UINT64_MAX - startUs ? UINT64_MAX : startUs + timeLimitUs;
@@ -251,7 +293,7 @@ SoundCardFault SdlSoundCard::record(float* interleaved, int frames, uint64_t tim
     SoundCardFault fault = SoundCardFault::NONE;
     for (;;) {
         if (!stillThere()) {
-            fault = SoundCardFault::LOST;
+            fault = this->fault();
             break;
         }
         SDL_LockAudioDevice(capture_);
