@@ -12,6 +12,7 @@
 #include <string>
 
 #include "link/card_reading.h"
+#include "link/measuring_unit.h"
 #include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "backends/sdl2/sound_card_device.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     const std::string device = argc > 1 ? argv[1] : "";
     const int captures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     platform::useSoundCardBackend(&sdl2::card::soundCard());
-    apparatus::useSoundCard(device);
+    apparatus::chooseUnitNamed(apparatus::SOUND_CARD_WORD, device);
     if (apparatus::openSoundCard() != platform::SoundCardFault::NONE) {
         std::fprintf(stderr, "card_noise: the card does not open\n");
         return 1;

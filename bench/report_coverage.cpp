@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "experiment/centring.h"
-#include "experiment/circuit_model.h"
 #include "experiment/signals.h"
+#include "link/circuit_model.h"
 #include "processing/sine_fit.h"
 #include "resonance_fit.h"
 
@@ -174,22 +174,26 @@ void outlierSet(int runs) {
 
 // The program's own sessions: every run a new stretch of the program's random sequence.
 void programSessions(int runs) {
-    experiment::resetSimulation();
+    apparatus::resetSimulation();
     experiment::SignalSet& s = experiment::signalSet;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
     // With --frequency-error, for the error the recorded frequencies share.
     const std::array<double, 4> frequencyErrors = {0.0, 3e-4, 5e-4, 1e-3};
     for (int points : {4, 5, 11}) {
-        for (int16_t kind : {experiment::SERIES, experiment::PARALLEL}) {
+        for (experiment::CircuitKind kind : {experiment::CircuitKind::SERIES, experiment::CircuitKind::PARALLEL}) {
             std::array<Tally, 4> tallies;
-            const ModelForm form = kind == experiment::SERIES ? ModelForm::SERIES : ModelForm::PARALLEL_SIMULATED;
-            for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
-                const experiment::ModelResonance m = experiment::modelResonance(circuit);
+            const ModelForm form =
+                kind == experiment::CircuitKind::SERIES ? ModelForm::SERIES : ModelForm::PARALLEL_SIMULATED;
+            for (int16_t circuit = 0; circuit < apparatus::MODEL_CIRCUIT_COUNT; ++circuit) {
+                const apparatus::ModelResonance m = apparatus::modelResonance(circuit);
                 const Truth truth{m.f0Hz, m.q};
-                for (int run = 0; run < runs / experiment::MODEL_CIRCUIT_COUNT + 1; ++run) {
+                for (int run = 0; run < runs / apparatus::MODEL_CIRCUIT_COUNT + 1; ++run) {
                     std::vector<Measurement> chain;
                     for (double f : sessionFrequencies(truth, points)) {
-                        experiment::simulateSignals(static_cast<int16_t>(f), circuit);
+                        const apparatus::SimulatedSignals simulated =
+                            apparatus::simulateSignals(static_cast<int16_t>(f), circuit);
+                        s.input = simulated.input;
+                        s.output = simulated.output;
                         experiment::centre(s.input);
                         experiment::centre(s.output);
                         const std::optional<processing::ProcessingResult> r =
@@ -206,7 +210,8 @@ void programSessions(int runs) {
             for (std::size_t k = 0; k < tallies.size(); ++k) {
                 char name[96];
                 std::snprintf(name, sizeof name, "%2d points, program's, %s, f error %.2f %%", points,
-                              kind == experiment::SERIES ? "series" : "parallel", frequencyErrors[k] * 100.0);
+                              kind == experiment::CircuitKind::SERIES ? "series" : "parallel",
+                              frequencyErrors[k] * 100.0);
                 tallies[k].print(name);
             }
         }

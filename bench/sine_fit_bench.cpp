@@ -4,18 +4,20 @@
 #include <benchmark/benchmark.h>
 
 #include "results/results_table.h"
-#include "experiment/circuit_model.h"
 #include "experiment/signals.h"
+#include "link/circuit_model.h"
 #include "plot/plot_range.h"
 #include "processing/sine_fit.h"
 
 namespace {
 
 void prepareExperiment() {
-    experiment::resetRandom();
+    apparatus::resetRandom();
     results::resetResultsTable();
-    experiment::simulateSignals(200, 0);
+    const apparatus::SimulatedSignals simulated = apparatus::simulateSignals(200, 0);
     experiment::SignalSet& s = experiment::signalSet;
+    s.input = simulated.input;
+    s.output = simulated.output;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;
     for (auto* signal : {&s.input, &s.output}) {
         const float mid = (plot::arrayMaximum(experiment::SAMPLE_COUNT, signal->data()) +
@@ -25,7 +27,7 @@ void prepareExperiment() {
     }
 }
 
-void fitOneExperiment(benchmark::State& state, int16_t circuitKind) {
+void fitOneExperiment(benchmark::State& state, experiment::CircuitKind circuitKind) {
     prepareExperiment();
     const experiment::SignalSet& s = experiment::signalSet;
     for (auto _ : state) {
@@ -35,8 +37,8 @@ void fitOneExperiment(benchmark::State& state, int16_t circuitKind) {
     }
 }
 
-void seriesCircuit(benchmark::State& state) { fitOneExperiment(state, experiment::SERIES); }
-void parallelCircuit(benchmark::State& state) { fitOneExperiment(state, experiment::PARALLEL); }
+void seriesCircuit(benchmark::State& state) { fitOneExperiment(state, experiment::CircuitKind::SERIES); }
+void parallelCircuit(benchmark::State& state) { fitOneExperiment(state, experiment::CircuitKind::PARALLEL); }
 
 }  // namespace
 

@@ -33,7 +33,7 @@ house_folder(link              USES platform results
                                RESET apparatus::resetLink link/link_reset.h)
 house_folder(plot              USES platform ui
                                RESET plot::resetPlot plot/plot_reset.h)
-house_folder(experiment        USES platform ui results link plot
+house_folder(experiment        USES platform ui link plot
                                RESET experiment::resetExperiment experiment/experiment_reset.h)
 house_folder(processing        USES platform ui results link plot experiment
                                RESET processing::resetProcessing processing/processing_reset.h)
@@ -50,7 +50,7 @@ house_folder(main              USES platform link analysis shell backends/sdl2 b
 # --- tools/ and bench/: programs that serve the program ------------------------------------
 house_folder(tools/fontgen       USES platform)
 house_folder(tools/unit_emulator USES platform)
-house_folder(tools/report        USES platform results plot experiment processing)
+house_folder(tools/report        USES platform results link plot experiment processing)
 house_folder(bench               USES platform results link plot experiment processing shell backends/headless backends/sdl2)
 
 # --- tests/ ---------------------------------------------------------------------------------

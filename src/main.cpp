@@ -18,7 +18,7 @@
 
 namespace {
 
-bool apparatusBuild() { return apparatus::OPERATING_MODE_START == apparatus::APPARATUS; }
+bool apparatusBuild() { return apparatus::OPERATING_MODE_START == apparatus::OperatingMode::APPARATUS; }
 const char* programName() { return apparatusBuild() ? "resonance-apparatus" : "resonance"; }
 
 // A translated format with its %s conversions filled in.

@@ -6,8 +6,9 @@
 #include <complex>
 #include <cstdio>
 
-#include "experiment/card_notices.h"
+#include "experiment/unit_notice.h"
 #include "experiment/experiment_screen.h"
+#include "link/measuring_unit.h"
 #include "link/sound_calibration.h"
 #include "link/sound_card_unit.h"
 #include "platform/bios.h"
@@ -146,7 +147,7 @@ int16_t runCalibration() {
     apparatus::SoundCalibration made;
     showSweep(LATENCY_LINE);
     if (apparatus::measureLoopLatency(made.latencyUs) != apparatus::CardReadFault::NONE) {
-        showCardFaultNotice();
+        showUnitNotice(apparatus::measuringUnit().readingNotice());
         (void)apparatus::setSoundCardFrequency(before);
         return bios::KEY_ESC;
     }
@@ -164,7 +165,7 @@ int16_t runCalibration() {
         showSweep(hertz);
         double amplitude = 0.0;
         if (!measurePoint(hertz, made.points[static_cast<std::size_t>(k)], amplitude, frames)) {
-            showCardFaultNotice();
+            showUnitNotice(apparatus::measuringUnit().readingNotice());
             (void)apparatus::setSoundCardFrequency(before);
             return bios::KEY_ESC;
         }

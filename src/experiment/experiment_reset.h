@@ -3,8 +3,7 @@
 
 namespace experiment {
 
-// The signal set, the random generator and the last simulation, the frequency screen, the
-// circuit kind and the run's records.
+// The signal set, the frequency screen, the circuit kind and the run's records.
 void resetExperiment();
 
 }  // namespace experiment

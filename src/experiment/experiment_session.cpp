@@ -25,7 +25,7 @@ bool isExperimentSession(const ExperimentSession& session) {
     if (s.experimentCount < 0 || (s.freshData != 0 && s.freshData != 1)) return false;
     if (s.freshData == 1 && s.sampleCount != SAMPLE_COUNT) return false;
     if (!allFinite(s.time) || !allFinite(s.input) || !allFinite(s.output)) return false;
-    if (session.circuitKind != SERIES && session.circuitKind != PARALLEL) return false;
+    if (session.circuitKind != CircuitKind::SERIES && session.circuitKind != CircuitKind::PARALLEL) return false;
     return session.generatorFrequency >= frequencyRange.minimum && session.generatorFrequency <= frequencyRange.maximum;
 }
 

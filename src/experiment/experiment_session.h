@@ -11,7 +11,7 @@ namespace experiment {
 
 struct ExperimentSession {
     SignalSet signals{};
-    int16_t circuitKind = SERIES;
+    CircuitKind circuitKind = CircuitKind::SERIES;
     int16_t generatorFrequency = 200;  // Hz
 };
 

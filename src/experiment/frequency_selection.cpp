@@ -6,9 +6,7 @@
 #include "experiment/calibration_screen.h"
 #include "experiment/signal_plot.h"
 #include "experiment/signals.h"
-#include "link/apparatus_commands.h"
-#include "link/operating_mode.h"
-#include "link/sound_card_unit.h"
+#include "link/measuring_unit.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -27,12 +25,9 @@ constexpr auto SCALE_TITLE = "Регулиpовка частоты генеpат
 constexpr auto SCALE_UNIT = "геpц"_cp866;
 constexpr auto HINT = "<LEFT> - уменьшить, <RIGHT> - увеличить, <ENTER> - экспеpимент, <ESC> - отказ"_cp866;
 constexpr auto DISPLAY_FORMAT = "%.0f гц"_cp866;
-// With the sound card as the unit: its level and its calibration.
-constexpr auto CARD_HINT = "<LEFT>,<RIGHT>-частота, <UP>,<DOWN>-уровень, <F2>-калибровка, <ENTER>, <ESC>"_cp866;
+// For a unit with a generator level and a calibration, as the sound card has.
+constexpr auto CONTROLS_HINT = "<LEFT>,<RIGHT>-частота, <UP>,<DOWN>-уровень, <F2>-калибровка, <ENTER>, <ESC>"_cp866;
 constexpr auto LEVEL_FORMAT = "Уровень %d дБ"_cp866;
-// The wiring the chosen circuit needs, the card's inputs sharing one ground.
-constexpr auto SERIES_WIRING = "Выход - 1 кОм - контур; вход 1 - выход, вход 2 - элемент"_cp866;
-constexpr auto PARALLEL_WIRING = "Выход - 10 кОм - контур - земля; вход 1 - выход, вход 2 - контур"_cp866;
 
 // The screen column under the marker, kept so that the marker moves without redrawing the scale.
 // It belongs to the running screen (a block of the far heap must not outlive the screen, also
@@ -142,46 +137,43 @@ int16_t frequencyTone(float hertz) {
 
 namespace {
 
-bool soundCard() { return apparatus::operatingMode == apparatus::APPARATUS && apparatus::soundCardChosen(); }
-
-// The card's generator level, in a panel under the display.
+// The unit's generator level, in a panel under the display.
 void showLevel() {
     const ui::Panel& d = frequencyScreen.display;
     ui::Panel level = d;
     level.y = static_cast<int16_t>(d.y + d.height + 2 * ui::screen.charHeight);
     level.height = static_cast<int16_t>(ui::screen.charHeight * 2);
     char text[24];
-    std::snprintf(text, sizeof text, LEVEL_FORMAT.c_str(), apparatus::generatorLevelDb);
+    std::snprintf(text, sizeof text, LEVEL_FORMAT.c_str(), apparatus::measuringUnit().levelDb());
     level.caption = text;
     ui::setTextStyle(bgi::DEFAULT_FONT, 1);
     ui::drawPanel(level);
     ui::setTextStyle(bgi::DEFAULT_FONT, 2);
 }
 
-// The wiring of the chosen circuit, in a line above the hint line.
-void showWiring() {
+// The wiring the unit needs for the chosen circuit, in a line above the hint line.
+void showWiring(const char* wiring) {
     const ui::ScreenMetrics& s = ui::screen;
     bgi::settextjustify(bgi::CENTER_TEXT, bgi::CENTER_TEXT);
     bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
     bgi::setcolor(ui::colourOf(bgi::LIGHTGRAY));
-    bgi::outtextxy(s.width / 2, ui::hintLine.y - s.charHeight,
-                   circuitKind == PARALLEL ? PARALLEL_WIRING : SERIES_WIRING);
+    bgi::outtextxy(s.width / 2, ui::hintLine.y - s.charHeight, wiring);
 }
 
 void drawFrequencyScreen(float f) {
+    const apparatus::MeasuringUnit& unit = apparatus::measuringUnit();
+    const apparatus::UnitControls controls = unit.controls();
     computeFrequencyScreen();
     bgi::cleardevice();
     ui::drawScreenHeading(3, HEADING);
     drawScale();
     ui::drawBorderAroundPanel(frequencyScreen.frame, frequencyScreen.display);
-    ui::showHint(soundCard() ? CARD_HINT : HINT);
+    ui::showHint(controls.level || controls.calibration ? CONTROLS_HINT : HINT);
 
     ui::setTextStyle(bgi::DEFAULT_FONT, 2);
     showFrequency(f);
-    if (soundCard()) {
-        showLevel();
-        showWiring();
-    }
+    if (controls.level) showLevel();
+    if (const char* wiring = unit.wiring(circuitKind)) showWiring(wiring);
     bgi::setcolor(frequencyScreen.display.textColour);
     placeMarker(scalePosition(f));
 }
@@ -193,6 +185,8 @@ int16_t selectFrequency() {
     const MarkerColumn column;
     drawFrequencyScreen(f);
 
+    apparatus::MeasuringUnit& unit = apparatus::measuringUnit();
+    const apparatus::UnitControls controls = unit.controls();
     bios::KeyCode key = 0;
     for (;;) {
         key = static_cast<int16_t>(bios::bioskey(0));
@@ -201,21 +195,21 @@ int16_t selectFrequency() {
             break;
         }
         if (key == bios::KEY_ESC) break;
-        if (soundCard() && (key == bios::KEY_UP || key == bios::KEY_DOWN)) {
-            (void)apparatus::stepGeneratorLevel(key == bios::KEY_UP ? 1 : -1);
+        if (controls.level && (key == bios::KEY_UP || key == bios::KEY_DOWN)) {
+            (void)unit.stepLevel(key == bios::KEY_UP ? 1 : -1);
             showLevel();
             continue;
         }
-        if (soundCard() && key == bios::KEY_F2) {
+        if (controls.calibration && key == bios::KEY_F2) {
             (void)runCalibration();
             drawFrequencyScreen(f);
             continue;
         }
         if (key != bios::KEY_LEFT && key != bios::KEY_RIGHT) continue;
         stepFrequency(key, f);
-        // A refused step still sounds, at the pitch of the limit.
+        // A refused step still sounds, at the pitch of the limit; the unit is told it again.
         stepTone(f);
-        if (apparatus::operatingMode == apparatus::APPARATUS) apparatus::setGeneratorFrequency(f);
+        (void)unit.setGenerator(f);
     }
 
     ui::setTextStyle(bgi::DEFAULT_FONT, 1);

@@ -38,7 +38,7 @@ int16_t scalePosition(float hertz);
 int16_t frequencyTone(float hertz);
 
 // Runs the screen; returns ENTER (generatorFrequency set to the chosen value) or ESC (unchanged).
-// In Apparatus mode every LEFT or RIGHT sends the screen's frequency to the unit.
+// Every LEFT or RIGHT tells the measuring unit the screen's frequency.
 int16_t selectFrequency();
 // Moves f one step for LEFT or RIGHT within the range, moving the marker and redrawing the
 // display; a refused step changes nothing. Only while selectFrequency runs.

@@ -3,7 +3,7 @@
 
 namespace experiment {
 
-int16_t circuitKind = SERIES;
+CircuitKind circuitKind = CircuitKind::SERIES;
 SignalSet signalSet{};
 
 void useUpExperiment() { signalSet.freshData = 0; }
@@ -16,7 +16,7 @@ void resetExperimentCounters() {
 }
 
 void resetSignalSet() {
-    circuitKind = SERIES;
+    circuitKind = CircuitKind::SERIES;
     signalSet = SignalSet{};
 }
 

@@ -4,18 +4,19 @@
 #include <array>
 #include <cstdint>
 
+#include "link/circuit_kind.h"
+#include "link/unit_grid.h"
+
 namespace experiment {
 
-constexpr int16_t SERIES = 0;
-constexpr int16_t PARALLEL = 1;
+using apparatus::CircuitKind;
 
-// SERIES or PARALLEL; chosen on the circuit kind screen of every run, kept between runs; read
-// by processing.
-extern int16_t circuitKind;
+// Chosen on the circuit kind screen of every run, kept between runs; read by processing.
+extern CircuitKind circuitKind;
 
-constexpr int16_t SAMPLE_COUNT = 512;
+constexpr int16_t SAMPLE_COUNT = apparatus::SIGNAL_SAMPLES;
 // Time between two conversions of the measuring unit (ms); one signal's samples are 2·SampleStep apart.
-constexpr float SampleStep = 0.02065f;
+constexpr float SampleStep = apparatus::SAMPLE_STEP_MS;
 
 struct SignalSet {
     std::array<float, SAMPLE_COUNT> time{};    // ms
@@ -39,7 +40,7 @@ void setExperimentCount(int16_t count);
 // Sets experimentCount and freshData to 0; samples and sampleCount stay.
 void resetExperimentCounters();
 
-// The signal set and the circuit kind back to their program-start state (all zero, SERIES).
+// The signal set and the circuit kind back to their program-start state (all zero, series).
 void resetSignalSet();
 
 }  // namespace experiment

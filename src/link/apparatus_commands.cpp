@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "link/serial_port.h"
-#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 
 namespace apparatus {
@@ -19,7 +18,6 @@ uint16_t frequencyWord(float hertz) {
 }
 
 bool setGeneratorFrequency(float hertz) {
-    if (soundCardChosen()) return setSoundCardFrequency(hertz);
     const uint16_t n = frequencyWord(hertz);
     return sendByte(SET_FREQUENCY_COMMAND) && sendByte(static_cast<uint8_t>(n & 0xFF)) &&
            sendByte(static_cast<uint8_t>((n >> 8) & 0xFF));
@@ -37,17 +35,15 @@ float wordToVolts(uint16_t word) {
     return static_cast<float>(v) * 10.0f / 2048.0f;
 }
 
-int16_t readSignals(float* input, float* output, CardWiring wiring) {
-    if (soundCardChosen())
-        return readSoundCard(input, output, wiring) == CardReadFault::NONE ? SIGNALS_READ : SIGNALS_CARD_FAULT;
+SignalsOutcome readSignals(float* input, float* output) {
     startTick = static_cast<int32_t>(bios::biostime(0, 0));
     const int32_t limit = blockTimeLimit(linkBaud());
     // The tail of a block that came too late for its read must not shift the words of this one.
     while (byteReady()) (void)receiveByte();
-    if (!sendByte(READ_SIGNALS_COMMAND)) return SIGNALS_TIMED_OUT;
+    if (!sendByte(READ_SIGNALS_COMMAND)) return SignalsOutcome::TIMED_OUT;
     std::array<uint8_t, BLOCK_BYTES> block{};
     for (uint8_t& byte : block) {
-        if (!waitForByte(limit)) return SIGNALS_TIMED_OUT;
+        if (!waitForByte(limit)) return SignalsOutcome::TIMED_OUT;
         byte = receiveByte();
     }
     for (int i = 0; i < SIGNAL_SAMPLES; ++i) {
@@ -55,7 +51,7 @@ int16_t readSignals(float* input, float* output, CardWiring wiring) {
         input[i] = wordToVolts(word(2 * i));
         output[i] = wordToVolts(word(2 * i + 1));
     }
-    return SIGNALS_READ;
+    return SignalsOutcome::READ;
 }
 
 }  // namespace apparatus

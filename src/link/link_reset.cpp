@@ -1,6 +1,8 @@
 // The link's reset.
 #include "link/link_reset.h"
 
+#include "link/circuit_model.h"
+#include "link/measuring_unit.h"
 #include "link/operating_mode.h"
 #include "link/serial_port.h"
 #include "link/sound_card_unit.h"
@@ -11,6 +13,8 @@ void resetLink() {
     resetOperatingMode();
     resetSerialPort();
     resetSoundCardUnit();
+    resetSimulation();
+    resetMeasuringUnits();
 }
 
 }  // namespace apparatus

@@ -3,9 +3,9 @@
 
 namespace apparatus {
 
-void setOperatingMode(int mode) {
-    operatingMode = mode == APPARATUS || mode == SIMULATION ? static_cast<int16_t>(mode) : SIMULATION;
-}
+void setOperatingMode(OperatingMode mode) { operatingMode = mode; }
+
+bool simulating() { return operatingMode == OperatingMode::SIMULATION; }
 
 void resetOperatingMode() { operatingMode = OPERATING_MODE_START; }
 

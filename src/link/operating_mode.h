@@ -1,22 +1,29 @@
-// The operating mode: Apparatus (measuring unit on a serial port) or Simulation (circuit model).
+// The operating mode: Apparatus (a measuring unit: the serial unit or the sound card) or
+// Simulation (the circuit model).
 #pragma once
 
 #include <cstdint>
 
 namespace apparatus {
 
-constexpr int16_t APPARATUS = 0;
-constexpr int16_t SIMULATION = 1;
+enum class OperatingMode : uint8_t { APPARATUS, SIMULATION };
 
 // Start value of this build (resonance: Simulation, resonance-apparatus: Apparatus).
-extern const int16_t OPERATING_MODE_START;
-// Changed only by the configuration reading (through setOperatingMode) and the link's reset
-// (resetOperatingMode); everything else reads it.
-extern int16_t operatingMode;
+extern const OperatingMode OPERATING_MODE_START;
+// Written only by setOperatingMode (the configuration reading) and the link's reset; everything
+// else reads it.
+extern OperatingMode operatingMode;
 
-// The mode a configuration file names: APPARATUS or SIMULATION, any other number counts as
-// SIMULATION.
-void setOperatingMode(int mode);
+// The mode a number names: BEGIN.CFG's third value and the build's start value, 0 Apparatus and
+// 1 Simulation; any other number counts as Simulation.
+constexpr OperatingMode operatingModeOfNumber(int number) {
+    return number == 0 ? OperatingMode::APPARATUS : OperatingMode::SIMULATION;
+}
+void setOperatingMode(OperatingMode mode);
+// The signals come from the circuit model, whose circuit follows the newest chain: a recorded
+// result goes under the chain whose circuit made it, and a CGA screen takes the palette of
+// Simulation.
+bool simulating();
 // Back to the build's start value.
 void resetOperatingMode();
 

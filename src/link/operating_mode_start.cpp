@@ -1,8 +1,11 @@
+// The start value of the operating mode, a number that each build defines (1 Simulation, 0
+// Apparatus).
 #include "link/operating_mode.h"
 
 namespace apparatus {
 
-const int16_t OPERATING_MODE_START = OPERATING_MODE_START_VALUE;
-int16_t operatingMode = OPERATING_MODE_START_VALUE;
+constexpr OperatingMode START = operatingModeOfNumber(OPERATING_MODE_START_VALUE);
+const OperatingMode OPERATING_MODE_START = START;
+OperatingMode operatingMode = START;
 
 }  // namespace apparatus

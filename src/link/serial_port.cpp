@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "link/operating_mode.h"
-#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/serial.h"
 
@@ -17,6 +15,7 @@ PortOpening portOpening{};
 namespace {
 
 long openBaud = 0;
+SerialLink linkOfConfiguration{};
 // The link of the last successful handshake.
 SerialLink greetedLink{};
 bool greeted = false;
@@ -66,15 +65,16 @@ bool portLost() {
     return lineLost;
 }
 
+void configureLink(const SerialLink& link) { linkOfConfiguration = link; }
+
+const SerialLink& configuredLink() { return linkOfConfiguration; }
+
 bool reconnectLostUnit() {
-    // The sound card comes back by itself; a serial unit lost before the card was chosen is no
-    // longer the unit.
-    if (soundCardChosen()) return true;
     (void)portLost();
     if (!unitAway) return true;
     if (!greeted) return false;
     const SerialLink link = greetedLink;
-    return handshake(link) != 0;
+    return handshake(link);
 }
 
 bool sendByte(uint8_t byte) {
@@ -88,49 +88,49 @@ bool sendByte(uint8_t byte) {
     return !portLost();
 }
 
-int16_t byteReady() { return platform::serialDataReady() ? 1 : 0; }
+bool byteReady() { return platform::serialDataReady(); }
 
 uint8_t receiveByte() { return platform::serialRead(); }
 
-int16_t withinTime(int32_t limit) { return ticksNow() - startTick < limit ? 1 : 0; }
+bool withinTime(int32_t limit) { return ticksNow() - startTick < limit; }
 
 bool waitForByte(int32_t limit) {
     while (!byteReady() && withinTime(limit) && !portLost()) platform::serialWait(false);
-    return byteReady() != 0;
+    return byteReady();
 }
 
-uint8_t handshake(const SerialLink& link) {
+bool handshake(const SerialLink& link) {
     startTick = ticksNow();
-    if (!openPort(link)) return 0;
+    if (!openPort(link)) return false;
     for (;;) {
         (void)receiveByte();
-        if (!sendAll({RESET_COMMAND, 0x00, 0x00, 0x00})) return 0;
+        if (!sendAll({RESET_COMMAND, 0x00, 0x00, 0x00})) return false;
         // The packet goes out back to back until the unit says something.
         do {
-            if (!sendAll({SYNC_PAIR[0], SYNC_PAIR[1], 0x00, 0x00, 0x00})) return 0;
+            if (!sendAll({SYNC_PAIR[0], SYNC_PAIR[1], 0x00, 0x00, 0x00})) return false;
         } while (!byteReady() && withinTime(HANDSHAKE_TICKS));
         if (receiveByte() != ANSWER_PAIR[0] && withinTime(HANDSHAKE_TICKS)) continue;
         waitForByte(HANDSHAKE_TICKS);
         if (receiveByte() != ANSWER_PAIR[1] && withinTime(HANDSHAKE_TICKS)) continue;
         break;
     }
-    if (!withinTime(HANDSHAKE_TICKS)) return 0;
+    if (!withinTime(HANDSHAKE_TICKS)) return false;
     (void)inquire();
     greetedLink = link;
     greeted = true;
     unitAway = false;
-    return 0xFF;
+    return true;
 }
 
-int16_t inquire() {
+bool inquire() {
     startTick = ticksNow();
-    if (!sendByte(INQUIRY_COMMAND)) return 0;
+    if (!sendByte(INQUIRY_COMMAND)) return false;
     for (int i = 0; i < 3; ++i) {
         waitForByte(REPLY_TICKS);
-        if (!withinTime(REPLY_TICKS)) return 0;
+        if (!withinTime(REPLY_TICKS)) return false;
         (void)receiveByte();
     }
-    return 1;
+    return true;
 }
 
 long linkBaud() { return openBaud; }
@@ -138,6 +138,7 @@ long linkBaud() { return openBaud; }
 void resetSerialPort() {
     platform::serialClose();
     openBaud = 0;
+    linkOfConfiguration = SerialLink{};
     startTick = 0;
     portOpening = PortOpening{};
     greetedLink = SerialLink{};

@@ -44,6 +44,10 @@ bool openPort(const SerialLink& link);
 // end closed), or did not open again since: every wait on it ends at once. The port is closed as
 // soon as that is seen, so that an adapter plugged in again gets its old name back.
 bool portLost();
+// The link the configuration names, which the serial unit greets at the link start: handed
+// over by the configuration reading.
+void configureLink(const SerialLink& link);
+const SerialLink& configuredLink();
 // Before a measurement, a unit that went away since the last successful handshake is brought
 // back: its port closed, opened again and the unit greeted on the link of that handshake. True
 // when the unit is there (also when it never went away); false when it is still away (portLost
@@ -52,20 +56,20 @@ bool reconnectLostUnit();
 // Waits for the transmitter, at most SEND_TICKS, then writes the byte; false when it stayed busy,
 // no port is open or the device went away.
 bool sendByte(uint8_t byte);
-// 1 when a received byte is waiting.
-int16_t byteReady();
+// A received byte is waiting.
+bool byteReady();
 // The waiting byte, without waiting (0 when there is none).
 uint8_t receiveByte();
-// 1 while fewer than limit ticks have passed since startTick.
-int16_t withinTime(int32_t limit);
+// Fewer than limit ticks have passed since startTick.
+bool withinTime(int32_t limit);
 // Waits, without burning a core, until a byte is ready, the limit since startTick is reached or
 // the device goes away; true when a byte is ready.
 bool waitForByte(int32_t limit);
-// Greets the unit on the link: 0xFF when it answered within HANDSHAKE_TICKS, 0 otherwise. The
-// link of a successful handshake is the one a lost unit is brought back on.
-uint8_t handshake(const SerialLink& link);
-// Sends the inquiry: 1 when the three reply bytes came within REPLY_TICKS.
-int16_t inquire();
+// Greets the unit on the link: true when it answered within HANDSHAKE_TICKS. The link of a
+// successful handshake is the one a lost unit is brought back on.
+bool handshake(const SerialLink& link);
+// Sends the inquiry: true when the three reply bytes came within REPLY_TICKS.
+bool inquire();
 // Baud rate of the open port (0 when none is open).
 long linkBaud();
 

@@ -7,12 +7,12 @@
 
 #include "link/resampler.h"
 #include "link/sound_calibration.h"
+#include "link/unit_grid.h"
 #include "platform/bios.h"
 #include "platform/core.h"
 
 namespace apparatus {
 
-MeasuringUnit measuringUnit = MeasuringUnit::SERIAL;
 std::string soundCardDevice;
 int generatorLevelDb = LEVEL_START_DB;
 CardReadFault lastCardFault = CardReadFault::NONE;
@@ -23,7 +23,7 @@ namespace {
 constexpr double TWO_PI = 6.283185307179586;
 constexpr float START_FREQUENCY_HZ = 200.0f;
 // The unit's time between two conversions, in milliseconds (as its grid is stored).
-constexpr double STEP_MS = 0.02065f;
+constexpr double STEP_MS = SAMPLE_STEP_MS;
 constexpr int RATE = platform::SOUND_CARD_RATE;
 constexpr double FRAMES_PER_MS = RATE / 1000.0;
 // The latency's windows: 10 ms, one period of the first tone and four of the second, looked at
@@ -114,18 +114,6 @@ std::complex<double> corrected(const std::complex<double>& right, const Calibrat
 
 }  // namespace
 
-void useSoundCard(const std::string& device) {
-    measuringUnit = MeasuringUnit::SOUND_CARD;
-    soundCardDevice = device;
-}
-
-void useSerialUnit() {
-    measuringUnit = MeasuringUnit::SERIAL;
-    soundCardDevice.clear();
-}
-
-bool soundCardChosen() { return measuringUnit == MeasuringUnit::SOUND_CARD; }
-
 bool stepGeneratorLevel(int steps) {
     const int next = std::clamp(generatorLevelDb + steps * LEVEL_STEP_DB, LEVEL_MIN_DB, LEVEL_MAX_DB);
     if (next == generatorLevelDb) return false;
@@ -204,7 +192,7 @@ CardReadFault captureSines(CaptureSines& sines, std::array<float, 2 * RECORD_FRA
     return fail(CardReadFault::NONE);
 }
 
-void resampleToGrid(const float* frames, double hertz, CardWiring wiring, float* input, float* output) {
+void resampleToGrid(const float* frames, double hertz, CircuitKind kind, float* input, float* output) {
     const CalibrationPoint c = correctionAt(hertz);
     // Input 2 leads by the phase: it is read that much earlier, which is at most half a period.
     const double shiftFrames = static_cast<double>(c.phase) / (TWO_PI * hertz) * RATE;
@@ -213,33 +201,33 @@ void resampleToGrid(const float* frames, double hertz, CardWiring wiring, float*
     const auto right = [&](double at) {
         return resampleAt(frames, RECORD_FRAMES, channels, 1, at - shiftFrames) / c.gain;
     };
-    for (int i = 0; i < 512; ++i) {
+    for (int i = 0; i < SIGNAL_SAMPLES; ++i) {
         const double at1 = GRID_START_FRAME + (2.0 * i) * STEP_MS * FRAMES_PER_MS;
         const double at2 = GRID_START_FRAME + (2.0 * i + 1.0) * STEP_MS * FRAMES_PER_MS;
         double in = resampleAt(frames, RECORD_FRAMES, channels, 0, at1);
         // The known resistance lies between the generator and the tank: its voltage is the
         // difference, both taken at the same instant and in input 1's terms.
-        if (wiring == CardWiring::PARALLEL) in -= right(at1);
+        if (kind == CircuitKind::PARALLEL) in -= right(at1);
         input[i] = static_cast<float>(in * scale);
         output[i] = static_cast<float>(right(at2) * scale);
     }
 }
 
-CardReadFault readSoundCard(float* input, float* output, CardWiring wiring) {
+CardReadFault readSoundCard(float* input, float* output, CircuitKind kind) {
     std::array<float, 2 * RECORD_FRAMES> frames{};
     CaptureSines sines;
     if (const CardReadFault f = captureSines(sines, frames, true); f != CardReadFault::NONE) return f;
     // Input 2 wired to the generator as well leaves the known resistance without a voltage.
-    if (wiring == CardWiring::PARALLEL &&
+    if (kind == CircuitKind::PARALLEL &&
         std::abs(sines.input1.whole - corrected(sines.input2.whole, correctionAt(frequencyHz))) < SILENCE_LEVEL)
         return fail(CardReadFault::SILENT, 1);
-    resampleToGrid(frames.data(), frequencyHz, wiring, input, output);
+    resampleToGrid(frames.data(), frequencyHz, kind, input, output);
     return CardReadFault::NONE;
 }
 
 void resetSoundCardUnit() {
     platform::soundCardClose();
-    useSerialUnit();
+    soundCardDevice.clear();
     generatorLevelDb = LEVEL_START_DB;
     frequencyHz = START_FREQUENCY_HZ;
     lastCardFault = CardReadFault::NONE;

@@ -8,19 +8,17 @@
 #include <string>
 
 #include "link/card_reading.h"
+#include "link/circuit_kind.h"
+#include "link/unit_outcomes.h"
 #include "platform/sound_card.h"
 
 namespace apparatus {
 
-enum class MeasuringUnit : uint8_t { SERIAL, SOUND_CARD };
-
-// Which unit Apparatus mode talks to, and the sound card's device (empty: the system's default).
-// Written by the shell from the start options or BEGIN.CFG; read by the commands.
-extern MeasuringUnit measuringUnit;
+// The word that names the sound card as the unit in BEGIN.CFG's first value ("sound",
+// "sound:NAME"), and the card's device (empty: the system's default), written by the unit's
+// choice (measuring_unit.h).
+constexpr const char* SOUND_CARD_WORD = "sound";
 extern std::string soundCardDevice;
-void useSoundCard(const std::string& device);
-void useSerialUnit();
-bool soundCardChosen();
 
 // The generator's peak level in decibels of full scale, in 3 dB steps.
 constexpr int LEVEL_STEP_DB = 3;
@@ -30,12 +28,6 @@ constexpr int LEVEL_START_DB = -6;
 extern int generatorLevelDb;
 // Moves the level by steps (clamped) and applies it; false when it was at the limit.
 bool stepGeneratorLevel(int steps);
-
-// How the circuit is wired to the card, whose inputs share one ground. Series: input 1 on the
-// generator, input 2 on the element under study. Parallel: generator, the known resistance, the
-// tank to ground, input 1 on the generator and input 2 on the tank, so that the unit's input 1
-// (the voltage on the known resistance) is left input minus right input.
-enum class CardWiring : uint8_t { SERIES, PARALLEL };
 
 // Frames one measurement records: the unit's 1023 steps (about 1014 frames) in the middle, with
 // room each side for the resampler and for shifting input 2 by up to half a period at 50 Hz.
@@ -61,18 +53,6 @@ constexpr int LATENCY_FIRST_HZ = 100;
 constexpr int LATENCY_SECOND_HZ = 400;
 constexpr int LATENCY_RECORD_FRAMES = 72'000;
 
-// Why a reading of the card failed.
-enum class CardReadFault : uint8_t {
-    NONE,
-    NOT_OPEN,       // no card could be opened (again)
-    LOST,           // the card went away, or the sound server moved its capture to another device
-    TIMED_OUT,      // the capture did not deliver in time
-    CLIPPED,        // an input beyond full scale
-    SILENT,         // an input hears nothing (see faultyInput)
-    NOT_GENERATOR,  // input 1 does not carry the card's generator (another device, wiring, a slow path)
-    WRONG_LEVEL,    // input 1 reads another level than the calibration found for the generator
-    UNSTEADY,       // the signals changed during the capture
-};
 // Written by every reading: the last fault, and which input (1 or 2) was silent or clipped.
 extern CardReadFault lastCardFault;
 extern int faultyInput;
@@ -97,16 +77,20 @@ CardReadFault measureLoopLatency(uint32_t& latencyUs);
 // clipped, each hears the generator, input 1 carries it (and, with checkLevel and a calibration
 // in volts, at its level), both are steady. The sines are those of the capture.
 CardReadFault captureSines(CaptureSines& sines, std::array<float, 2 * RECORD_FRAMES>& frames, bool checkLevel);
-// One measurement: a checked capture, resampled onto the unit's grid through the calibration
-// (see resampleToGrid), in volts (or full-scale units without a reference). On a fault both
-// arrays stay as they were.
-CardReadFault readSoundCard(float* input, float* output, CardWiring wiring = CardWiring::SERIES);
+// One measurement of a circuit of the kind: a checked capture, resampled onto the unit's grid
+// through the calibration (see resampleToGrid), in volts (or full-scale units without a
+// reference). On a fault both arrays stay as they were. The card's inputs share one ground, so
+// each kind has its wiring. Series: input 1 on the generator, input 2 on the element under
+// study. Parallel: generator, the known resistance, the tank to ground, input 1 on the generator
+// and input 2 on the tank, so that the unit's input 1 (the voltage on the known resistance) is
+// left input less right input.
+CardReadFault readSoundCard(float* input, float* output, CircuitKind kind = CircuitKind::SERIES);
 
 // The recorded frames on the unit's grid: input 2 (the right input, moved by the calibration's
 // phase at hertz and divided by its gain) at GRID_START_FRAME + (2i+1) steps; input 1 at 2i
-// steps, the left input, or with the parallel wiring the left input less the corrected right
-// one there; times voltsPerUnit (1 when 0).
-void resampleToGrid(const float* frames, double hertz, CardWiring wiring, float* input, float* output);
+// steps, the left input, or with the parallel circuit's wiring the left input less the
+// corrected right one there; times voltsPerUnit (1 when 0).
+void resampleToGrid(const float* frames, double hertz, CircuitKind kind, float* input, float* output);
 
 void resetSoundCardUnit();
 

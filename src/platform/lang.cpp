@@ -123,6 +123,18 @@ const char* tr(const char* utf8) {
     return found ? found : utf8;
 }
 
+std::string withNames(const char* line, std::initializer_list<std::string_view> names) {
+    std::string text = line;
+    std::size_t from = 0;
+    for (const std::string_view name : names) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, name);
+        from = at + name.size();
+    }
+    return text;
+}
+
 bool selectAtStart(int argc, const char* const* argv) {
     constexpr std::string_view OPTION = "--lang=";
     const auto unknown = [](std::string_view code, const char* from) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,9 @@ const char* shown(const char* text);
 const char* tr(const char* utf8);
 // Marks a UTF-8 text for the catalogue where it is kept for a later tr().
 constexpr const char* mark(const char* utf8) { return utf8; }
+// A line with the names put in for its %s conversions, in order: never used as a format, since
+// a file or device name may hold '%'.
+std::string withNames(const char* line, std::initializer_list<std::string_view> names);
 
 // The language named by the last --lang=CODE among the arguments, else by RESONANCE_LANG, else the
 // source; the system's locale (LANG, LC_*) is not followed on purpose: lab PCs often run an

@@ -208,7 +208,7 @@ void computeProcessingScreen() {
         ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
     p.manualHelp =
         ui::rolePanel(m.width / 6, m.width * 2 / 3, m.height / 3, m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
-    const bool parallel = experiment::circuitKind == experiment::PARALLEL;
+    const bool parallel = experiment::circuitKind == experiment::CircuitKind::PARALLEL;
     p.automaticHelp = ui::rolePanel(m.width / 6, m.width * 2 / 3, parallel ? m.height / 4 : m.height / 3,
                                     parallel ? m.height / 2 : m.height / 3, LIGHTGRAY, LIGHTGRAY, BLACK, BLANK);
     p.frame = ui::dialogFrame();
@@ -280,7 +280,7 @@ int16_t checkAutomaticAllowed() {
 int16_t showManualHelp() { return showHelp(processingScreen.manualHelp, MANUAL_LINES.size(), MANUAL_LINES.data()); }
 
 int16_t showAutomaticHelp() {
-    if (experiment::circuitKind == experiment::PARALLEL)
+    if (experiment::circuitKind == experiment::CircuitKind::PARALLEL)
         return showHelp(processingScreen.automaticHelp, PARALLEL_LINES.size(), PARALLEL_LINES.data());
     return showHelp(processingScreen.automaticHelp, SERIES_LINES.size(), SERIES_LINES.data());
 }

@@ -131,7 +131,7 @@ int16_t recordResult(float amplitudeRatio, float frequency, float phaseDifferenc
     int16_t chain = key == bios::KEY_HOME ? results::resultAt(static_cast<int16_t>(table.resultCount - 1)).chainNumber
                                           : table.lastChainNumber;
     // A simulated experiment belongs to the model circuit that was current when it was simulated.
-    if (apparatus::operatingMode == apparatus::SIMULATION) {
+    if (apparatus::simulating()) {
         if (key == bios::KEY_HOME) chain = table.lastChainNumber;
         if (key == bios::KEY_END) chain = static_cast<int16_t>(table.lastChainNumber - 1);
     }

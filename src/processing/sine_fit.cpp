@@ -153,7 +153,7 @@ float wrapPhaseDifference(float degrees) {
 std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
                                               const std::array<float, experiment::SAMPLE_COUNT>& input,
                                               const std::array<float, experiment::SAMPLE_COUNT>& output,
-                                              int16_t circuitKind) {
+                                              experiment::CircuitKind circuitKind) {
     SignalFit in;
     SignalFit out;
     if (fitSignal(experiment::SAMPLE_COUNT, time.data(), input.data(), in) == 0) return std::nullopt;
@@ -176,7 +176,7 @@ std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment
     const double ratio = static_cast<double>(r.outputAmplitude) / r.inputAmplitude;
     double difference = static_cast<double>(r.outputPhase) - r.inputPhase;
     double amplitudeRatio = ratio;
-    if (circuitKind == experiment::PARALLEL) {
+    if (circuitKind == experiment::CircuitKind::PARALLEL) {
         // Currents: the input through the known resistance, the output through the known
         // capacitance, which leads its voltage by a quarter turn.
         amplitudeRatio = static_cast<double>(r.frequency) * TWO_PI * knownCapacitance * knownResistance * ratio;

@@ -61,12 +61,12 @@ int16_t fitSignal(int16_t count, const float* time, const float* signal, SignalF
 // A phase difference brought into −180..180 by one turn at most.
 float wrapPhaseDifference(float degrees);
 
-// Fits both signals of an experiment of the circuit kind (experiment::SERIES or PARALLEL);
+// Fits both signals of an experiment of the circuit kind;
 // nothing when either signal cannot be fitted or a value would not be finite in single
 // precision. Touches neither the screen nor any global.
 std::optional<ProcessingResult> fitSignalPair(const std::array<float, experiment::SAMPLE_COUNT>& time,
                                               const std::array<float, experiment::SAMPLE_COUNT>& input,
                                               const std::array<float, experiment::SAMPLE_COUNT>& output,
-                                              int16_t circuitKind);
+                                              experiment::CircuitKind circuitKind);
 
 }  // namespace processing

@@ -78,12 +78,14 @@ int16_t readConfig() {
     std::fprintf(stderr, "%s: %s\n", platform::programName(), configSource().c_str());
     if (file) {
         (void)parseConfig(file.get());
+        apparatus::configureLink(serialLink);
         return 0;
     }
     (void)ui::showTimedMessage(warning, 1.0f);
     serialLink.portBase = 0x2F8;
     serialLink.divisor = 2;
     serialLink.device = {};
+    apparatus::configureLink(serialLink);
     return -1;
 }
 

@@ -9,7 +9,8 @@
 
 namespace shell {
 
-// Where the unit is attached; written by readConfig at every link start, read by the link.
+// Where the serial unit is attached; written by readConfig at every link start, which hands it
+// to the link.
 extern apparatus::SerialLink serialLink;
 
 // The sound card as the unit, chosen by the start options (BEGIN.CFG is then not read): written
@@ -28,9 +29,10 @@ constexpr const char* SYSTEM_CONFIG_FILE = "/etc/resonance/BEGIN.CFG";
 // Where readConfig looks for the lab's file: SYSTEM_CONFIG_FILE (tests point it elsewhere).
 extern const char* systemConfigPath;
 
-// Reads the three values from a stream at the start of the file into serialLink and, for a mode
-// other than Apparatus, operatingMode; what cannot be read keeps its value or default. False
-// when the file holds no port value (only comments, or nothing).
+// Reads the three values from a stream at the start of the file: the unit (a port value into
+// serialLink and the serial unit chosen, or the word of another unit), the baud rate and the
+// operating mode; what cannot be read keeps its value or default. False when the file holds no
+// port value (only comments, or nothing).
 bool parseConfig(std::FILE* stream);
 // The file holds a value: a line that is neither blank nor a "//" comment. Leaves the stream at
 // its start.
@@ -38,8 +40,8 @@ bool holdsValue(std::FILE* stream);
 // Reads BEGIN.CFG from the start folder or, when there is none, the lab's file at
 // systemConfigPath; a file that holds no value (only comments, as the package installs the
 // lab's) counts as none. 0 when read, -1 when missing (after a one-second warning and the
-// defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation. Says on the standard
-// error stream which file it read (configSource).
+// defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation. Hands serialLink to
+// the link, and says on the standard error stream which file it read (configSource).
 int16_t readConfig();
 // Which BEGIN.CFG the last readConfig read: its path, or empty when none counted.
 extern std::string configFile;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "link/measuring_unit.h"
 #include "link/operating_mode.h"
-#include "link/sound_card_unit.h"
 #include "platform/serial.h"
 #include "results/comment_lines.h"
 
@@ -37,43 +37,40 @@ void skipRestOfLine(std::FILE* stream) {
     (void)!std::fgets(rest, sizeof rest, stream);
 }
 
-// "sound" (any case) ends the value, or "sound:" starts a device name that runs to the end of the
-// line; no earlier file could mean a port by it, since no port value begins with an s.
-bool readSoundCard(std::FILE* stream) {
+// A unit's word (any case) ends the value, as "sound" does, or a device name follows its colon
+// to the end of the line ("sound:NAME"); false, and the stream as it was, for a word that no
+// unit has. No earlier file could mean a port by a unit's word: no port value begins with
+// "sound".
+bool readUnitWord(std::FILE* stream) {
+    const long start = std::ftell(stream);
     std::array<char, 256> line{};
     if (std::fscanf(stream, "%255[^\n]", line.data()) != 1) return false;
     std::string text = line.data();
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    std::string word = text.substr(0, 6);
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t end = text.find_first_of(": \t\r\v\f");
+    const std::string word = text.substr(0, end);
     std::string device;
-    if (word == "sound:") {
-        device = text.substr(6);
+    if (end != std::string::npos && text[end] == ':') {
+        device = text.substr(end + 1);
         while (!device.empty() && std::isspace(static_cast<unsigned char>(device.front()))) device.erase(0, 1);
-    } else if (word.substr(0, 5) != "sound" ||
-               (word.size() > 5 && !std::isspace(static_cast<unsigned char>(word[5])))) {
-        // Not the sound card: the value cannot be read, the port keeps what it held.
-        return false;
     }
-    apparatus::useSoundCard(device);
-    return true;
+    if (apparatus::chooseUnitNamed(word, device)) return true;
+    std::fseek(stream, start, SEEK_SET);
+    return false;
 }
 
-// The first value: a port base address in hexadecimal, a COM number 0..4, a device path, or the
-// sound card; false when there is none to read.
+// The first value: a port base address in hexadecimal, a COM number 0..4, a device path, or a
+// unit's word; false when there is none to read.
 bool readPort(std::FILE* stream) {
     // Blanks and line ends before the value.
     (void)!std::fscanf(stream, " ");
     const int first = std::getc(stream);
     if (first == EOF) return false;
     std::ungetc(first, stream);
-    if (first == 's' || first == 'S') {
-        if (readSoundCard(stream)) return true;
-        // What the old reading made of it: nothing read, the port as it was.
-        apparatus::useSerialUnit();
-        return false;
-    }
-    apparatus::useSerialUnit();
+    if (readUnitWord(stream)) return true;
+    // Any other word is what the old reading made of it: a port value, or nothing read and the
+    // port as it was.
+    apparatus::chooseSerialUnit();
     if (first == '/') {
         std::array<char, 256> path{};
         if (std::fscanf(stream, "%255s", path.data()) != 1) return false;
@@ -129,8 +126,8 @@ bool parseConfig(std::FILE* stream) {
 
     skipRestOfLine(stream);
     results::skipCommentLines(stream);
-    int mode = apparatus::operatingMode;
-    if (std::fscanf(stream, "%d", &mode) == 1) apparatus::setOperatingMode(mode);
+    if (int mode = 0; std::fscanf(stream, "%d", &mode) == 1)
+        apparatus::setOperatingMode(apparatus::operatingModeOfNumber(mode));
     return portRead;
 }
 

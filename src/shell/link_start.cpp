@@ -3,17 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "link/operating_mode.h"
-#include "link/serial_port.h"
-#include "link/sound_calibration.h"
-#include "link/sound_card_unit.h"
 #include "experiment/calibration_screen.h"
+#include "link/measuring_unit.h"
+#include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
@@ -28,91 +24,12 @@ namespace {
 
 constexpr auto CONNECTING_1 = "Ждите !!!"_cp866;
 constexpr auto CONNECTING_2 = "Устанавливается связь компьютеpа с установкой."_cp866;
-constexpr auto FAILURE_1 = "Внимание !!!"_cp866;
-constexpr auto FAILURE_2 = "Сбой в pаботе - не устанавливается связь."_cp866;
-constexpr auto FAILURE_3 = "Пpовеpьте наличие питания !!!"_cp866;
-
 const char* const CONNECTING_LINES[] = {CONNECTING_1, CONNECTING_2, " "};
-const char* const FAILURE_LINES[] = {FAILURE_1, FAILURE_2, FAILURE_3};
-// A port that did not open: the power is not the point, the reason below says what is.
-const char* const PORT_FAILURE_LINES[] = {FAILURE_1, FAILURE_2, " "};
 
 constexpr std::size_t REASON_LINES = 3;
 constexpr std::size_t SOURCE_LINES = 2;
-
-// A reason with the device's name (or the port's address, its owner, its group) put in for its
-// %s conversions, in order.
-std::string withNames(const char* format, std::initializer_list<std::string_view> names) {
-    std::string_view f = format;
-    std::string text;
-    for (std::string_view name : names) {
-        const std::size_t at = f.find("%s");
-        if (at == std::string_view::npos) break;
-        text.append(f.substr(0, at)).append(name);
-        f.remove_prefix(at + 2);
-    }
-    return text.append(f);
-}
-std::string withName(const char* format, const std::string& name) { return withNames(format, {name}); }
-
-// The sound card as the unit.
-constexpr auto CARD_CONNECTING_2 = "Открывается звуковая карта."_cp866;
-constexpr auto CARD_FAILURE_2 = "Сбой - звуковая карта не открывается."_cp866;
-constexpr auto UNCALIBRATED_1 = "Звуковая карта не откалибрована:"_cp866;
-constexpr auto UNCALIBRATED_2 = "отношения и фазы - с ее погрешностями."_cp866;
-constexpr auto UNCALIBRATED_3 = "Калибровка - <F2> на экране частоты."_cp866;
-const char* const CARD_CONNECTING_LINES[] = {CONNECTING_1, CARD_CONNECTING_2, " "};
-const char* const CARD_FAILURE_LINES[] = {FAILURE_1, CARD_FAILURE_2, " "};
-const char* const UNCALIBRATED_LINES[] = {UNCALIBRATED_1, UNCALIBRATED_2, UNCALIBRATED_3};
-constexpr float UNCALIBRATED_SECONDS = 3.0f;
-
-std::string cardText(platform::SoundCardFault fault, const std::string& device) {
-    using platform::SoundCardFault;
-    switch (fault) {
-        case SoundCardFault::NONE: return "";
-        case SoundCardFault::NO_DEVICE:
-            if (device.empty()) return lang::tr("нет звуковой карты с линейным входом");
-            return withName(
-                lang::tr("звуковая карта %s не найдена: их список - resonance-apparatus --list-sound-cards"), device);
-        case SoundCardFault::MONO: return lang::tr("вход звуковой карты - моно: нужен стереофонический линейный вход");
-        case SoundCardFault::NO_OUTPUT: return lang::tr("у звуковой карты нет выхода для генератора");
-        case SoundCardFault::NO_ACCESS:
-            return lang::tr("нет доступа к звуковой карте: ее не дает система или другая программа");
-        case SoundCardFault::LOST:
-        case SoundCardFault::MOVED: return lang::tr("звуковая карта отключена");
-        case SoundCardFault::TIMED_OUT: break;
-    }
-    return lang::tr("звуковая карта не отвечает");
-}
-
-std::string portText(const apparatus::PortOpening& opening) {
-    using platform::SerialFault;
-    const std::string device = opening.device.data();
-    switch (opening.result.fault) {
-        case SerialFault::NONE: return "";
-        case SerialFault::NOT_FOUND:
-            if (device.empty()) {
-                char address[8];
-                std::snprintf(address, sizeof address, "%X",
-                              static_cast<unsigned>(static_cast<uint16_t>(serialLink.portBase)));
-                return withName(
-                    lang::tr(
-                        "нет порта с адресом %s: укажите в BEGIN.CFG 3F8, 2F8, 3E8, 2E8, номер 1-4 или путь к порту"),
-                    address);
-            }
-            return withName(lang::tr("порт %s не найден"), device);
-        case SerialFault::NO_ACCESS:
-            // Joining dialout opens only a port of that group, not one of root's or of a tty group.
-            if (std::string_view(opening.result.group.data()) == "dialout" && opening.result.groupMayOpen)
-                return withName(lang::tr("нет доступа к порту %s: добавьте пользователя в группу dialout"), device);
-            return withNames(lang::tr("нет доступа к порту %s: владелец %s, группа %s"),
-                             {device, opening.result.owner.data(), opening.result.group.data()});
-        case SerialFault::NOT_SERIAL: return withName(lang::tr("%s - не последовательный порт"), device);
-        case SerialFault::BUSY: return withName(lang::tr("порт %s занят другой программой"), device);
-        case SerialFault::OTHER: break;
-    }
-    return withName(lang::tr("порт %s не открывается: "), device) + std::strerror(opening.result.error);
-}
+// How long the link panel shows the unit's notice after a start, unless a key comes first.
+constexpr float START_NOTICE_SECONDS = 3.0f;
 
 // The text cut into lines of at most width characters: at the colon first, then between words,
 // a word longer than a line across lines.
@@ -184,60 +101,45 @@ void showReason(const ui::Panel& linkPanel, const ui::BorderFrame& frame, const 
     ui::drawTextPanel(panel, static_cast<int16_t>(texts.size()), texts.data());
 }
 
-// Opens the card, loads its calibration or says there is none; 0 when the main menu may open.
-int16_t startSoundCard(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
-    ui::drawTextPanel(linkPanel, 3, CARD_CONNECTING_LINES);
-    const platform::SoundCardFault fault = apparatus::openSoundCard();
-    if (fault != platform::SoundCardFault::NONE) {
-        ui::flushKeys();
-        ui::drawTextPanel(linkPanel, 3, CARD_FAILURE_LINES);
-        showReason(linkPanel, frame, cardText(fault, apparatus::soundCardDevice));
-        (void)bios::bioskey(0);
-        return 1;
-    }
-    // A calibration made with another card would correct this one with that one's errors.
-    if (!apparatus::soundCalibration.valid || apparatus::soundCalibration.device != platform::soundCardName())
-        (void)apparatus::loadCalibration(platform::soundCardName());
-    if (soundCardOptions.calibrate) {
-        soundCardOptions.calibrate = false;
-        (void)experiment::runCalibration();
-    }
-    if (!apparatus::soundCalibration.valid) {
-        ui::drawTextPanel(linkPanel, 3, UNCALIBRATED_LINES);
-        (void)ui::waitKeyOrTimeout(UNCALIBRATED_SECONDS);
-    }
-    return 0;
+void drawLines(const ui::Panel& linkPanel, const apparatus::UnitNotice& lines) {
+    ui::drawTextPanel(linkPanel, lines.lineCount, lines.lines.data());
 }
 
 }  // namespace
 
 int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
+    if (!apparatus::measuringUnit().hasLink()) return 0;
     bgi::cleardevice();
     ui::drawBorderAroundPanel(frame, linkPanel);
     ui::drawTextPanel(linkPanel, 3, CONNECTING_LINES);
 
     if (soundCardOptions.chosen)
-        apparatus::useSoundCard(soundCardOptions.device);
+        (void)apparatus::chooseUnitNamed(apparatus::SOUND_CARD_WORD, soundCardOptions.device);
     else
         (void)readConfig();
-    if (apparatus::operatingMode == apparatus::SIMULATION) return 0;
-    if (apparatus::soundCardChosen()) return startSoundCard(linkPanel, frame);
-    // A card opened by an earlier pass has no part in the serial unit's work.
-    platform::soundCardClose();
-    if (apparatus::handshake(serialLink) != 0) return 0;
+    // The file may have switched to Simulation, whose unit has no link.
+    apparatus::MeasuringUnit& unit = apparatus::measuringUnit();
+    if (!unit.hasLink()) return 0;
+    if (const apparatus::UnitNotice connecting = unit.connecting(); connecting.lineCount > 0)
+        drawLines(linkPanel, connecting);
 
-    ui::flushKeys();
-    // A unit that does not answer gets the old panel; a port that did not open says why. Either
-    // way the line below says which BEGIN.CFG named the port.
-    if (apparatus::portOpening.result.fault == platform::SerialFault::NONE) {
-        ui::drawTextPanel(linkPanel, 3, FAILURE_LINES);
-        showReason(linkPanel, frame, "", configSource());
-    } else {
-        ui::drawTextPanel(linkPanel, 3, PORT_FAILURE_LINES);
-        showReason(linkPanel, frame, portText(apparatus::portOpening), configSource());
+    const apparatus::UnitStart start = apparatus::beginUnit();
+    if (!start.ready) {
+        ui::flushKeys();
+        drawLines(linkPanel, start.failure);
+        showReason(linkPanel, frame, start.reason, start.namedByConfiguration ? configSource() : "");
+        (void)bios::bioskey(0);
+        return 1;
     }
-    (void)bios::bioskey(0);
-    return 1;
+    if (soundCardOptions.calibrate && unit.controls().calibration) {
+        soundCardOptions.calibrate = false;
+        (void)experiment::runCalibration();
+    }
+    if (const apparatus::UnitNotice notice = unit.startNotice(); notice.lineCount > 0) {
+        drawLines(linkPanel, notice);
+        (void)ui::waitKeyOrTimeout(START_NOTICE_SECONDS);
+    }
+    return 0;
 }
 
 }  // namespace shell

@@ -5,7 +5,6 @@
 
 #include "analysis/analysis_screen.h"
 #include "experiment/measurement_run.h"
-#include "link/operating_mode.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "processing/processing_screen.h"
@@ -20,15 +19,9 @@ namespace {
 constexpr int16_t ENTRY_COUNT = 4;
 ui::HandlerResult leaveMainMenu() { return ui::HandlerResult::LEAVE; }
 
-// The measurement run always ends on a screen of its own, so the main screen is drawn again.
-ui::HandlerResult runExperimentEntry() {
-    experiment::runExperiment();
-    return ui::HandlerResult::DONE;
-}
-
 // What ENTER runs on each entry, in row order.
 const std::array<ui::MenuHandler, ENTRY_COUNT> ENTRY_HANDLERS = {
-    runExperimentEntry,         // Experiment: the measurement run
+    experiment::runExperiment,  // Experiment: the measurement run
     processing::runProcessing,  // Processing: the processing screen
     analysis::runAnalysis,      // Analysis: the analysis screen
     leaveMainMenu,              // Exit
@@ -116,9 +109,7 @@ int16_t runMainMenu() {
     mainMenu.currentRow = 1;
     ui::setTextStyle(bgi::DEFAULT_FONT, 1);
 
-    if (apparatus::operatingMode == apparatus::APPARATUS &&
-        startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1)
-        return 1;
+    if (startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1) return 1;
 
     for (;;) {
         bgi::cleardevice();

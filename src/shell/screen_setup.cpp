@@ -30,7 +30,7 @@ bool startGraphics() {
     bgi::registerbgifont(bgi::small_font);
     if (driver == bgi::DETECT) bgi::detectgraph(&driver, &mode);
     // The CGA palette follows the build's operating mode, which no configuration has changed yet.
-    if (driver == bgi::CGA) mode = apparatus::operatingMode == apparatus::SIMULATION ? bgi::CGAC0 : bgi::CGAC2;
+    if (driver == bgi::CGA) mode = apparatus::simulating() ? bgi::CGAC0 : bgi::CGAC2;
 
     if (driver == bgi::CGA) {
         bgi::registerbgidriver(bgi::CGA_driver);

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "experiment/median_filter.h"
+#include "link/median_filter.h"
 #include "experiment_fixture.h"
 #include "link/apparatus_commands.h"
 #include "experiment/kept_experiment.h"
@@ -37,9 +37,9 @@ protected:
 TEST_F(ApparatusRun, UnitFollowsTheStepsAndItsBlockIsFilteredAndCentred) {
     useApparatus(peer);
     const unit::Settings settings = peer.unit.settings;
-    int16_t result = -1;
+    ui::HandlerResult result = ui::HandlerResult::NOTHING_DONE;
     ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_ENTER}, &result, {KEY_ENTER}));
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, ui::HandlerResult::DONE);
     EXPECT_EQ(experiment::generatorFrequency, 202);
 
     // Every step on the frequency screen, then the chosen frequency again before the read.
@@ -66,8 +66,8 @@ TEST_F(ApparatusRun, UnitFollowsTheStepsAndItsBlockIsFilteredAndCentred) {
         input[i] = apparatus::wordToVolts(words[2 * i]);
         output[i] = apparatus::wordToVolts(words[2 * i + 1]);
     }
-    experiment::medianFilter3(512, input.data());
-    experiment::medianFilter3(512, output.data());
+    apparatus::medianFilter3(512, input.data());
+    apparatus::medianFilter3(512, output.data());
     centreLikeTheRun(input);
     centreLikeTheRun(output);
     for (int i = 0; i < 512; ++i) {
@@ -117,10 +117,10 @@ TEST_P(SilentUnit, EndsInTheNoticeAndKeepsNothing) {
         e.signals.freshData = 1;
     });
     const uint64_t start = headless::nowUs();
-    int16_t result = -1;
+    ui::HandlerResult result = ui::HandlerResult::NOTHING_DONE;
     // The last key acknowledges the notice; the run then ends without another screen.
     ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER}, &result, {KEY_ESC}));
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, ui::HandlerResult::DONE);
     EXPECT_EQ(countText("Установка не отвечает."), 1);
     EXPECT_EQ(countText("Пpовеpьте питание и кабель связи."), 1);
     EXPECT_EQ(countText("Результат измеpения"), 0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "results/results_table.h"
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 #include "experiment/frequency_selection.h"
 #include "experiment/experiment_screen.h"
 #include "experiment/measurement_run.h"
@@ -36,7 +36,7 @@ class ExperimentTest : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        apparatus::operatingMode = apparatus::SIMULATION;
+        apparatus::setOperatingMode(apparatus::OperatingMode::SIMULATION);
     }
 
     void TearDown() override {
@@ -50,13 +50,13 @@ protected:
         headless::installSerialPeer(&peer);
         serialInstalled_ = true;
         ASSERT_TRUE(apparatus::openPort(linktest::deviceLink(baud)));
-        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
     }
 
     // Runs the handler with the keys; false when the script ran out before it returned. The
     // late keys come 10 s, 11 s, ... after the start, when the measurement is over: keys pressed
     // while the unit sends its block are dropped, as typed-ahead keys are.
-    static bool runWithKeys(std::initializer_list<uint16_t> keys, int16_t* result = nullptr,
+    static bool runWithKeys(std::initializer_list<uint16_t> keys, ui::HandlerResult* result = nullptr,
                             std::initializer_list<uint16_t> late = {}) {
         headless::pushKeys(keys);
         uint64_t at = headless::nowUs() + 10'000'000;
@@ -65,7 +65,7 @@ protected:
             at += 1'000'000;
         }
         return !tests::runUntilScriptEnds([result] {
-            const int16_t r = experiment::runExperiment();
+            const ui::HandlerResult r = experiment::runExperiment();
             if (result) *result = r;
         });
     }

@@ -33,7 +33,7 @@ inline void keepExperiment(int16_t experimentCount = 1) {
 // The samples at the unit's time grid (2·SampleStep apart, from 0), each signal given as a
 // function of the time in ms, kept as the next experiment of the run for the circuit kind.
 inline void keepSignals(const std::function<float(float)>& input, const std::function<float(float)>& output,
-                        int16_t circuitKind = experiment::SERIES) {
+                        experiment::CircuitKind circuitKind = experiment::CircuitKind::SERIES) {
     changeExperiment([&](experiment::ExperimentSession& e) {
         experiment::SignalSet& s = e.signals;
         for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) {

@@ -2,6 +2,7 @@
 // result plot with its tones, and the screen under the instructions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -27,9 +28,9 @@ using experiment::signalSet;
 class MeasurementRun : public exptest::ExperimentTest {};
 
 TEST_F(MeasurementRun, KeptRunsAreCountedAndNumberedDroppedOnesNot) {
-    int16_t result = -1;
+    ui::HandlerResult result = ui::HandlerResult::NOTHING_DONE;
     ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ENTER}, &result));
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, ui::HandlerResult::DONE);
     EXPECT_EQ(signalSet.experimentCount, 1);
     EXPECT_EQ(signalSet.freshData, 1);
     EXPECT_EQ(signalSet.sampleCount, 512);
@@ -60,7 +61,7 @@ TEST_F(MeasurementRun, TheSimulatedCircuitFollowsTheLastChainNumber) {
     for (const auto& c : cases) {
         tests::openChainsUpTo(c.lastChain);
         ASSERT_TRUE(runWithKeys({KEY_ENTER, KEY_ENTER, KEY_ESC}));
-        EXPECT_EQ(experiment::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
+        EXPECT_EQ(apparatus::lastSimulation.circuit, c.circuit) << "lastChainNumber " << c.lastChain;
     }
 }
 
@@ -74,7 +75,7 @@ TEST_F(MeasurementRun, EscOnTheKindOrTheFrequencyScreenChangesNothing) {
     const std::vector<std::vector<uint16_t>> scripts = {{KEY_ESC}, {KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_ESC}};
     for (const auto& keys : scripts) {
         for (uint16_t k : keys) headless::pushKey(k);
-        EXPECT_EQ(experiment::runExperiment(), 0);
+        EXPECT_EQ(experiment::runExperiment(), ui::HandlerResult::DONE);
         EXPECT_EQ(signalSet.input[0], 7.0f);
         EXPECT_EQ(signalSet.experimentCount, 3);
         EXPECT_EQ(signalSet.freshData, 1);
@@ -85,13 +86,13 @@ TEST_F(MeasurementRun, EscOnTheKindOrTheFrequencyScreenChangesNothing) {
 
 TEST_F(MeasurementRun, SpaceSwitchesTheKindAndTheNextRunStartsWithIt) {
     ASSERT_TRUE(runWithKeys({KEY_SPACE, KEY_SPACE, KEY_SPACE, KEY_ENTER, KEY_ESC}));
-    EXPECT_EQ(experiment::circuitKind, experiment::PARALLEL);
+    EXPECT_EQ(experiment::circuitKind, experiment::CircuitKind::PARALLEL);
     EXPECT_EQ(countText("Последовательный контуp"), 2);
     EXPECT_EQ(countText("Паpаллельный контуp"), 2);
 
     headless::clearLogs();
     ASSERT_TRUE(runWithKeys({KEY_ESC}));
-    EXPECT_EQ(experiment::circuitKind, experiment::PARALLEL);
+    EXPECT_EQ(experiment::circuitKind, experiment::CircuitKind::PARALLEL);
     ASSERT_FALSE(headless::textLog().empty());
     EXPECT_EQ(countText("Паpаллельный контуp"), 1);
     EXPECT_EQ(countText("Последовательный контуp"), 0);
@@ -262,6 +263,18 @@ TEST_F(ResultPlot, FrameGridMarkersAndTexts) {
     EXPECT_EQ(countText("Вpемя (миллисекунд)"), 1);
     EXPECT_EQ(countText("Сигнал (вольт)"), 1);
     EXPECT_GE(countText("<ENTER> - запомнить данные,      <ESC> - игноpиpовать данные"), 1);
+}
+
+TEST_F(MeasurementRun, CountersResetLeavesTheSamples) {
+    tests::keepSignals([](float t) { return std::sin(t); }, [](float t) { return std::cos(t); });
+    tests::keepExperiment(4);
+    const float sample = signalSet.input[100];
+    ASSERT_NE(sample, 0.0f);
+    experiment::resetExperimentCounters();
+    EXPECT_EQ(signalSet.experimentCount, 0);
+    EXPECT_EQ(signalSet.freshData, 0);
+    EXPECT_EQ(signalSet.sampleCount, 512);
+    EXPECT_EQ(signalSet.input[100], sample);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "link/apparatus_commands.h"
+#include "link/measuring_unit.h"
 #include "link/sound_card_unit.h"
 #include "link_fixture.h"
 
@@ -30,7 +31,7 @@ protected:
 
 TEST_F(HandshakeTest, AUnitThatAnswersAtOnceGivesALinkAndAnInquiry) {
     const long start = ticks();
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    EXPECT_TRUE(apparatus::handshake(deviceLink()));
     EXPECT_LE(ticks() - start, 1);
     EXPECT_EQ(peer.unit.handshakes, 1);
     EXPECT_EQ(peer.unit.inquiries, 1);
@@ -40,7 +41,7 @@ TEST_F(HandshakeTest, AUnitThatAnswersAtOnceGivesALinkAndAnInquiry) {
 
 TEST_F(HandshakeTest, AWrongSecondAnswerByteRestartsWithTheResetCommand) {
     useUnit(unit::Fault::wrongAnswer, 1);
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    EXPECT_TRUE(apparatus::handshake(deviceLink()));
     EXPECT_EQ(resetsSent(), 2);
     EXPECT_EQ(peer.unit.resets, 2);
     EXPECT_EQ(peer.unit.handshakes, 1);
@@ -59,7 +60,7 @@ TEST_F(HandshakeTest, UnitsThatNeverAnswerRightFailAfter200Ticks) {
         headless::installSerialPeer(&peer);
         useUnit(f.fault);
         const long start = ticks();
-        EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+        EXPECT_FALSE(apparatus::handshake(deviceLink()));
         EXPECT_GE(ticks() - start, 200);
         EXPECT_LE(ticks() - start, 202);
         EXPECT_EQ(peer.unit.inquiries, 0);
@@ -68,13 +69,13 @@ TEST_F(HandshakeTest, UnitsThatNeverAnswerRightFailAfter200Ticks) {
 
 TEST_F(HandshakeTest, AnEchoMakesTheProgramStartAgainAndAgain) {
     useUnit(unit::Fault::echo);
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+    EXPECT_FALSE(apparatus::handshake(deviceLink()));
     EXPECT_GT(resetsSent(), 100);
 }
 
 TEST_F(HandshakeTest, SilenceGivesPacketsBackToBackWithoutARestart) {
     useUnit(unit::Fault::silent);
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+    EXPECT_FALSE(apparatus::handshake(deviceLink()));
     EXPECT_EQ(resetsSent(), 1);
     // About 11 s of packets at 57600 baud.
     EXPECT_GT(headless::serialSentBytes().size(), 50'000u);
@@ -91,21 +92,21 @@ TEST_F(HandshakeTest, AnInquiryWithoutAnswerDoesNotFailTheHandshake) {
         }
     };
     headless::installSerialPeer(&scripted);
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
-    EXPECT_EQ(apparatus::inquire(), 0);
+    EXPECT_TRUE(apparatus::handshake(deviceLink()));
+    EXPECT_FALSE(apparatus::inquire());
 }
 
 TEST_F(HandshakeTest, NoDeviceNoPortFailsAtOnce) {
     peer.present = false;
     const long start = ticks();
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0);
+    EXPECT_FALSE(apparatus::handshake(deviceLink()));
     apparatus::SerialLink noPort;
     noPort.divisor = 2;
-    EXPECT_EQ(apparatus::handshake(noPort), 0);
+    EXPECT_FALSE(apparatus::handshake(noPort));
     apparatus::SerialLink unknownPort;
     unknownPort.portBase = 0x300;
     unknownPort.divisor = 2;
-    EXPECT_EQ(apparatus::handshake(unknownPort), 0);
+    EXPECT_FALSE(apparatus::handshake(unknownPort));
     EXPECT_LE(ticks() - start, 1);
     EXPECT_TRUE(headless::serialSentBytes().empty());
 }
@@ -126,13 +127,13 @@ TEST_F(HandshakeTest, PortAddressesNameTheSystemsFirstFourPorts) {
 }
 
 TEST_F(HandshakeTest, ReadSignalsGivesTheUnitsTwoInputs) {
-    ASSERT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    ASSERT_TRUE(apparatus::handshake(deviceLink()));
     ASSERT_TRUE(apparatus::setGeneratorFrequency(250.0f));
     EXPECT_EQ(peer.unit.frequencyWord, 2400);
     std::array<float, 512> input{};
     std::array<float, 512> output{};
     const long start = ticks();
-    ASSERT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_READ);
+    ASSERT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SignalsOutcome::READ);
     // 2048 bytes at 57600 baud take about 0.4 s.
     EXPECT_GE(ticks() - start, 7);
     EXPECT_LE(ticks() - start, 9);
@@ -146,13 +147,13 @@ TEST_F(HandshakeTest, ReadSignalsGivesTheUnitsTwoInputs) {
 
 TEST_F(HandshakeTest, AStalledBlockEndsWithTheTimeLimitAndKeepsNothing) {
     useUnit(unit::Fault::stall);
-    ASSERT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    ASSERT_TRUE(apparatus::handshake(deviceLink()));
     std::array<float, 512> input;
     std::array<float, 512> output;
     input.fill(123.0f);
     output.fill(123.0f);
     const long start = ticks();
-    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SignalsOutcome::TIMED_OUT);
     EXPECT_GE(ticks() - start, apparatus::blockTimeLimit(57600));
     EXPECT_LE(ticks() - start, apparatus::blockTimeLimit(57600) + 1);
     EXPECT_TRUE(std::all_of(input.begin(), input.end(), [](float v) { return v == 123.0f; }));
@@ -162,14 +163,14 @@ TEST_F(HandshakeTest, AStalledBlockEndsWithTheTimeLimitAndKeepsNothing) {
 // A unit unplugged 5 s into a block at 1200 baud: the read ends then, not at the block's limit of
 // about 38.6 s, and every later command fails at once.
 TEST_F(HandshakeTest, AHangUpInTheMiddleOfABlockEndsItAtOnce) {
-    ASSERT_EQ(apparatus::handshake(deviceLink(1200)), 0xFF);
+    ASSERT_TRUE(apparatus::handshake(deviceLink(1200)));
     std::array<float, 512> input;
     std::array<float, 512> output;
     input.fill(123.0f);
     output.fill(123.0f);
     const uint64_t startUs = headless::nowUs();
     headless::hangUpSerialLine(startUs + 5'000'000);
-    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SignalsOutcome::TIMED_OUT);
     EXPECT_GE(headless::nowUs() - startUs, 5'000'000u);
     EXPECT_LT(headless::nowUs() - startUs, 5'010'000u);
     EXPECT_GT(apparatus::blockTimeLimit(1200), 38 * 18);
@@ -177,8 +178,8 @@ TEST_F(HandshakeTest, AHangUpInTheMiddleOfABlockEndsItAtOnce) {
     EXPECT_TRUE(apparatus::portLost());
     const uint64_t laterUs = headless::nowUs();
     EXPECT_FALSE(apparatus::setGeneratorFrequency(200.0f));
-    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_TIMED_OUT);
-    EXPECT_EQ(apparatus::handshake(deviceLink(1200)), 0);
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SignalsOutcome::TIMED_OUT);
+    EXPECT_FALSE(apparatus::handshake(deviceLink(1200)));
     EXPECT_LT(headless::nowUs() - laterUs, 10'000u);
 }
 
@@ -187,7 +188,7 @@ TEST_F(HandshakeTest, AHangUpInTheMiddleOfABlockEndsItAtOnce) {
 // serial one is left alone.
 TEST_F(HandshakeTest, ALostUnitIsGreetedAgainOnceItsDeviceIsBack) {
     const apparatus::SerialLink link = deviceLink(9600);
-    ASSERT_EQ(apparatus::handshake(link), 0xFF);
+    ASSERT_TRUE(apparatus::handshake(link));
     EXPECT_TRUE(apparatus::reconnectLostUnit());
     EXPECT_EQ(headless::serialOpenCount(), 1);
 
@@ -196,12 +197,16 @@ TEST_F(HandshakeTest, ALostUnitIsGreetedAgainOnceItsDeviceIsBack) {
     EXPECT_FALSE(apparatus::reconnectLostUnit());
     EXPECT_TRUE(apparatus::portLost());
 
-    apparatus::useSoundCard("");
+    // The sound card's readings (here of no card at all) leave the serial unit alone.
+    ASSERT_TRUE(apparatus::chooseUnitNamed(apparatus::SOUND_CARD_WORD, ""));
     const std::size_t sent = headless::serialSentBytes().size();
     headless::replugSerialLine(headless::nowUs());
-    EXPECT_TRUE(apparatus::reconnectLostUnit());
+    apparatus::Samples input{}, output{};
+    EXPECT_EQ(apparatus::measuringUnit().measure(200, apparatus::CircuitKind::SERIES, input, output),
+              apparatus::SignalsOutcome::CARD_FAULT);
     EXPECT_EQ(headless::serialSentBytes().size(), sent);
-    apparatus::useSerialUnit();
+    EXPECT_EQ(headless::serialOpenCount(), 1);
+    apparatus::chooseSerialUnit();
 
     EXPECT_TRUE(apparatus::reconnectLostUnit());
     EXPECT_FALSE(apparatus::portLost());
@@ -216,11 +221,11 @@ TEST_F(HandshakeTest, ALostUnitIsGreetedAgainOnceItsDeviceIsBack) {
 
 TEST_F(HandshakeTest, WithinTimeCountsFromTheStartOfTheExchange) {
     apparatus::startTick = static_cast<int32_t>(ticks());
-    EXPECT_EQ(apparatus::withinTime(2), 1);
+    EXPECT_TRUE(apparatus::withinTime(2));
     bios::delay(55);  // one tick
-    EXPECT_EQ(apparatus::withinTime(2), 1);
+    EXPECT_TRUE(apparatus::withinTime(2));
     bios::delay(60);
-    EXPECT_EQ(apparatus::withinTime(2), 0);
+    EXPECT_FALSE(apparatus::withinTime(2));
 }
 
 }  // namespace

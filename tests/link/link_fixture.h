@@ -40,7 +40,7 @@ class LinkTestOn : public Base {
 protected:
     void SetUp() override {
         Base::SetUp();
-        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
         headless::installSerialPeer(&peer);
         temporary_.emplace("resonance_link");
     }

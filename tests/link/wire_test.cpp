@@ -56,7 +56,7 @@ TEST_F(WireTest, HandshakeSendsResetThenSynchronisationUntilTheAnswerThenTheInqu
         if (byte == 0x49)
             for (uint8_t b : {0x56, 0x01, 0x00}) headless::queueSerialByte(atUs + 300, b);
     };
-    EXPECT_EQ(apparatus::handshake(deviceLink()), 0xFF);
+    EXPECT_TRUE(apparatus::handshake(deviceLink()));
     const Bytes sent = headless::serialSentBytes();
     const Bytes reset{0x52, 0x00, 0x00, 0x00};
     const Bytes sync{0x55, 0xAA, 0x00, 0x00, 0x00};
@@ -87,7 +87,7 @@ TEST_F(WireTest, ReadSignalsConvertsTheWords) {
     ASSERT_TRUE(apparatus::openPort(deviceLink()));
     std::array<float, 512> input{};
     std::array<float, 512> output{};
-    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_READ);
+    EXPECT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SignalsOutcome::READ);
     EXPECT_EQ(headless::serialSentBytes(), Bytes{0x42});
     for (int i = 0; i < 512; i += 2) {
         EXPECT_FLOAT_EQ(input[i], 0.0f);
@@ -114,7 +114,7 @@ TEST_F(WireTest, BytesLeftFromALateBlockDoNotShiftTheNextOne) {
     std::array<float, 512> output{};
     input.fill(1.0f);
     output.fill(1.0f);
-    ASSERT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SIGNALS_READ);
+    ASSERT_EQ(apparatus::readSignals(input.data(), output.data()), apparatus::SignalsOutcome::READ);
     for (int i = 0; i < 512; ++i) {
         ASSERT_EQ(input[i], 0.0f) << i;
         ASSERT_EQ(output[i], 0.0f) << i;

@@ -178,10 +178,10 @@ TEST_F(FitPanelsTest, TheKeptExperimentIsFittedAsItsCircuitKindSays) {
     const auto angle = [](float ms) { return processing::TWO_PI * 232.2 * ms / 1000.0; };
     tests::keepSignals([&](float ms) { return static_cast<float>(0.5 * std::sin(angle(ms))); },
                        [&](float ms) { return static_cast<float>(2.0 * std::sin(angle(ms) - 0.5)); },
-                       experiment::PARALLEL);
+                       experiment::CircuitKind::PARALLEL);
     const experiment::SignalSet& s = experiment::signalSet;
     const std::optional<processing::ProcessingResult> expected =
-        processing::fitSignalPair(s.time, s.input, s.output, experiment::PARALLEL);
+        processing::fitSignalPair(s.time, s.input, s.output, experiment::CircuitKind::PARALLEL);
     ASSERT_TRUE(expected.has_value());
 
     const std::optional<processing::ProcessingResult> r = processing::fitKeptExperiment();

@@ -87,14 +87,14 @@ TEST(GradeParameters, BoundsOfTheGrading) {
 TEST_F(ParameterEntry, TypedValuesGradedAgainstTheFit) {
     struct Case {
         const char* name;
-        int16_t kind;
+        experiment::CircuitKind kind;
         double hz, outputAmplitude, q;
         const char* frequency;
         const char* ratio;  // "fitted": the fitted ratio as "%.3f"
         const char* phase;  // null: left at "0."
         bool right;
     };
-    using experiment::PARALLEL, experiment::SERIES;
+    using experiment::CircuitKind::PARALLEL, experiment::CircuitKind::SERIES;
     const std::vector<Case> cases = {
         {"right", SERIES, 200, 1.0, 30, "200", "2", "-31", true},
         {"untouched phase within 18°", SERIES, 200, 1.0, 10, "198", "2.1", nullptr, true},

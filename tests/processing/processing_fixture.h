@@ -29,15 +29,16 @@ protected:
     // mode; a table of cases calls it before each case.
     void startAfresh() {
         UiTest::SetUp();
-        apparatus::operatingMode = apparatus::SIMULATION;
+        apparatus::setOperatingMode(apparatus::OperatingMode::SIMULATION);
     }
     void TearDown() override {
         UiTest::TearDown();
-        apparatus::operatingMode = apparatus::OPERATING_MODE_START;
+        apparatus::resetOperatingMode();
     }
 
     // A kept experiment: input 0.5·sin(2π·f·t), output A·sin(2π·f·t − q), q in degrees.
-    static void keepSines(double hz, double outputAmplitude, double qDegrees, int16_t kind = experiment::SERIES) {
+    static void keepSines(double hz, double outputAmplitude, double qDegrees,
+                          experiment::CircuitKind kind = experiment::CircuitKind::SERIES) {
         const auto angle = [hz](float ms) { return processing::TWO_PI * hz * ms / 1000.0; };
         tests::keepSignals(
             [&](float ms) { return static_cast<float>(0.5 * std::sin(angle(ms))); },

@@ -181,14 +181,14 @@ TEST_F(ProcessingScreen, TheGateOfTheAutomaticPath) {
 TEST_F(ProcessingScreen, HelpPanels) {
     struct Case {
         const char* name;
-        int16_t kind;
+        experiment::CircuitKind kind;
         std::vector<uint16_t> keys;
         const char* first;
         const char* second;
         std::size_t lines;
         int y, height;
     };
-    using experiment::PARALLEL, experiment::SERIES;
+    using experiment::CircuitKind::PARALLEL, experiment::CircuitKind::SERIES;
     // clang-format off
     const std::vector<Case> cases = {
         {"manual", SERIES, {KEY_UP, KEY_ENTER, bios::KEY_F2, KEY_ESC}, "В данном режиме необходимо,используя куpсоp,",

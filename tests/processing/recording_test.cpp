@@ -44,7 +44,7 @@ protected:
 TEST_F(Recording, ChainRules) {
     struct Case {
         const char* name;
-        int16_t mode;
+        apparatus::OperatingMode mode;
         int16_t records;  // already in the table; the last one of lastRecordChain, the others of lastChain
         int16_t lastRecordChain;
         int16_t lastChain;
@@ -57,7 +57,7 @@ TEST_F(Recording, ChainRules) {
     };
     const char* NEW = "Исследуемой цепочке присвоен";
     const char* SAME = "Исследуемая цепочка имеет";
-    using apparatus::APPARATUS, apparatus::SIMULATION;
+    using apparatus::OperatingMode::APPARATUS, apparatus::OperatingMode::SIMULATION;
     const std::vector<Case> cases = {
         {"first, simulation", SIMULATION, 0, 0, 0, 0, 0, 1, 1, "порядковый номер  1.", NEW},
         {"first, apparatus", APPARATUS, 0, 0, 0, 0, 0, 1, 1, "порядковый номер  1.", NEW},
@@ -82,7 +82,7 @@ TEST_F(Recording, ChainRules) {
             ASSERT_TRUE(
                 results::appendResult(i + 1 == c.records ? c.lastRecordChain : c.lastChain, 100.0f, 1.0f, 0.0f));
         tests::openChainsUpTo(c.lastChain);
-        apparatus::operatingMode = c.mode;
+        apparatus::setOperatingMode(c.mode);
         tests::keepExperiment();
         paintPattern(under.left, under.top, under.right, under.bottom);
         headless::clearLogs();

@@ -7,8 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "experiment/experiment_reset.h"
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 #include "plot/plot_range.h"
 
 namespace {
@@ -225,7 +224,7 @@ TEST(WrapPhaseDifference, OneTurnAtMostIntoMinus180To180) {
 // Input A_in·sin(2πft), output A_out·sin(2πft − q): the three recorded values of both circuit kinds.
 TEST(FitSignalPair, SeriesAndParallelValues) {
     struct Case {
-        int16_t kind;
+        experiment::CircuitKind kind;
         double hz, q, outputAmplitude;
         double ratioOverAmplitudes;  // amplitudeRatio / (A_out / A_in)
         double phaseDifference;      // before the SampleStep correction
@@ -233,14 +232,14 @@ TEST(FitSignalPair, SeriesAndParallelValues) {
     const double parallelFactor = 232.2 * processing::TWO_PI * 4.7e-7 * 1e4;
     ASSERT_NEAR(parallelFactor, 6.857, 5e-4);
     const std::vector<Case> cases = {
-        {experiment::SERIES, 200, 90, 1.5, 1.0, -90},
-        {experiment::SERIES, 232.2, 100, 0.3, 1.0, -100},
-        {experiment::PARALLEL, 232.2, 30, 2.0, parallelFactor, 60},
+        {experiment::CircuitKind::SERIES, 200, 90, 1.5, 1.0, -90},
+        {experiment::CircuitKind::SERIES, 232.2, 100, 0.3, 1.0, -100},
+        {experiment::CircuitKind::PARALLEL, 232.2, 30, 2.0, parallelFactor, 60},
         // Output phase +100, plus the quarter turn: 190 − correction, shown as −170 − correction.
-        {experiment::PARALLEL, 232.2, -100, 2.0, parallelFactor, -170},
+        {experiment::CircuitKind::PARALLEL, 232.2, -100, 2.0, parallelFactor, -170},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " q " << c.q);
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " q " << c.q);
         const std::optional<ProcessingResult> fitted =
             processing::fitSignalPair(TIME, sine(c.hz, 0, 0.5), sine(c.hz, c.q, c.outputAmplitude), c.kind);
         ASSERT_TRUE(fitted.has_value());
@@ -283,18 +282,20 @@ TEST(FitSignalPair, UnfittableSignalsFail) {
         EXPECT_EQ(processing::fitSignal(N, TIME.data(), c.s.data(), fit), 0);
         for (bool asInput : {true, false}) {
             // No result at all, not a partly written one.
-            EXPECT_FALSE(
-                processing::fitSignalPair(TIME, asInput ? c.s : good, asInput ? good : c.s, experiment::SERIES));
+            EXPECT_FALSE(processing::fitSignalPair(TIME, asInput ? c.s : good, asInput ? good : c.s,
+                                                   experiment::CircuitKind::SERIES));
         }
     }
 }
 
 TEST(FitSignalPair, ARatioBeyondSinglePrecisionFails) {
-    EXPECT_FALSE(processing::fitSignalPair(TIME, sine(200, 0, 1e-30), sine(200, 20, 1e30), experiment::SERIES));
-    EXPECT_FALSE(processing::fitSignalPair(TIME, sine(200, 0, 1e-20), sine(200, 20, 1e20), experiment::PARALLEL));
+    EXPECT_FALSE(
+        processing::fitSignalPair(TIME, sine(200, 0, 1e-30), sine(200, 20, 1e30), experiment::CircuitKind::SERIES));
+    EXPECT_FALSE(
+        processing::fitSignalPair(TIME, sine(200, 0, 1e-20), sine(200, 20, 1e20), experiment::CircuitKind::PARALLEL));
     // A large but representable ratio is a result.
     const std::optional<ProcessingResult> r =
-        processing::fitSignalPair(TIME, sine(200, 0, 1e-3), sine(200, 20, 1e3), experiment::SERIES);
+        processing::fitSignalPair(TIME, sine(200, 0, 1e-3), sine(200, 20, 1e3), experiment::CircuitKind::SERIES);
     ASSERT_TRUE(r.has_value());
     EXPECT_NEAR(r->amplitudeRatio, 1e6, 1e4);
 }
@@ -305,21 +306,22 @@ TEST(FitSignalPair, ARatioBeyondSinglePrecisionFails) {
 // (1.479° here). The fit gives 199.048 and 198.935 Hz, A_in 0.49558 V, A_out 1.79039 V, ratio
 // 3.6127 (model 3.6140) and a phase difference of −19.872° (model −18.386° − 1.479° = −19.865°).
 TEST(FitSignalPair, TheModelsOwnSignalsGiveItsNumbers) {
-    experiment::resetExperiment();
-    ASSERT_EQ(experiment::simulateSignals(200, 0), 0);
-    const experiment::SimulatedExperiment& model = experiment::lastSimulation;
+    apparatus::resetSimulation();
+    const apparatus::SimulatedSignals simulated = apparatus::simulateSignals(200, 0);
+    const apparatus::SimulatedExperiment& model = simulated.experiment;
     ASSERT_EQ(model.frequency, 199);
     ASSERT_EQ(model.circuit, 0);
 
     // As the measurement run leaves them: the time axis, each signal's mid-range removed.
-    Samples input = experiment::signalSet.input;
-    Samples output = experiment::signalSet.output;
+    Samples input = simulated.input;
+    Samples output = simulated.output;
     for (Samples* signal : {&input, &output}) {
         const float mid = (plot::arrayMaximum(N, signal->data()) + plot::arrayMinimum(N, signal->data())) * 0.5f;
         for (float& v : *signal) v -= mid;
     }
 
-    const std::optional<ProcessingResult> fitted = processing::fitSignalPair(TIME, input, output, experiment::SERIES);
+    const std::optional<ProcessingResult> fitted =
+        processing::fitSignalPair(TIME, input, output, experiment::CircuitKind::SERIES);
     ASSERT_TRUE(fitted.has_value());
     const ProcessingResult& r = *fitted;
     const double phaseDifference =

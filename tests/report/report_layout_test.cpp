@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "drawing.h"
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 #include "report_run.h"
 #include "results/results_file.h"
 #include "support/file_contents.h"
@@ -197,7 +197,7 @@ void addChain(std::vector<std::array<double, 4>>& rows, int chain, int16_t circu
               std::mt19937& engine) {
     std::normal_distribution<double> noise(0.0, 1.0);
     for (int f : frequencies) {
-        const experiment::ModelResponse m = experiment::modelResponse(static_cast<int16_t>(f), circuit);
+        const apparatus::ModelResponse m = apparatus::modelResponse(static_cast<int16_t>(f), circuit);
         double phase = -double(m.outputPhase) * 180.0 / M_PI - f * 360.0 * 0.02065 / 1000.0 + 0.5 * noise(engine);
         if (phase < -180.0) phase += 360.0;
         const double ratio = double(m.capacitiveReactance) / m.impedance * std::exp(0.01 * noise(engine));
@@ -211,8 +211,8 @@ std::string sessionText(int chains) {
     std::mt19937 engine(11);
     std::vector<std::array<double, 4>> rows;
     for (int chain = 1; chain <= chains; ++chain) {
-        const auto circuit = static_cast<int16_t>((chain - 1) % experiment::MODEL_CIRCUIT_COUNT);
-        const experiment::ModelResonance r = experiment::modelResonance(circuit);
+        const auto circuit = static_cast<int16_t>((chain - 1) % apparatus::MODEL_CIRCUIT_COUNT);
+        const apparatus::ModelResonance r = apparatus::modelResonance(circuit);
         std::vector<int> frequencies;
         const int count = chains == 40 && chain == 3 ? 2 : chains == 40 && chain == 7 ? 14 : 5;
         for (int k = 0; k < count; ++k)

@@ -30,7 +30,7 @@
 #include "chains.h"
 #include "characteristic_plot.h"
 #include "drawing.h"
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 #include "results/results_file.h"
 #include "support/file_contents.h"
 #include "support/temporary_directory.h"
@@ -91,7 +91,7 @@ std::string resultsText(const std::vector<Row>& rows) {
 // A series model circuit as the program records it (the phase with its sample-step correction,
 // brought into −180..180).
 Row modelRow(int16_t chain, int16_t circuit, int f) {
-    const experiment::ModelResponse m = experiment::modelResponse(static_cast<int16_t>(f), circuit);
+    const apparatus::ModelResponse m = apparatus::modelResponse(static_cast<int16_t>(f), circuit);
     double phase = -double(m.outputPhase) * 180.0 / M_PI - f * 360.0 * 0.02065 / 1000.0;
     if (phase < -180.0) phase += 360.0;
     return {chain, double(f), double(m.capacitiveReactance) / m.impedance, phase};

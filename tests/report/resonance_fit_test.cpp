@@ -12,12 +12,12 @@
 #include <random>
 #include <vector>
 
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 #include "processing/sine_fit.h"
 
 namespace {
 
-using experiment::modelResonance;
+using apparatus::modelResonance;
 using report::KindChoice;
 using report::Measurement;
 using report::ModelForm;
@@ -38,7 +38,7 @@ enum class Source { SERIES, PARALLEL_SIMULATED, PARALLEL_BENCH };
 Measurement recorded(Source source, int16_t circuit, int f) {
     double ratio = 0.0, phase = 0.0;
     if (source == Source::PARALLEL_BENCH) {
-        const experiment::ModelCircuit& c = experiment::modelCircuitTable[static_cast<std::size_t>(circuit)];
+        const apparatus::ModelCircuit& c = apparatus::modelCircuitTable[static_cast<std::size_t>(circuit)];
         const double w = 2.0 * M_PI * f;
         const Complex coil{double(c.resistanceKOhm) * 1000.0 + 50.0, w * 1.0};
         const Complex capacitor = 1.0 / Complex(0.0, w * double(c.capacitanceMicroF) * 1e-6);
@@ -46,7 +46,7 @@ Measurement recorded(Source source, int16_t circuit, int f) {
         ratio = std::abs(h);
         phase = std::arg(h) * 180.0 / M_PI;
     } else {
-        const experiment::ModelResponse m = experiment::modelResponse(static_cast<int16_t>(f), circuit);
+        const apparatus::ModelResponse m = apparatus::modelResponse(static_cast<int16_t>(f), circuit);
         ratio = double(m.capacitiveReactance) / m.impedance;
         phase = -double(m.outputPhase) * 180.0 / M_PI;
         if (source == Source::PARALLEL_SIMULATED) {
@@ -63,7 +63,7 @@ Measurement recorded(Source source, int16_t circuit, int f) {
 // A student's frequencies: eleven steps over two and a half bandwidths either side of f0, in
 // the generator's 2 Hz steps within 50..450 Hz.
 std::vector<int> sessionFrequencies(int16_t circuit) {
-    const experiment::ModelResonance m = modelResonance(circuit);
+    const apparatus::ModelResonance m = modelResonance(circuit);
     const double lo = std::max(50.0, m.f0Hz - 2.5 * m.f0Hz / m.q), hi = std::min(450.0, m.f0Hz + 2.5 * m.f0Hz / m.q);
     std::vector<int> f;
     for (int k = 0; k < 11; ++k) {
@@ -95,9 +95,9 @@ const char* sourceName(Source s) {
 TEST(ResonanceFit, RecoversEveryModelCircuitOfEitherKindFromExactData) {
     double worst = 0.0;
     for (Source source : {Source::SERIES, Source::PARALLEL_SIMULATED, Source::PARALLEL_BENCH}) {
-        for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
+        for (int16_t circuit = 0; circuit < apparatus::MODEL_CIRCUIT_COUNT; ++circuit) {
             SCOPED_TRACE(testing::Message() << sourceName(source) << ", circuit " << circuit);
-            const experiment::ModelResonance truth = modelResonance(circuit);
+            const apparatus::ModelResonance truth = modelResonance(circuit);
             const ResonanceFit fit = report::fitResonance(chain(source, circuit, sessionFrequencies(circuit)));
             ASSERT_EQ(fit.verdict, Verdict::OK);
             EXPECT_EQ(report::kindOf(fit.form),
@@ -150,8 +150,8 @@ TEST(ResonanceFit, SigmaCoversTheTruthTwoTimesInThreeForEveryNoiseMixAndLength) 
                              << points << " points, " << sourceName(source) << ", noise " << mix.name);
                 int ok = 0, runs = 0;
                 std::array<int, 3> covered{}, far{};
-                for (int16_t circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit) {
-                    const experiment::ModelResonance truth = modelResonance(circuit);
+                for (int16_t circuit = 0; circuit < apparatus::MODEL_CIRCUIT_COUNT; ++circuit) {
+                    const apparatus::ModelResonance truth = modelResonance(circuit);
                     const std::vector<Measurement> exact = chain(source, circuit, fewerFrequencies(circuit, points));
                     for (int run = 0; run < RUNS; ++run) {
                         std::mt19937 engine(static_cast<uint32_t>(run * 7919 + circuit));

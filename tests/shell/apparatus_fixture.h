@@ -23,7 +23,7 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(shell::startGraphics());
         headless::clearLogs();
-        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
         headless::installSerialPeer(&unitPeer);
         temporary_.emplace("resonance_apparatus");
         std::ofstream("BEGIN.CFG") << config_;

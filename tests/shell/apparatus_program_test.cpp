@@ -45,7 +45,7 @@ TEST_F(ApparatusProgram, AFailedLinkLeavesTheMenuClosedAndTheNextPassConnects) {
     EXPECT_EQ(unitPeer.unit.handshakes, 1);
     EXPECT_EQ(unitPeer.unit.inquiries, 1);
     EXPECT_FALSE(headless::findText("Изучение ").empty());
-    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::APPARATUS);
 }
 
 TEST_F(ApparatusProgram, ModeOneSwitchesToSimulationForTheRestOfTheRun) {
@@ -53,7 +53,7 @@ TEST_F(ApparatusProgram, ModeOneSwitchesToSimulationForTheRestOfTheRun) {
     EXPECT_EQ(pass(), -1);
     std::filesystem::remove("BEGIN.CFG");
     EXPECT_EQ(pass(), -1);
-    EXPECT_EQ(apparatus::operatingMode, apparatus::SIMULATION);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::SIMULATION);
     // One link start only, the file not read again (no warning that it is missing), the port
     // never opened.
     EXPECT_EQ(headless::findText("Ждите !!!").size(), 1u);

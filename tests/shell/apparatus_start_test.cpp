@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         shell_test::ShellTest::SetUp();
-        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
         temporary.emplace("shell_link");
     }
 
@@ -65,7 +65,7 @@ TEST_F(ApparatusStart, FailedLinkReturnsToTheTitleAndEveryPassRetries) {
     EXPECT_EQ(welcome[0].size, 4);
     EXPECT_EQ(welcome[2].size, 8);
     EXPECT_EQ(ui::screen.textFont, bgi::DEFAULT_FONT);
-    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::APPARATUS);
 }
 
 TEST_F(ApparatusStart, ConfigurationThatSwitchesToSimulationOpensTheMenu) {
@@ -78,7 +78,7 @@ TEST_F(ApparatusStart, ConfigurationThatSwitchesToSimulationOpensTheMenu) {
     script.opening();
     const Outcome outcome = runScenario();
     ASSERT_FALSE(outcome.returned);
-    EXPECT_EQ(apparatus::operatingMode, apparatus::SIMULATION);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::SIMULATION);
     EXPECT_EQ(headless::findText("Ждите !!!").size(), 1u);
     EXPECT_EQ(headless::findText("Изучение ").size(), 4u);
 }

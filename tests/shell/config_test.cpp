@@ -21,32 +21,37 @@ struct ConfigCase {
     int16_t port;
     int16_t divisor;
     const char* device;
-    int16_t mode;
+    apparatus::OperatingMode mode;
 };
 
 const ConfigCase CASES[] = {
-    {"address, 9600, apparatus", "3F8\n9600\n0\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
-    {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", apparatus::APPARATUS},
-    {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", apparatus::APPARATUS},
-    {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", apparatus::APPARATUS},
-    {"a port value counts in 16 bits", "10002\n9600\n0\n", 0, 0x2F8, 12, "", apparatus::APPARATUS},
-    {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", apparatus::APPARATUS},
-    {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", apparatus::APPARATUS},
+    {"address, 9600, apparatus", "3F8\n9600\n0\n", 0, 0x3F8, 12, "", apparatus::OperatingMode::APPARATUS},
+    {"COM2 from the port table", "2\n57600\n0\n", 0, 0x2F8, 2, "", apparatus::OperatingMode::APPARATUS},
+    {"COM1 at 300 baud", "1\n300\n0\n", 0, 0x3F8, 384, "", apparatus::OperatingMode::APPARATUS},
+    {"COM4 at 115200 baud", "4\n115200\n0\n", 0, 0x2E8, 1, "", apparatus::OperatingMode::APPARATUS},
+    {"a port value counts in 16 bits", "10002\n9600\n0\n", 0, 0x2F8, 12, "", apparatus::OperatingMode::APPARATUS},
+    {"COM number 0 gives no port", "0\n9600\n0\n", 0x3F8, 0, 12, "", apparatus::OperatingMode::APPARATUS},
+    {"rate outside the table", "3F8\n14400\n0\n", 0, 0x3F8, 6, "", apparatus::OperatingMode::APPARATUS},
     {"comments before each value and remarks after them",
      "// serial port\n//COM3\n3E8   COM3 on this machine\n// baud rate\n38400 baud\n//\n// mode\n0\n", 0, 0x3E8, 3, "",
-     apparatus::APPARATUS},
-    {"a single slash is no comment", "3F8\n9600\n/ 1\n1\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
-    {"mode 1 is simulation", "3F8\n9600\n1\n", 0, 0x3F8, 12, "", apparatus::SIMULATION},
-    {"mode 5 is simulation", "3F8\n9600\n5\n", 0, 0x3F8, 12, "", apparatus::SIMULATION},
-    {"mode -1 is simulation", "3F8\n9600\n-1\n", 0, 0x3F8, 12, "", apparatus::SIMULATION},
-    {"a device path", "/dev/ttyUSB0  the adapter\n57600\n0\n", 0x3F8, 0, 2, "/dev/ttyUSB0", apparatus::APPARATUS},
-    {"a port that cannot be read keeps the one before", "port\n9600\n0\n", 0x2E8, 0x2E8, 12, "", apparatus::APPARATUS},
-    {"a rate that cannot be read counts as any other", "3F8\nfast\n1\n", 0, 0x3F8, 6, "", apparatus::SIMULATION},
-    {"a mode that cannot be read keeps the mode", "3F8\n9600\nsimulation\n", 0, 0x3F8, 12, "", apparatus::APPARATUS},
-    {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "", apparatus::SIMULATION},
+     apparatus::OperatingMode::APPARATUS},
+    {"a single slash is no comment", "3F8\n9600\n/ 1\n1\n", 0, 0x3F8, 12, "", apparatus::OperatingMode::APPARATUS},
+    {"mode 1 is simulation", "3F8\n9600\n1\n", 0, 0x3F8, 12, "", apparatus::OperatingMode::SIMULATION},
+    {"mode 5 is simulation", "3F8\n9600\n5\n", 0, 0x3F8, 12, "", apparatus::OperatingMode::SIMULATION},
+    {"mode -1 is simulation", "3F8\n9600\n-1\n", 0, 0x3F8, 12, "", apparatus::OperatingMode::SIMULATION},
+    {"a device path", "/dev/ttyUSB0  the adapter\n57600\n0\n", 0x3F8, 0, 2, "/dev/ttyUSB0",
+     apparatus::OperatingMode::APPARATUS},
+    {"a port that cannot be read keeps the one before", "port\n9600\n0\n", 0x2E8, 0x2E8, 12, "",
+     apparatus::OperatingMode::APPARATUS},
+    {"a rate that cannot be read counts as any other", "3F8\nfast\n1\n", 0, 0x3F8, 6, "",
+     apparatus::OperatingMode::SIMULATION},
+    {"a mode that cannot be read keeps the mode", "3F8\n9600\nsimulation\n", 0, 0x3F8, 12, "",
+     apparatus::OperatingMode::APPARATUS},
+    {"DOS line ends, no line end at the end", "3F8\r\n9600\r\n1", 0, 0x3F8, 12, "",
+     apparatus::OperatingMode::SIMULATION},
     {"a byte order mark before a comment line", "\xEF\xBB\xBF// the unit\n3F8\n9600\n0\n", 0, 0x3F8, 12, "",
-     apparatus::APPARATUS},
-    {"a file that ends early", "3F8\n", 0, 0x3F8, 6, "", apparatus::APPARATUS},
+     apparatus::OperatingMode::APPARATUS},
+    {"a file that ends early", "3F8\n", 0, 0x3F8, 6, "", apparatus::OperatingMode::APPARATUS},
 };
 
 TEST_F(LinkTest, ConfigurationTable) {
@@ -55,7 +60,7 @@ TEST_F(LinkTest, ConfigurationTable) {
         writeConfig(c.file);
         shell::resetConfig();
         shell::serialLink.portBase = c.portBefore;
-        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
         EXPECT_EQ(shell::readConfig(), 0);
         EXPECT_EQ(shell::serialLink.portBase, c.port);
         EXPECT_EQ(shell::serialLink.divisor, c.divisor);
@@ -81,7 +86,7 @@ TEST_F(LinkTest, MissingFileWarnsForOneSecondAndSetsDefaults) {
     EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), 1u);
     EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
     EXPECT_EQ(shell::serialLink.divisor, 2);
-    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::APPARATUS);
     // The warning's area is put back.
     EXPECT_EQ(headless::pixel(ui::screen.width / 2, ui::screen.height / 2 + ui::screen.height / 32), bgi::BLACK);
 }

@@ -25,7 +25,7 @@ TEST_F(ExperimentScenario, KeptDroppedAndKeptRunsFromTheMainMenu) {
     EXPECT_EQ(signalSet.experimentCount, 2);
     EXPECT_EQ(signalSet.freshData, 1);
     EXPECT_EQ(signalSet.sampleCount, 512);
-    EXPECT_EQ(experiment::circuitKind, experiment::PARALLEL);
+    EXPECT_EQ(experiment::circuitKind, experiment::CircuitKind::PARALLEL);
     EXPECT_EQ(headless::findText("Экспеpимент номеp 1").size(), 1u);
     EXPECT_EQ(headless::findText("Экспеpимент номеp 2").size(), 2u);
     EXPECT_EQ(headless::findText("Экспеpимент номеp 3").size(), 0u);
@@ -40,7 +40,7 @@ TEST_F(ExperimentScenario, EscOnTheKindScreenReturnsToTheMenuWithNothingChanged)
     ASSERT_FALSE(shell_test::runScenario().returned);
     EXPECT_EQ(signalSet.experimentCount, 0);
     EXPECT_EQ(signalSet.freshData, 0);
-    EXPECT_EQ(experiment::circuitKind, experiment::PARALLEL);  // the kind is all that may change
+    EXPECT_EQ(experiment::circuitKind, experiment::CircuitKind::PARALLEL);  // the kind is all that may change
     EXPECT_TRUE(headless::findText("Выбоp частоты генеpатоpа").empty());
     EXPECT_EQ(headless::findText("явления pезонанса").size(), 2u * 2);
 }

@@ -303,7 +303,7 @@ TEST_F(LanguageScenario, TheScreensBeyondTheWalkToo) {
     const auto recordWith = [](int records, int16_t lastChain, uint16_t key) {
         for (int i = 0; i < records; ++i) results::appendResult(lastChain, 100.0f, 1.0f, 0.0f);
         tests::openChainsUpTo(lastChain);
-        apparatus::operatingMode = apparatus::APPARATUS;
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
         tests::keepExperiment();
         headless::pushKeys({key, KEY_SPACE});
         processing::recordResult(3.25f, 199.5f, -19.5f);

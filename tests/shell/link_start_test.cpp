@@ -83,7 +83,7 @@ TEST_F(LinkStartTest, AUnitOnCom1GivesTheMainMenu) {
     EXPECT_EQ(headless::serialDevice(), "/dev/ttyS0");
     EXPECT_EQ(headless::serialBaud(), 9600);
     EXPECT_EQ(peer.unit.handshakes, 1);
-    EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::APPARATUS);
 }
 
 TEST_F(LinkStartTest, ADevicePathInTheFileNamesTheDevice) {
@@ -95,7 +95,7 @@ TEST_F(LinkStartTest, ADevicePathInTheFileNamesTheDevice) {
 TEST_F(LinkStartTest, ModeOneInTheFileStartsNoHandshake) {
     writeConfig("3F8\n9600\n1\n");
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(apparatus::operatingMode, apparatus::SIMULATION);
+    EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::SIMULATION);
     EXPECT_EQ(headless::serialOpenCount(), 0);
     EXPECT_TRUE(headless::serialSentBytes().empty());
 }

@@ -308,7 +308,7 @@ TEST_F(Program, CgaModeFollowsTheOperatingMode) {
     ASSERT_TRUE(shell::startGraphics());
     EXPECT_EQ(ui::screen.mode, bgi::CGAC0);
     install(bgi::CGA);
-    apparatus::operatingMode = apparatus::APPARATUS;
+    apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
     ASSERT_TRUE(shell::startGraphics());
     EXPECT_EQ(ui::screen.mode, bgi::CGAC2);
 }

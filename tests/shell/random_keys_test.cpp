@@ -182,7 +182,7 @@ private:
         shell::autosaveResults = true;
         invariants_.startRun(lab_.root());
         if (apparatus_) {
-            apparatus::operatingMode = apparatus::APPARATUS;
+            apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
             headless::installSerialPeer(&peer_);
             // The virtual clock starts again at 0: so does the unit.
             peer_.configure({});

@@ -105,7 +105,8 @@ TEST_F(SessionSnapshot, ASessionNoRunCanLeaveIsRefused) {
         {"a sample count of neither 0 nor 512", [](shell::Session& s) { s.experiment.signals.sampleCount = 513; }},
         {"fresh data of 2", [](shell::Session& s) { s.experiment.signals.freshData = 2; }},
         {"a sample that is no number", [nan](shell::Session& s) { s.experiment.signals.output[511] = nan; }},
-        {"no circuit kind", [](shell::Session& s) { s.experiment.circuitKind = 2; }},
+        {"no circuit kind",
+         [](shell::Session& s) { s.experiment.circuitKind = static_cast<experiment::CircuitKind>(2); }},
         {"a frequency off the screen's scale", [](shell::Session& s) { s.experiment.generatorFrequency = 451; }},
     };
     EXPECT_TRUE(shell::isSession(valid()));

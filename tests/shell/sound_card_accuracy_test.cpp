@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "experiment/centring.h"
-#include "experiment/median_filter.h"
+#include "link/median_filter.h"
 #include "processing/sine_fit.h"
 #include "sound_card_fixture.h"
 
@@ -52,8 +52,8 @@ void exactTwin(std::complex<double> input1, std::complex<double> h, double hertz
         in[i] = static_cast<float>(std::abs(input1) * std::sin(TWO_PI * hertz * t1 + std::arg(input1)));
         out[i] = static_cast<float>(std::abs(output) * std::sin(TWO_PI * hertz * t2 + std::arg(output)));
     }
-    experiment::medianFilter3(experiment::SAMPLE_COUNT, in.data());
-    experiment::medianFilter3(experiment::SAMPLE_COUNT, out.data());
+    apparatus::medianFilter3(experiment::SAMPLE_COUNT, in.data());
+    apparatus::medianFilter3(experiment::SAMPLE_COUNT, out.data());
     experiment::centre(in);
     experiment::centre(out);
 }
@@ -71,7 +71,7 @@ std::complex<double> tankResponse(double coilOhm, double hertz) {
 }
 
 struct Circuit {
-    int16_t kind;
+    experiment::CircuitKind kind;
     int series;      // the model circuit in series
     double coilOhm;  // the coil's resistance of a parallel tank
 };
@@ -86,12 +86,12 @@ TEST_F(SoundCardAccuracy, EveryCircuitSeriesAndParallelAfterCalibration) {
     double worstRatio = 0.0, worstPhase = 0.0, worstRecordedRatio = 0.0, worstRecordedPhase = 0.0;
     double worstExactRatio = 0.0, worstExactPhase = 0.0;
     std::vector<Circuit> circuits;
-    for (int circuit = 0; circuit < experiment::MODEL_CIRCUIT_COUNT; ++circuit)
-        circuits.push_back({experiment::SERIES, circuit, 0.0});
-    for (double coilOhm : {30.0, 100.0, 400.0}) circuits.push_back({experiment::PARALLEL, 0, coilOhm});
+    for (int circuit = 0; circuit < apparatus::MODEL_CIRCUIT_COUNT; ++circuit)
+        circuits.push_back({experiment::CircuitKind::SERIES, circuit, 0.0});
+    for (double coilOhm : {30.0, 100.0, 400.0}) circuits.push_back({experiment::CircuitKind::PARALLEL, 0, coilOhm});
     for (const Circuit& circuit : circuits) {
         for (int16_t hertz : {50, 232, 450}) {
-            const bool parallel = circuit.kind == experiment::PARALLEL;
+            const bool parallel = circuit.kind == experiment::CircuitKind::PARALLEL;
             SCOPED_TRACE(testing::Message() << (parallel ? "tank with coil of " : "series circuit ")
                                             << (parallel ? circuit.coilOhm : circuit.series) << ", " << hertz << " Hz");
             const auto response = [circuit, parallel](double f) {

@@ -10,12 +10,13 @@
 
 #include "backends/headless/harness.h"
 #include "experiment/calibration_screen.h"
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 #include "experiment/frequency_selection.h"
 #include "experiment/measurement_run.h"
 #include "experiment/signals.h"
 #include "link/operating_mode.h"
 #include "link/sound_calibration.h"
+#include "link/measuring_unit.h"
 #include "link/sound_card_unit.h"
 #include "platform/bios.h"
 #include "shell/program.h"
@@ -31,7 +32,7 @@ constexpr double TWO_PI = 6.283185307179586;
 // Input 2 across the capacitor of a model circuit: 1/(jωC) over R + jωL + 1/(jωC), the model's
 // constants in double precision (L 1 H, 50 Ω added).
 inline std::complex<double> seriesResponse(int circuit, double hertz) {
-    const experiment::ModelCircuit& c = experiment::modelCircuitTable[static_cast<std::size_t>(circuit)];
+    const apparatus::ModelCircuit& c = apparatus::modelCircuitTable[static_cast<std::size_t>(circuit)];
     const double w = TWO_PI * hertz;
     const double r = static_cast<double>(c.resistanceKOhm) * 1000.0 + 50.0;
     const std::complex<double> zc(0.0, -1.0 / (w * static_cast<double>(c.capacitanceMicroF) * 1e-6));
@@ -72,7 +73,7 @@ protected:
     }
 
     // One kept experiment at the frequency; false when the script ran out before the run ended.
-    static bool measure(int16_t hertz, int16_t kind) {
+    static bool measure(int16_t hertz, experiment::CircuitKind kind) {
         experiment::generatorFrequency = hertz;
         experiment::circuitKind = kind;
         headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER, bios::KEY_ENTER});
@@ -84,8 +85,8 @@ protected:
 private:
     void useTheCard() {
         platform::useSoundCardBackend(&card);
-        apparatus::operatingMode = apparatus::APPARATUS;
-        apparatus::useSoundCard("");
+        apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
+        apparatus::chooseUnitNamed(apparatus::SOUND_CARD_WORD, "");
     }
 
     std::optional<tests::TemporaryDirectory> folder_;

@@ -65,17 +65,17 @@ TEST_F(SoundCardUnit, BeginCfgNamesTheCardByAWordNoPortValueBeginsWith) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        apparatus::useSerialUnit();
+        apparatus::chooseSerialUnit();
         shell::serialLink = apparatus::SerialLink{};
         std::string text = c.file;
         std::FILE* stream = fmemopen(text.data(), text.size(), "r");
         ASSERT_NE(stream, nullptr);
         (void)shell::parseConfig(stream);
         std::fclose(stream);
-        EXPECT_EQ(apparatus::soundCardChosen(), c.soundCard);
+        EXPECT_EQ((apparatus::measuringUnit().word() == apparatus::SOUND_CARD_WORD), c.soundCard);
         EXPECT_EQ(apparatus::soundCardDevice, c.device);
         // The two values after it keep their places.
-        EXPECT_EQ(apparatus::operatingMode, apparatus::APPARATUS);
+        EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::APPARATUS);
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(SoundCardUnit, AVoltmetersReadingGivesVoltsWithoutOneFullScaleUnits) {
     card.response = [](double) { return std::complex<double>(0.5); };
     // With no reading the generator's −6 dB peak (0.501 of full scale) stays in those units.
     calibrate();
-    ASSERT_TRUE(measure(200, experiment::SERIES));
+    ASSERT_TRUE(measure(200, experiment::CircuitKind::SERIES));
     EXPECT_NEAR(plot::arrayMaximum(512, experiment::signalSet.input.data()), 0.501, 0.005);
 
     // 0.5 V RMS on the voltmeter (typed with a decimal comma) is a peak of 0.707 V.
@@ -154,7 +154,7 @@ TEST_F(SoundCardUnit, AVoltmetersReadingGivesVoltsWithoutOneFullScaleUnits) {
     headless::pushKeys({bios::KEY_ENTER, bios::KEY_ENTER});
     EXPECT_FALSE(tests::runUntilScriptEnds([] { (void)experiment::runCalibration(); }));
     card.response = [](double) { return std::complex<double>(0.5); };
-    ASSERT_TRUE(measure(200, experiment::SERIES));
+    ASSERT_TRUE(measure(200, experiment::CircuitKind::SERIES));
     EXPECT_NEAR(plot::arrayMaximum(512, experiment::signalSet.input.data()), 0.7071, 0.007);
     EXPECT_NEAR(plot::arrayMaximum(512, experiment::signalSet.output.data()), 0.3536, 0.004);
 }
@@ -200,7 +200,7 @@ TEST_F(SoundCardUnit, EachFaultOfAMeasurementEndsInItsNoticeAndTheNextRunWorks) 
         c.fault(card);
         const int16_t kept = experiment::signalSet.experimentCount;
         headless::clearLogs();
-        (void)measure(c.hertz, experiment::SERIES);
+        (void)measure(c.hertz, experiment::CircuitKind::SERIES);
         EXPECT_TRUE(shown(c.notice));
         EXPECT_EQ(experiment::signalSet.freshData, 0);
         EXPECT_EQ(experiment::signalSet.experimentCount, kept);
@@ -209,7 +209,7 @@ TEST_F(SoundCardUnit, EachFaultOfAMeasurementEndsInItsNoticeAndTheNextRunWorks) 
         // experiment is simply made again.
         card.faults = tests::SoundCardFaults{};
         card.response = half;
-        EXPECT_TRUE(measure(c.hertz, experiment::SERIES));
+        EXPECT_TRUE(measure(c.hertz, experiment::CircuitKind::SERIES));
         EXPECT_EQ(experiment::signalSet.freshData, 1);
         EXPECT_EQ(experiment::signalSet.experimentCount, kept + 1);
     }
@@ -277,7 +277,7 @@ TEST_F(SoundCardLoop, TheCalibrationMeasuresTheLoopsDelayAndEveryReadingWaitsFor
 
         // A reading after a change waits for it to come through, and measures the new frequency.
         card.response = [](double) { return std::complex<double>(0.5); };
-        ASSERT_TRUE(measure(262, experiment::SERIES));
+        ASSERT_TRUE(measure(262, experiment::CircuitKind::SERIES));
         EXPECT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::NONE);
         EXPECT_GE(card.lastRecordStartUs() - card.generatorHistory().back().atUs, c.latencyMs * 1000.0);
     }
@@ -306,7 +306,7 @@ TEST_F(SoundCardLoop, AnUnsettledPointIsTakenAgainAndOneThatNeverSettlesIsNotSto
 TEST_F(SoundCardLoop, ACalibrationMadeAfterTheCardWentAwayIsKeptUnderTheCardsName) {
     ASSERT_EQ(apparatus::openSoundCard(), SoundCardFault::NONE);
     card.faults.lostAfterRecords = 0;
-    (void)measure(200, experiment::SERIES);
+    (void)measure(200, experiment::CircuitKind::SERIES);
     ASSERT_EQ(apparatus::lastCardFault, apparatus::CardReadFault::LOST);
     ASSERT_FALSE(platform::soundCardIsOpen());
     card.faults.lostAfterRecords = -1;
@@ -333,7 +333,7 @@ TEST_F(SoundCardLoop, WithVoltsTheGeneratorsLevelIsCheckedAgainstTheCalibration)
         SCOPED_TRACE(c.outputGain);
         card.faults.outputGain = c.outputGain;
         headless::clearLogs();
-        (void)measure(200, experiment::SERIES);
+        (void)measure(200, experiment::CircuitKind::SERIES);
         EXPECT_EQ(experiment::signalSet.freshData, c.kept ? 1 : 0);
         EXPECT_EQ(shown("Уровень генератора не тот, что при калибровке."), !c.kept);
     }

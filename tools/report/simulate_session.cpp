@@ -11,8 +11,8 @@
 #include <set>
 
 #include "experiment/centring.h"
-#include "experiment/circuit_model.h"
 #include "experiment/signals.h"
+#include "link/circuit_model.h"
 #include "processing/sine_fit.h"
 #include "resonance_version.h"
 #include "results/results_file.h"
@@ -34,7 +34,7 @@ constexpr auto HELP =
 
 struct Session {
     int chains = 0, frequencies = 0, maxRecords = results::MAX_RESULTS;
-    int16_t kind = experiment::SERIES;
+    experiment::CircuitKind kind = experiment::CircuitKind::SERIES;
     const char* path = nullptr;
 };
 
@@ -46,7 +46,7 @@ bool readArguments(int argc, char** argv, Session& s) {
     }
     if (argc == 6) {
         if (std::strcmp(argv[5], "parallel") == 0)
-            s.kind = experiment::PARALLEL;
+            s.kind = experiment::CircuitKind::PARALLEL;
         else if (std::strcmp(argv[5], "series") != 0) {
             std::fputs("simulate-session: the circuit kind is series or parallel\n", stderr);
             return false;
@@ -65,8 +65,8 @@ bool readArguments(int argc, char** argv, Session& s) {
 
 // Records one chain; returns how many experiments the sine fit refused.
 int recordChain(const Session& session, int chain) {
-    const auto circuit = static_cast<int16_t>((chain - 1) % experiment::MODEL_CIRCUIT_COUNT);
-    const experiment::ModelResonance exact = experiment::modelResonance(circuit);
+    const auto circuit = static_cast<int16_t>((chain - 1) % apparatus::MODEL_CIRCUIT_COUNT);
+    const apparatus::ModelResonance exact = apparatus::modelResonance(circuit);
     const double lo = std::max<double>(LOWEST_HZ, exact.f0Hz - SPAN_BANDWIDTHS * exact.f0Hz / exact.q);
     const double hi = std::min<double>(HIGHEST_HZ, exact.f0Hz + SPAN_BANDWIDTHS * exact.f0Hz / exact.q);
     std::set<int> chosen;
@@ -78,7 +78,9 @@ int recordChain(const Session& session, int chain) {
     int failed = 0;
     for (int f : chosen) {
         if (results::resultsTable.resultCount >= session.maxRecords) break;
-        experiment::simulateSignals(static_cast<int16_t>(f), circuit);
+        const apparatus::SimulatedSignals simulated = apparatus::simulateSignals(static_cast<int16_t>(f), circuit);
+        s.input = simulated.input;
+        s.output = simulated.output;
         experiment::centre(s.input);
         experiment::centre(s.output);
         const std::optional<processing::ProcessingResult> r =
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     }
     Session session;
     if (!readArguments(argc, argv, session)) return 2;
-    experiment::resetSimulation();
+    apparatus::resetSimulation();
     results::resetResultsTable();
     experiment::SignalSet& s = experiment::signalSet;
     for (int i = 0; i < experiment::SAMPLE_COUNT; ++i) s.time[i] = static_cast<float>(2 * i) * experiment::SampleStep;

@@ -1,10 +1,13 @@
-// The model of the measuring unit in Simulation mode: seven series RLC circuits with noise.
+// The circuit model that stands in for the measuring unit in Simulation mode: seven series RLC
+// circuits, and the two signals the unit would read of one of them, with noise.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace experiment {
+#include "link/unit_grid.h"
+
+namespace apparatus {
 
 struct ModelCircuit {
     float resistanceKOhm = 0.0f;
@@ -46,7 +49,7 @@ struct ModelResonance {
 };
 ModelResonance modelResonance(int16_t circuit);
 
-// The parameters of the last simulated experiment.
+// The parameters of a simulated experiment.
 struct SimulatedExperiment {
     int16_t frequency = 0;  // Hz, after the random spread
     int16_t circuit = 0;
@@ -54,15 +57,24 @@ struct SimulatedExperiment {
     float outputAmplitude = 0.0f;  // V
     ModelResponse response{};
 };
-// Written by simulateSignals; read by tests and diagnostics.
+
+// One simulated experiment: its parameters and the two signals, input 1 (the generator) and
+// input 2 (the capacitor), in volts, both at the instants of input 1.
+struct SimulatedSignals {
+    SimulatedExperiment experiment{};
+    Samples input{};
+    Samples output{};
+};
+
+// One experiment at the generator frequency (Hz) on a model circuit (0..6, see modelCircuitFor).
+// Draws 1026 random numbers.
+SimulatedSignals simulateSignals(int16_t frequency, int16_t circuit);
+
+// The experiment the model unit simulated last: written by its readings; read by tests and
+// diagnostics.
 extern SimulatedExperiment lastSimulation;
 
 // The random generator and lastSimulation back to their program-start state.
 void resetSimulation();
 
-// Fills signalSet.input and signalSet.output with one simulated experiment at the generator
-// frequency (Hz) for a model circuit (0..6, see modelCircuitFor). Draws 1026 random numbers.
-// Returns 0.
-int16_t simulateSignals(int16_t frequency, int16_t circuit);
-
-}  // namespace experiment
+}  // namespace apparatus

@@ -1,12 +1,10 @@
 // Circuit model and signal simulation: the two signals the measuring unit would deliver.
-#include "experiment/circuit_model.h"
+#include "link/circuit_model.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "experiment/signals.h"
-
-namespace experiment {
+namespace apparatus {
 
 const std::array<ModelCircuit, MODEL_CIRCUIT_COUNT> modelCircuitTable = {{
     {0.1f, 0.47f},
@@ -87,12 +85,13 @@ ModelResonance modelResonance(int16_t circuit) {
     return {1.0 / (TWO_PI * std::sqrt(inductance * capacitance)), std::sqrt(inductance / capacitance) / resistance};
 }
 
-int16_t simulateSignals(int16_t frequency, int16_t circuit) {
+SimulatedSignals simulateSignals(int16_t frequency, int16_t circuit) {
     int f = frequency + (rnd(2000) - 1000) / 500;
     if (f <= 0) f = FREQUENCY_SUBSTITUTE_HZ;
     if (f > INT16_MAX) f = INT16_MAX;
 
-    SimulatedExperiment& s = lastSimulation;
+    SimulatedSignals out;
+    SimulatedExperiment& s = out.experiment;
     s.frequency = static_cast<int16_t>(f);
     s.circuit = circuit;
     s.response = modelResponse(s.frequency, s.circuit);
@@ -100,17 +99,17 @@ int16_t simulateSignals(int16_t frequency, int16_t circuit) {
     s.inputAmplitude = static_cast<float>((rnd(2000) - 1000) * AMPLITUDE_SPREAD / 2000 + GENERATOR_AMPLITUDE_V);
     s.outputAmplitude = static_cast<float>(double(s.response.capacitiveReactance) * s.response.current);
 
-    for (int i = 0; i < SAMPLE_COUNT; ++i) {
+    for (int i = 0; i < SIGNAL_SAMPLES; ++i) {
         // The sample instant i·2·SampleStep in milliseconds, converted to seconds.
-        const double phaseAdvance = f * TWO_PI * i * MILLI * double(TWO) * double(SampleStep);
+        const double phaseAdvance = f * TWO_PI * i * MILLI * double(TWO) * double(SAMPLE_STEP_MS);
         const float n = sampleNoise();
         const float theta = static_cast<float>(phaseAdvance - inputPhase);
-        signalSet.input[i] = static_cast<float>((std::sin(double(theta)) + n) * s.inputAmplitude);
+        out.input[i] = static_cast<float>((std::sin(double(theta)) + n) * s.inputAmplitude);
         const float n2 = sampleNoise();
         const float theta2 = static_cast<float>(phaseAdvance - s.response.outputPhase);
-        signalSet.output[i] = static_cast<float>((std::sin(double(theta2)) + n2) * s.outputAmplitude);
+        out.output[i] = static_cast<float>((std::sin(double(theta2)) + n2) * s.outputAmplitude);
     }
-    return 0;
+    return out;
 }
 
 void resetSimulation() {
@@ -118,4 +117,4 @@ void resetSimulation() {
     lastSimulation = SimulatedExperiment{};
 }
 
-}  // namespace experiment
+}  // namespace apparatus

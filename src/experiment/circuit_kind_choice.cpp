@@ -1,5 +1,5 @@
 // The circuit kind screen.
-#include "experiment/circuit_kind.h"
+#include "experiment/circuit_kind_choice.h"
 
 #include <array>
 
@@ -44,11 +44,11 @@ int16_t chooseCircuitKind() {
     ui::Panel kind = r.kind;
     bios::KeyCode key = 0;
     for (;;) {
-        kind.caption = circuitKind == PARALLEL ? PARALLEL_NAME.c_str() : SERIES_NAME.c_str();
+        kind.caption = circuitKind == CircuitKind::PARALLEL ? PARALLEL_NAME.c_str() : SERIES_NAME.c_str();
         ui::drawPanel(kind);
         key = ui::readKeyAmong({bios::KEY_SPACE, bios::KEY_ENTER, bios::KEY_ESC});
         if (key != bios::KEY_SPACE) break;
-        circuitKind = circuitKind == PARALLEL ? SERIES : PARALLEL;
+        circuitKind = circuitKind == CircuitKind::PARALLEL ? CircuitKind::SERIES : CircuitKind::PARALLEL;
     }
 
     // The kind Panel lies below the saved area and stays until the next screen clears it.

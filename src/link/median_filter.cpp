@@ -1,7 +1,7 @@
 // Three-point median filter.
-#include "experiment/median_filter.h"
+#include "link/median_filter.h"
 
-namespace experiment {
+namespace apparatus {
 
 namespace {
 
@@ -33,4 +33,4 @@ void medianFilter3(int16_t count, float* samples) {
     x[0] = x[1];
 }
 
-}  // namespace experiment
+}  // namespace apparatus

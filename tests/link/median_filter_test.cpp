@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "experiment/median_filter.h"
+#include "link/median_filter.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class MedianFilter3 : public ::testing::TestWithParam<FilterCase> {};
 TEST_P(MedianFilter3, FiltersInPlace) {
     const FilterCase& c = GetParam();
     std::vector<float> x = c.input;
-    experiment::medianFilter3(static_cast<int16_t>(x.size()), x.data());
+    apparatus::medianFilter3(static_cast<int16_t>(x.size()), x.data());
     EXPECT_EQ(x, c.expected) << c.what;
 }
 
