@@ -27,7 +27,8 @@ house_folder(platform          USES platform/private)
 house_folder(numeric           USES platform)
 house_folder(ui                USES platform
                                RESET ui::resetUi ui/ui_reset.h)
-house_folder(results           USES platform
+house_folder(results/private  PRIVATE USES platform results)
+house_folder(results           USES platform results/private
                                RESET results::resetResults results/results_reset.h)
 house_folder(link              USES platform results
                                RESET apparatus::resetLink link/link_reset.h)
