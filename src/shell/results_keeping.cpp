@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -95,19 +94,6 @@ std::string withName(const char* line, const std::string& utf8Name) {
     std::string text = line;
     const std::size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, lang::fromUtf8(utf8Name));
-    return text;
-}
-
-// The same for a terminal line in UTF-8, the names in order (never a format: names may hold '%').
-std::string withNames(const char* line, std::initializer_list<std::string_view> names) {
-    std::string text = line;
-    std::size_t from = 0;
-    for (const std::string_view name : names) {
-        const std::size_t at = text.find("%s", from);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, name);
-        from = at + name.size();
-    }
     return text;
 }
 
@@ -203,8 +189,9 @@ std::string folderToOffer() {
 // terminal, with both folders and where F10 leads.
 void tellNoWritableFolder() {
     const WorkFolder& w = workFolder;
-    const std::string line = w.userFolder.empty() ? withNames(lang::tr(NO_HOME_LINE), {w.startFolder})
-                                                  : withNames(lang::tr(NO_FOLDER_LINE), {w.startFolder, w.userFolder});
+    const std::string line = w.userFolder.empty()
+                                 ? lang::withNames(lang::tr(NO_HOME_LINE), {w.startFolder})
+                                 : lang::withNames(lang::tr(NO_FOLDER_LINE), {w.startFolder, w.userFolder});
     std::fprintf(stderr, "%s: %s\n", platform::programName(), line.c_str());
     std::vector<std::string> lines{ATTENTION.c_str(), NO_FOLDER_START.c_str(), folderLine(w.startFolder)};
     if (w.userFolder.empty()) {
