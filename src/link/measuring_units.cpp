@@ -2,7 +2,6 @@
 #include "link/measuring_unit.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstddef>
 
