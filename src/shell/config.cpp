@@ -53,7 +53,7 @@ File openStartFolderFile(std::string& name) {
 
 }  // namespace
 
-int16_t readConfig() {
+bool readConfig() {
     const ui::ScreenMetrics& s = ui::screen;
     ui::Panel warning{};
     warning.x = static_cast<int16_t>(s.width / 10);
@@ -79,14 +79,14 @@ int16_t readConfig() {
     if (file) {
         (void)parseConfig(file.get());
         apparatus::configureLink(serialLink);
-        return 0;
+        return true;
     }
     (void)ui::showTimedMessage(warning, 1.0f);
     serialLink.portBase = 0x2F8;
     serialLink.divisor = 2;
     serialLink.device = {};
     apparatus::configureLink(serialLink);
-    return -1;
+    return false;
 }
 
 std::string configSource() {

@@ -39,10 +39,10 @@ bool parseConfig(std::FILE* stream);
 bool holdsValue(std::FILE* stream);
 // Reads BEGIN.CFG from the start folder or, when there is none, the lab's file at
 // systemConfigPath; a file that holds no value (only comments, as the package installs the
-// lab's) counts as none. 0 when read, -1 when missing (after a one-second warning and the
-// defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation. Hands serialLink to
+// lab's) counts as none. True when read, false when missing (after a one-second warning and
+// the defaults: port 0x2F8, divisor 2). May switch operatingMode to Simulation. Hands serialLink to
 // the link, and says on the standard error stream which file it read (configSource).
-int16_t readConfig();
+bool readConfig();
 // Which BEGIN.CFG the last readConfig read: its path, or empty when none counted.
 extern std::string configFile;
 // The line that tells it: the file read, or that the defaults are used.

@@ -107,8 +107,8 @@ void drawLines(const ui::Panel& linkPanel, const apparatus::UnitNotice& lines) {
 
 }  // namespace
 
-int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
-    if (!apparatus::measuringUnit().hasLink()) return 0;
+bool startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
+    if (!apparatus::measuringUnit().hasLink()) return true;
     bgi::cleardevice();
     ui::drawBorderAroundPanel(frame, linkPanel);
     ui::drawTextPanel(linkPanel, 3, CONNECTING_LINES);
@@ -119,7 +119,7 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
         (void)readConfig();
     // The file may have switched to Simulation, whose unit has no link.
     apparatus::MeasuringUnit& unit = apparatus::measuringUnit();
-    if (!unit.hasLink()) return 0;
+    if (!unit.hasLink()) return true;
     if (const apparatus::UnitNotice connecting = unit.connecting(); connecting.lineCount > 0)
         drawLines(linkPanel, connecting);
 
@@ -129,7 +129,7 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
         drawLines(linkPanel, start.failure);
         showReason(linkPanel, frame, start.reason, start.namedByConfiguration ? configSource() : "");
         (void)bios::bioskey(0);
-        return 1;
+        return false;
     }
     if (soundCardOptions.calibrate && unit.controls().calibration) {
         soundCardOptions.calibrate = false;
@@ -139,7 +139,7 @@ int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
         drawLines(linkPanel, notice);
         (void)ui::waitKeyOrTimeout(START_NOTICE_SECONDS);
     }
-    return 0;
+    return true;
 }
 
 }  // namespace shell

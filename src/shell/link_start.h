@@ -8,8 +8,8 @@
 
 namespace shell {
 
-// 0 when the main menu may open (a unit without a link, as Simulation's model is, a link
-// established, or the file switched to Simulation), 1 when the link failed.
-int16_t startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame);
+// True when the main menu may open (a unit without a link, as Simulation's model is, a link
+// established, or the file switched to Simulation), false when the link failed.
+bool startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame);
 
 }  // namespace shell

@@ -109,7 +109,7 @@ int16_t runMainMenu() {
     mainMenu.currentRow = 1;
     ui::setTextStyle(bgi::DEFAULT_FONT, 1);
 
-    if (startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame) == 1) return 1;
+    if (!startLink(mainMenuRecords.linkPanel, mainMenuRecords.frame)) return 1;
 
     for (;;) {
         bgi::cleardevice();

@@ -61,7 +61,7 @@ TEST_F(LinkTest, ConfigurationTable) {
         shell::resetConfig();
         shell::serialLink.portBase = c.portBefore;
         apparatus::setOperatingMode(apparatus::OperatingMode::APPARATUS);
-        EXPECT_EQ(shell::readConfig(), 0);
+        EXPECT_TRUE(shell::readConfig());
         EXPECT_EQ(shell::serialLink.portBase, c.port);
         EXPECT_EQ(shell::serialLink.divisor, c.divisor);
         EXPECT_STREQ(shell::serialLink.device.data(), c.device);
@@ -80,7 +80,7 @@ TEST_F(LinkTest, MissingFileWarnsForOneSecondAndSetsDefaults) {
     shell::serialLink.portBase = 0x3F8;
     shell::serialLink.divisor = 12;
     const long start = ticks();
-    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_FALSE(shell::readConfig());
     EXPECT_GE(ticks() - start, 19);
     EXPECT_LT(ticks() - start, 22);
     EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(LinkTest, ABeginCfgThatIsNoRegularFileCountsAsMissing) {
     ASSERT_EQ(mkfifo("BEGIN.CFG", 0600), 0);
     ASSERT_TRUE(std::filesystem::create_directory("begin.cfg"));
     shell::serialLink.portBase = 0x3F8;
-    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_FALSE(shell::readConfig());
     EXPECT_EQ(shell::serialLink.portBase, 0x2F8);
     EXPECT_EQ(shell::serialLink.divisor, 2);
 }
@@ -112,22 +112,22 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
         const char* name;
         const char* startFolder;  // BEGIN.CFG of the start folder, or null
         const char* lab;          // the lab's file, or null
-        int16_t read;
+        bool read;
         int16_t port;
         const char* device;
         std::string used;  // the file read, or empty
         // clang-format off
     } cases[] = {
-        {"the start folder's file first", "3F8\n9600\n0\n", "2E8\n9600\n0\n", 0, 0x3F8, "", "BEGIN.CFG"},
-        {"the lab's template copied home", PACKAGED, "2E8\n9600\n0\n", 0, 0x2E8, "", LAB_CONFIG},
-        {"comments and blank lines only", "// the unit\n\n  \n// is not here yet\n", "2E8\n9600\n0\n", 0, 0x2E8, "", LAB_CONFIG},
-        {"the lab's file without one in the start folder", nullptr, "2E8\n9600\n0\n", 0, 0x2E8, "", LAB_CONFIG},
+        {"the start folder's file first", "3F8\n9600\n0\n", "2E8\n9600\n0\n", true, 0x3F8, "", "BEGIN.CFG"},
+        {"the lab's template copied home", PACKAGED, "2E8\n9600\n0\n", true, 0x2E8, "", LAB_CONFIG},
+        {"comments and blank lines only", "// the unit\n\n  \n// is not here yet\n", "2E8\n9600\n0\n", true, 0x2E8, "", LAB_CONFIG},
+        {"the lab's file without one in the start folder", nullptr, "2E8\n9600\n0\n", true, 0x2E8, "", LAB_CONFIG},
         {"a port by its adapter's name", nullptr, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_0001-if00-port0\n9600\n0\n",
-         0, 0, BY_ID, LAB_CONFIG},
-        {"a value the start folder's file cannot give still counts", "port\n9600\n0\n", "2E8\n9600\n0\n", 0, 0, "", "BEGIN.CFG"},
-        {"the lab's file as packaged", nullptr, PACKAGED, -1, 0x2F8, "", ""},
-        {"both as packaged", PACKAGED, PACKAGED, -1, 0x2F8, "", ""},
-        {"neither", nullptr, nullptr, -1, 0x2F8, "", ""},
+         true, 0, BY_ID, LAB_CONFIG},
+        {"a value the start folder's file cannot give still counts", "port\n9600\n0\n", "2E8\n9600\n0\n", true, 0, "", "BEGIN.CFG"},
+        {"the lab's file as packaged", nullptr, PACKAGED, false, 0x2F8, "", ""},
+        {"both as packaged", PACKAGED, PACKAGED, false, 0x2F8, "", ""},
+        {"neither", nullptr, nullptr, false, 0x2F8, "", ""},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -146,7 +146,7 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(shell::serialLink.portBase, c.port);
         EXPECT_STREQ(shell::serialLink.device.data(), c.device);
-        EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), c.read == -1 ? 1u : 0u);
+        EXPECT_EQ(headless::findText("Отсутствует файл BEGIN.CFG. Будьте внимательны!").size(), !c.read ? 1u : 0u);
         EXPECT_EQ(shell::configFile, c.used);
         EXPECT_EQ(said, "resonance: " + (c.used.empty() ? NONE : "настройки из " + c.used) + "\n");
     }
@@ -155,7 +155,7 @@ TEST_F(LinkTest, TheLabsFileServesWhenTheStartFolderHasNone) {
 TEST_F(LinkTest, AKeyEndsTheMissingFileWarning) {
     headless::pushKey(bios::KEY_SPACE);
     const long start = ticks();
-    EXPECT_EQ(shell::readConfig(), -1);
+    EXPECT_FALSE(shell::readConfig());
     EXPECT_LT(ticks() - start, 2);
     EXPECT_EQ(bios::bioskey(1), 0);
 }

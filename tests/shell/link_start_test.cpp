@@ -51,7 +51,7 @@ protected:
         platform::serialLockFolder = lockFolder;
         LinkTest::TearDown();
     }
-    int16_t start() { return shell::startLink(panel, frame); }
+    bool start() { return shell::startLink(panel, frame); }
     static bool shown(const char* utf8) { return !headless::findText(utf8).empty(); }
     // The lines drawn below the link panel, joined by blanks (a long reason is cut into lines).
     std::string reasonShown() const {
@@ -76,7 +76,7 @@ constexpr const char* SOURCE = "настройки из BEGIN.CFG";
 
 TEST_F(LinkStartTest, AUnitOnCom1GivesTheMainMenu) {
     writeConfig("3F8\n9600\n0\n");
-    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(start());
     EXPECT_TRUE(shown(WAIT));
     EXPECT_TRUE(shown("Устанавливается связь компьютеpа с установкой."));
     EXPECT_FALSE(shown(FAILED));
@@ -88,20 +88,20 @@ TEST_F(LinkStartTest, AUnitOnCom1GivesTheMainMenu) {
 
 TEST_F(LinkStartTest, ADevicePathInTheFileNamesTheDevice) {
     writeConfig("// the emulator\n/dev/pts/7\n57600\n0\n");
-    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(start());
     EXPECT_EQ(headless::serialDevice(), "/dev/pts/7");
 }
 
 TEST_F(LinkStartTest, ModeOneInTheFileStartsNoHandshake) {
     writeConfig("3F8\n9600\n1\n");
-    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(start());
     EXPECT_EQ(apparatus::operatingMode, apparatus::OperatingMode::SIMULATION);
     EXPECT_EQ(headless::serialOpenCount(), 0);
     EXPECT_TRUE(headless::serialSentBytes().empty());
 }
 
 TEST_F(LinkStartTest, AMissingFileWarnsAndStillTriesCom2) {
-    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(start());
     EXPECT_TRUE(shown("Отсутствует файл BEGIN.CFG. Будьте внимательны!"));
     EXPECT_EQ(headless::serialDevice(), "/dev/ttyS1");
     EXPECT_EQ(headless::serialBaud(), 57600);
@@ -116,7 +116,7 @@ TEST_F(LinkStartTest, ASilentUnitGivesTheFailurePanelAndWaitsForAKey) {
     // A key pressed while the program waits for the unit is not taken for the answer.
     headless::pushKeyAt(linktest::ticksToUs(50), bios::KEY_ENTER);
     headless::pushKey(bios::KEY_SPACE);
-    EXPECT_EQ(start(), 1);
+    EXPECT_FALSE(start());
     EXPECT_TRUE(shown(FAILED));
     EXPECT_TRUE(shown("Внимание !!!"));
     EXPECT_TRUE(shown("Пpовеpьте наличие питания !!!"));
@@ -132,7 +132,7 @@ TEST_F(LinkStartTest, NoPortIsAFailedLinkStartNotAWriteToAddressZero) {
         peer.present = std::string(file).find("no-such") == std::string::npos;
         headless::clearLogs();
         headless::pushKey(bios::KEY_ENTER);
-        EXPECT_EQ(start(), 1);
+        EXPECT_FALSE(start());
         EXPECT_TRUE(shown(FAILED));
         EXPECT_TRUE(headless::serialSentBytes().empty());
     }
@@ -167,7 +167,7 @@ TEST_F(LinkStartTest, APortThatDoesNotOpenSaysWhy) {
         headless::clearLogs();
         headless::pushKey(bios::KEY_ENTER);
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(start(), 1);
+        EXPECT_FALSE(start());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "resonance-apparatus: " + std::string(SOURCE) + "\nresonance-apparatus: " + c.reason + "\n");
         EXPECT_EQ(reasonShown(), c.reason + " " + SOURCE);
@@ -182,7 +182,7 @@ TEST_F(LinkStartTest, ASilentUnitsPanelNamesTheFileOfItsPort) {
     std::ofstream(LAB_CONFIG) << "3F8\n9600\n0\n";
     peer.configure({.fault = unit::Fault::silent});
     headless::pushKeyAt(linktest::ticksToUs(250), bios::KEY_ENTER);
-    EXPECT_EQ(start(), 1);
+    EXPECT_FALSE(start());
     EXPECT_TRUE(shown("Пpовеpьте наличие питания !!!"));
     EXPECT_EQ(reasonShown(), "настройки из " + std::string(LAB_CONFIG));
 }
@@ -265,7 +265,7 @@ TEST_F(LinkStartTest, APortTheStudentCannotHaveSaysWhy) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-            const bool failed = start() == 1;
+            const bool failed = !start();
             _exit(!failed ? 1 : reasonShown() != reason + " " + SOURCE ? 2 : !shown(FAILED) ? 4 : 0);
         }
         int status = 0;

@@ -85,7 +85,7 @@ TEST_F(ResultsKeeping, BeginCfgIsReadFromTheStartFolder) {
     shell::chooseWorkFolder(true);
     ASSERT_TRUE(shell::workFolder.moved);
     shell::systemConfigPath = "no-lab-file";
-    EXPECT_EQ(shell::readConfig(), 0);
+    EXPECT_TRUE(shell::readConfig());
     EXPECT_EQ(shell::serialLink.portBase, 0x2E8);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/cp866.h"
@@ -30,10 +31,10 @@ protected:
         frame = ui::dialogFrame();
         shell::soundCardOptions.chosen = true;
     }
-    // The link start; the script's keys answer its notices.
-    int16_t start(std::initializer_list<uint16_t> keys = {bios::KEY_ENTER}) {
+    // The link start; the script's keys answer its notices. Nothing when the script ended first.
+    std::optional<bool> start(std::initializer_list<uint16_t> keys = {bios::KEY_ENTER}) {
         headless::pushKeys(keys);
-        int16_t result = -1;
+        std::optional<bool> result;
         (void)tests::runUntilScriptEnds([&] { result = shell::startLink(panel, frame); });
         return result;
     }
@@ -100,21 +101,21 @@ TEST_F(SoundCardUnit, ACardThatCannotServeIsNamedAndTheNextStartTriesAgain) {
         card.faults.openFault = c.fault;
         shell::soundCardOptions.device = c.device;
         headless::clearLogs();
-        EXPECT_EQ(start(), 1);
+        EXPECT_EQ(start(), false);
         EXPECT_TRUE(shown("Сбой - звуковая карта не открывается."));
         EXPECT_TRUE(shown(c.reason));
     }
     card.faults.openFault = SoundCardFault::NONE;
     shell::soundCardOptions.device.clear();
     headless::clearLogs();
-    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(start(), true);
     EXPECT_TRUE(platform::soundCardIsOpen());
     // The generator runs from the start, at the frequency the unit's generator starts at.
     EXPECT_EQ(card.generatorHistory().back().hertz, 200.0);
 }
 
 TEST_F(SoundCardUnit, TheCalibrationIsKeptInItsFileForTheSameCardOnly) {
-    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(start(), true);
     EXPECT_TRUE(shown("Звуковая карта не откалибрована:"));
     calibrate();
     ASSERT_TRUE(std::filesystem::exists(apparatus::CALIBRATION_FILE));
@@ -122,7 +123,7 @@ TEST_F(SoundCardUnit, TheCalibrationIsKeptInItsFileForTheSameCardOnly) {
     // A later run finds it, with no notice.
     apparatus::resetSoundCalibration();
     headless::clearLogs();
-    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(start(), true);
     EXPECT_TRUE(apparatus::soundCalibration.valid);
     EXPECT_FALSE(shown("не откалибрована"));
     // Its gains hold the card's 5 % and the delay of input 2 grows with the frequency.
@@ -134,7 +135,7 @@ TEST_F(SoundCardUnit, TheCalibrationIsKeptInItsFileForTheSameCardOnly) {
     platform::soundCardClose();
     card.deviceNames = {"Another card"};
     headless::clearLogs();
-    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(start(), true);
     EXPECT_FALSE(apparatus::soundCalibration.valid);
     EXPECT_TRUE(shown("Звуковая карта не откалибрована:"));
 }
@@ -196,7 +197,7 @@ TEST_F(SoundCardUnit, EachFaultOfAMeasurementEndsInItsNoticeAndTheNextRunWorks) 
         card.faults = tests::SoundCardFaults{};
         card.response = half;
         platform::soundCardClose();
-        ASSERT_EQ(start(), 0);
+        ASSERT_EQ(start(), true);
         c.fault(card);
         const int16_t kept = experiment::signalSet.experimentCount;
         headless::clearLogs();
