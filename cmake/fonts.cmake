@@ -47,11 +47,28 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(FONT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
 set(FONT_CHARACTERS ${FONT_INCLUDE_DIR}/font_characters.txt)
 set(FONT_SOURCES ${FONT_INCLUDE_DIR}/font_data.cpp)
+# The desktop programs draw every code page a catalogue may name, so that a translator's new
+# catalogue needs no other font. The page carries only the code pages of its own catalogues:
+# every glyph is bytes it loads before its first picture.
+set(FONT_CODE_PAGES "")
+set(FONT_CATALOGUES "")
+if(EMSCRIPTEN)
+  file(GLOB FONT_CATALOGUES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+  foreach(catalogue ${FONT_CATALOGUES})
+    file(STRINGS ${catalogue} code_page_line REGEX "^\"X-Code-Page: [A-Za-z0-9]+")
+    if(code_page_line MATCHES "X-Code-Page: ([A-Za-z0-9]+)")
+      string(TOUPPER ${CMAKE_MATCH_1} code_page)
+      list(APPEND FONT_CODE_PAGES ${code_page})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES FONT_CODE_PAGES)
+endif()
 add_custom_command(
   OUTPUT ${FONT_CHARACTERS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_INCLUDE_DIR}
-  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/i18n/font_characters.py ${FONT_CHARACTERS}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/i18n/font_characters.py ${FONT_CHARACTERS} ${FONT_CODE_PAGES}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/i18n/font_characters.py ${CMAKE_SOURCE_DIR}/tools/i18n/code_pages.py
+          ${FONT_CATALOGUES}
   COMMENT "Listing the characters of the code pages"
   VERBATIM)
 add_custom_command(

@@ -89,4 +89,18 @@ with tempfile.TemporaryDirectory() as tmp:
         if not ok:
             failures += 1
             print(f"{what}: exit {run.returncode}, expected {expected!r}; stderr:\n{run.stderr}")
+    # A table for a program without the report tool leaves out the texts only the tool uses.
+    po = os.path.join(tmp, "xx.po")
+    out = os.path.join(tmp, "out.cpp")
+    with open(po, "w", encoding="utf-8") as f:
+        f.write(header() + entry("язык отчета:", "report language:")
+                + entry("автосохранение: нельзя записать %s: %s", "autosave: cannot write %s: %s"))
+    for left_out, kept, dropped in (([], ["report language:", "autosave: cannot"], []),
+                                    (["--leave-out", "tools/"], ["autosave: cannot"], ["report language:"])):
+        run = subprocess.run([sys.executable, COMPILER, ROOT, out] + left_out + [po], capture_output=True, text=True)
+        with open(out, encoding="utf-8") as f:
+            table = f.read()
+        if run.returncode != 0 or not all(t in table for t in kept) or any(t in table for t in dropped):
+            failures += 1
+            print(f"--leave-out {left_out}: exit {run.returncode}, expected {kept} kept and {dropped} left out")
 sys.exit(1 if failures else 0)

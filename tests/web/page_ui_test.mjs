@@ -87,8 +87,10 @@ test("the keyboard comes back after the controls; the help opens, says the keys 
     const label = await page.$eval("#canvas", e => e.getAttribute("aria-label"));
     assert.match(label, /^Изучение явления резонанса: /, "the canvas names the program and its screen");
 
-    // A click on the file list, then a key: the program has it.
+    // A click on the file list, then a key: the program has it. The list gives the keys back
+    // from a zero-delay timer; one of the test's own, queued after it, has run once it has.
     await page.click("#files-panel");
+    await page.evaluate(() => new Promise(resolve => setTimeout(resolve, 0)));
     let before = await keysToProgram(page);
     await pressWhenAsked(page, "ArrowDown");
     await page.waitForFunction(n => Module.lab.keysToProgram > n, { timeout: 3000 }, before);

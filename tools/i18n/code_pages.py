@@ -66,9 +66,10 @@ def table(name, used=()):
     return out
 
 
-def font_characters():
-    """Every character of the supported code pages beyond the controls, for the fonts, in order."""
+def font_characters(names=None):
+    """Every character of the code pages (all supported ones when none are named, the source's
+    always) beyond the controls, for the fonts, in order."""
     found = set()
-    for name in SUPPORTED:
+    for name in sorted(set(names or SUPPORTED) | {SOURCE}):
         found.update(c for c in standard(name) if unicodedata.category(c) != "Cc")
     return sorted(found)

@@ -4,8 +4,10 @@ translation: the screen's texts must be in the catalogue's code page (X-Code-Pag
 and fit their width, every text keeps the printf conversions of its source. A failed check stops
 the build with the file, line and message id. The web page's texts go to a script of their own
 (--page). --table NAME names the table of languages (LANGUAGES, which holds the source language
-first) otherwise, without the source: a table of catalogues for the tests.
-Usage: compile_catalogues.py ROOT OUT.cpp [--page OUT.js] [--table NAME] [LANG.po …]"""
+first) otherwise, without the source: a table of catalogues for the tests. --leave-out PATH
+leaves out the terminal's texts that only the sources under PATH use (the web page has no use
+for the report tool's or the desktop's).
+Usage: compile_catalogues.py ROOT OUT.cpp [--page OUT.js] [--table NAME] [--leave-out PATH …] [LANG.po …]"""
 import json
 import os
 import re
@@ -137,14 +139,22 @@ def language_table(po, header, entries, source):
         raise SystemExit(f"{po}: {e}")
 
 
+def only_in(text, prefixes):
+    """True when every source of the text lies under one of the paths: a text of programs that
+    the table is not built for (the report tool's, the desktop's, for the web page)."""
+    return bool(prefixes) and all(path.startswith(tuple(prefixes)) for path, _ in text.references)
+
+
 def main():
     root, out, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
-    page_out, table_name = None, "LANGUAGES"
-    while rest[:1] in (["--page"], ["--table"]):
+    page_out, table_name, left_out = None, "LANGUAGES", []
+    while rest[:1] in (["--page"], ["--table"], ["--leave-out"]):
         if rest[0] == "--page":
             page_out = rest[1]
-        else:
+        elif rest[0] == "--table":
             table_name = rest[1]
+        else:
+            left_out.append(rest[1])
         rest = rest[2:]
     with_source = table_name == "LANGUAGES"
     po_files = sorted(rest)
@@ -204,7 +214,7 @@ def main():
                     errors.append(f"{where}: the translation is another source text; it would be translated twice")
                     continue
                 screen[fnv1a(cp866_lenient(msgid))] = (encoded, msgid)
-            if "utf8" in t.domains:
+            if "utf8" in t.domains and not only_in(t, left_out):
                 utf8[fnv1a(msgid.encode("utf-8"))] = (msgstr.encode("utf-8"), msgid)
             if "page" in t.domains:
                 page[msgid] = msgstr
