@@ -91,7 +91,10 @@ MeasuringUnit& measuringUnit();
 // Chooses the unit of Apparatus mode that the word names (in any case), with the device after
 // its colon; false, and nothing changed, when no unit has the word.
 bool chooseUnitNamed(std::string_view word, const std::string& device = "");
-// Chooses the serial unit, which a port value names.
+// The program carries a unit of Apparatus mode: false for the web's Simulation page, whose link
+// start then reads no BEGIN.CFG (and whose code has none of it).
+bool carriesApparatusUnits();
+// Chooses the serial unit, which a port value names (where the program carries it).
 void chooseSerialUnit();
 // Begins the unit in use at the link start, once every other unit has let go of what it holds.
 UnitStart beginUnit();

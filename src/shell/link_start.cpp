@@ -108,7 +108,7 @@ void drawLines(const ui::Panel& linkPanel, const apparatus::UnitNotice& lines) {
 }  // namespace
 
 bool startLink(const ui::Panel& linkPanel, const ui::BorderFrame& frame) {
-    if (!apparatus::measuringUnit().hasLink()) return true;
+    if (!apparatus::carriesApparatusUnits() || !apparatus::measuringUnit().hasLink()) return true;
     bgi::cleardevice();
     ui::drawBorderAroundPanel(frame, linkPanel);
     ui::drawTextPanel(linkPanel, 3, CONNECTING_LINES);
