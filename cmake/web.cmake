@@ -96,7 +96,7 @@ endif()
 add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/apparatus.html ${WEB_OUTPUT_DIR}/resonance.wasm.gz
   COMMAND ${CMAKE_COMMAND} -DPAGE_SOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT_DIR=${WEB_OUTPUT_DIR}
           -DGZIP=${GZIP_EXECUTABLE} -DBROTLI=${BROTLI_EXECUTABLE} -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  DEPENDS resonance resonance-apparatus ${web_page_outputs} ${PAGE_TEXTS} ${CMAKE_SOURCE_DIR}/web/index.html
+  DEPENDS resonance resonance-apparatus ${web_page_outputs} ${PAGE_TEXTS} ${PAGE_CATALOGUES} ${CMAKE_SOURCE_DIR}/web/index.html
           ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake)
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs} ${WEB_OUTPUT_DIR}/index.html ${WEB_OUTPUT_DIR}/apparatus.html
                   ${PAGE_TEXTS})

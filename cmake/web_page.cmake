@@ -5,6 +5,10 @@
 # is there) beside each file for servers that send them as they are.
 # Variables: PAGE_SOURCE (web/index.html), OUT_DIR, GZIP, BROTLI (may be empty).
 set(shared_files lab.js lab.css page_texts.js)
+# Each language's texts of the program (catalogue-CODE.bin), fetched by a page in that language.
+file(GLOB catalogues RELATIVE ${OUT_DIR} ${OUT_DIR}/catalogue-*.bin)
+list(SORT catalogues)
+list(APPEND shared_files ${catalogues})
 set(page_files ${shared_files})
 foreach(program resonance resonance-apparatus)
   list(APPEND page_files ${program}.wasm ${program}.js)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -36,6 +37,18 @@ EM_JS(uint8_t*, web_session_take, (int* size), {
     return block;
 });
 EM_JS(void, web_session_taken, (int restored), { if (Module.lab) Module.lab.sessionRestored = restored !== 0; });
+// The program's texts in the page's language, as the page fetched them (web/lab.js), in a block
+// the caller frees; null when there are none (a page in Russian, or a failed fetch).
+EM_JS(uint8_t*, web_catalogue_take, (int* size), {
+    const bytes = Module.lab && Module.lab.catalogue;
+    HEAP32[size >> 2] = 0;
+    if (!bytes || bytes.length === 0) return 0;
+    Module.lab.catalogue = null;
+    const block = _malloc(bytes.length);
+    HEAPU8.set(bytes, block);
+    HEAP32[size >> 2] = bytes.length;
+    return block;
+});
 // clang-format on
 
 void restoreKeptSession() {
@@ -44,6 +57,22 @@ void restoreKeptSession() {
     if (block == nullptr) return;
     web_session_taken(shell::restoreSession(std::span<const uint8_t>(block, static_cast<std::size_t>(size))) ? 1 : 0);
     std::free(block);
+}
+
+// The catalogue of the page's language; without it the program speaks Russian, whose texts it
+// holds itself.
+void loadPageCatalogue() {
+    if (lang::current() == lang::languageCode(0)) return;
+    int size = 0;
+    uint8_t* block = web_catalogue_take(&size);
+    const bool loaded =
+        block != nullptr && lang::loadCatalogue(std::span<const uint8_t>(block, static_cast<std::size_t>(size)));
+    std::free(block);
+    if (!loaded) {
+        std::fprintf(stderr, "resonance: the texts of language %.*s did not load\n",
+                     static_cast<int>(lang::current().size()), lang::current().data());
+        (void)lang::select(lang::languageCode(0));
+    }
 }
 
 std::vector<uint8_t> snapshot;
@@ -60,6 +89,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_session_size() { return static_cast<int>
 
 int main(int argc, char** argv) {
     lang::selectAtStart(argc, argv);  // the page's language (web/lang.js)
+    loadPageCatalogue();
     // The toolchain starts with a mask of 0777, which would give every new file no permissions.
     ::umask(022);
     web::mountStorage("/lab");

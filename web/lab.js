@@ -195,16 +195,24 @@ if (typeof document !== "undefined") {
     const versioned = name => (version ? name + "?v=" + version : name);
     // The Simulation page's program, or the Apparatus page's.
     const program = fetchProgram(versioned((meta("lab-program") || "resonance") + ".wasm"));
+    // The program's texts in the page's language (none for Russian, the program's own): without
+    // them it starts in Russian.
+    const language = window.labLanguage || "ru";
+    const catalogue = language === "ru" ? Promise.resolve(null)
+        : fetch(versioned("catalogue-" + language + ".bin"), { mode: "cors", credentials: "same-origin" })
+            .then(response => (response.ok ? response.arrayBuffer() : null))
+            .then(bytes => (bytes ? new Uint8Array(bytes) : null), () => null);
     if (!wasmBytes) loadingBar.removeAttribute("value");
 
     window.Module = {
         lab,
         canvas,
-        arguments: ["--lang=" + (window.labLanguage || "ru")],  // web/lang.js
+        arguments: ["--lang=" + language],  // web/lang.js
         print: text => console.log(text),
         printErr: text => console.warn(text),
         instantiateWasm(imports, receive) {
-            program.then(compiled => {
+            Promise.all([program, catalogue]).then(([compiled, texts]) => {
+                lab.catalogue = texts;
                 loadingLine.textContent = "Запуск программы…";
                 loadingBar.value = 1;
                 return WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));

@@ -43,6 +43,7 @@ void appendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 void catalogue::selectLanguage(const Language& language) { currentLanguage = &language; }
+const catalogue::Language& catalogue::selectedLanguage() { return *currentLanguage; }
 
 bool select(std::string_view code) {
     if (code.empty()) return true;

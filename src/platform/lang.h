@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,12 @@ constexpr const char* mark(const char* utf8) { return utf8; }
 // A line with the names put in for its %s conversions, in order: never used as a format, since
 // a file or device name may hold '%'.
 std::string withNames(const char* line, std::initializer_list<std::string_view> names);
+
+// Gives the current language its texts from a file of its catalogue, as the build writes them
+// for a program that carries only the languages' names (the web page fetches the file of its
+// language alone). False, and the language as it was, for bytes that are not such a file of
+// the current language.
+bool loadCatalogue(std::span<const uint8_t> bytes);
 
 // The language named by the last --lang=CODE among the arguments, else by RESONANCE_LANG, else the
 // source; the system's locale (LANG, LC_*) is not followed on purpose: lab PCs often run an

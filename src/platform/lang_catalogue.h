@@ -30,5 +30,7 @@ extern const std::size_t LANGUAGE_COUNT;
 // Makes a language current that need not be one of LANGUAGES (the tests' catalogues); it must
 // live as long as it is current.
 void selectLanguage(const Language& language);
+// The current language.
+const Language& selectedLanguage();
 
 }  // namespace lang::catalogue

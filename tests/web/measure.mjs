@@ -2,7 +2,7 @@
 // 10 s against a blank page in the same browser, and the sizes of the page's files.
 //   node measure.mjs <folder of the built page>
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { brotliCompressSync, constants as zlibConstants, gzipSync } from "node:zlib";
@@ -24,13 +24,16 @@ async function rendererCpuMs(browser, seconds) {
     return ((await cpu()) - before) * 1000;
 }
 
-// What the Simulation page loads before its first picture (page_texts.js only in another language).
+// What the Simulation page loads before its first picture; the page's and the program's texts of
+// another language (page_texts.js, catalogue-CODE.bin) only for a page in that language.
 let sent = 0;
-for (const file of ["resonance.wasm", "resonance.js", "lab.js", "index.html", "lab.css", "page_texts.js"]) {
+const otherLanguage = readdirSync(folder).filter(file => /^catalogue-[\w-]+\.bin$/.test(file)).sort();
+for (const file of ["resonance.wasm", "resonance.js", "lab.js", "index.html", "lab.css", "page_texts.js", ...otherLanguage]) {
     const data = readFileSync(join(folder, file));
     const brotli = brotliCompressSync(data, { params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11 } }).length;
-    if (file !== "page_texts.js") sent += brotli;
-    console.log(`${file}: ${data.length} bytes, ${gzipSync(data, { level: 9 }).length} gzipped, ${brotli} as brotli`);
+    const always = file !== "page_texts.js" && !otherLanguage.includes(file);
+    if (always) sent += brotli;
+    console.log(`${file}: ${data.length} bytes, ${gzipSync(data, { level: 9 }).length} gzipped, ${brotli} as brotli${always ? "" : " (another language only)"}`);
 }
 console.log(`before the first picture: ${sent} bytes as brotli`);
 
