@@ -48,12 +48,14 @@ void writeMarker() {
 
 // --- The history --------------------------------------------------------------------------
 
-// The history's names are local time, as the student reads the clock.
+// The history's names are local time, as the student reads the clock: MMDD-HHMMSS. Written out
+// by hand rather than by strftime, which would bring the web page a script of its own.
 std::string historyStamp(std::time_t when) {
     std::tm local{};
     std::array<char, 32> stamp{};
     if (::localtime_r(&when, &local) == nullptr ||
-        std::strftime(stamp.data(), stamp.size(), "%m%d-%H%M%S", &local) == 0)
+        std::snprintf(stamp.data(), stamp.size(), "%02d%02d-%02d%02d%02d", local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour, local.tm_min, local.tm_sec) != 11)
         return "0000-000000";
     return stamp.data();
 }
