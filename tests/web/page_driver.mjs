@@ -230,7 +230,15 @@ export async function storedFiles(page) {
         open.onsuccess = () => {
             const db = open.result;
             if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve([]); return; }
-            const keys = db.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+            let keys;
+            try {
+                keys = db.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+            } catch (error) {
+                // Storage being cleared closes the connection under us: nothing is stored yet.
+                if (error.name !== "AbortError" && error.name !== "InvalidStateError") throw error;
+                resolve([]);
+                return;
+            }
             keys.onsuccess = () => { db.close(); resolve(keys.result.map(String)); };
             keys.onerror = () => reject(keys.error);
         };
