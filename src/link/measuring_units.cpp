@@ -48,14 +48,17 @@ constexpr bool leftOut(std::string_view unit) {
 // The units the program carries; a unit left out is a null here, so that nothing refers to it.
 #define COUNT_UNIT(unit) +1
 #define LIST_UNIT(unit) leftOut(#unit) ? nullptr : unit,
+#define CARRIED_UNIT(unit) !leftOut(#unit),
 constexpr std::array<UnitOf, 0 APPARATUS_UNITS(COUNT_UNIT)> UNITS = {APPARATUS_UNITS(LIST_UNIT)};
+constexpr std::array<bool, UNITS.size()> CARRIED = {APPARATUS_UNITS(CARRIED_UNIT)};
+#undef CARRIED_UNIT
 #undef LIST_UNIT
 #undef COUNT_UNIT
 
 constexpr std::size_t NONE = UNITS.size();
 constexpr std::size_t firstCarried() {
-    for (std::size_t i = 0; i < UNITS.size(); ++i)
-        if (UNITS[i]) return i;
+    for (std::size_t i = 0; i < CARRIED.size(); ++i)
+        if (CARRIED[i]) return i;
     return NONE;
 }
 constexpr std::size_t FIRST_CARRIED = firstCarried();
