@@ -24,55 +24,52 @@
 namespace {
 
 // clang-format off
-// The session the page kept across a change of language (web/lang.js), in a block the caller
-// frees; null when there is none. Its size goes to *size.
-EM_JS(uint8_t*, web_session_take, (int* size), {
-    const bytes = Module.lab && Module.lab.session;
+// Bytes the page handed over as Module.lab[name] (and forgets now), in a block the caller frees;
+// null when there are none. Their count goes to *size.
+EM_JS(uint8_t*, web_take_bytes, (const char* name, int* size), {
+    const key = UTF8ToString(name);
+    const bytes = Module.lab && Module.lab[key];
     HEAP32[size >> 2] = 0;
     if (!bytes || bytes.length === 0) return 0;
-    Module.lab.session = null;
+    Module.lab[key] = null;
     const block = _malloc(bytes.length);
     HEAPU8.set(bytes, block);
     HEAP32[size >> 2] = bytes.length;
     return block;
 });
 EM_JS(void, web_session_taken, (int restored), { if (Module.lab) Module.lab.sessionRestored = restored !== 0; });
-// The program's texts in the page's language, as the page fetched them (web/lab.js), in a block
-// the caller frees; null when there are none (a page in Russian, or a failed fetch).
-EM_JS(uint8_t*, web_catalogue_take, (int* size), {
-    const bytes = Module.lab && Module.lab.catalogue;
-    HEAP32[size >> 2] = 0;
-    if (!bytes || bytes.length === 0) return 0;
-    Module.lab.catalogue = null;
-    const block = _malloc(bytes.length);
-    HEAPU8.set(bytes, block);
-    HEAP32[size >> 2] = bytes.length;
-    return block;
-});
 // clang-format on
 
-void restoreKeptSession() {
+// What the page handed over, freed with it.
+struct HandedBytes {
+    explicit HandedBytes(const char* name) : block(web_take_bytes(name, &size)) {}
+    ~HandedBytes() { std::free(block); }
+    HandedBytes(const HandedBytes&) = delete;
+    HandedBytes& operator=(const HandedBytes&) = delete;
+    std::span<const uint8_t> bytes() const {
+        return block ? std::span<const uint8_t>(block, static_cast<std::size_t>(size)) : std::span<const uint8_t>();
+    }
+
     int size = 0;
-    uint8_t* block = web_session_take(&size);
-    if (block == nullptr) return;
-    web_session_taken(shell::restoreSession(std::span<const uint8_t>(block, static_cast<std::size_t>(size))) ? 1 : 0);
-    std::free(block);
+    uint8_t* block;
+};
+
+// The session the page kept across a change of language (web/lang.js).
+void restoreKeptSession() {
+    const HandedBytes session("session");
+    if (session.bytes().empty()) return;
+    web_session_taken(shell::restoreSession(session.bytes()) ? 1 : 0);
 }
 
-// The catalogue of the page's language; without it the program speaks Russian, whose texts it
-// holds itself.
+// The program's texts in the page's language, as the page fetched them (web/lab.js); without
+// them (a failed fetch) the program speaks Russian, whose texts it holds itself.
 void loadPageCatalogue() {
     if (lang::current() == lang::languageCode(0)) return;
-    int size = 0;
-    uint8_t* block = web_catalogue_take(&size);
-    const bool loaded =
-        block != nullptr && lang::loadCatalogue(std::span<const uint8_t>(block, static_cast<std::size_t>(size)));
-    std::free(block);
-    if (!loaded) {
-        std::fprintf(stderr, "resonance: the texts of language %.*s did not load\n",
-                     static_cast<int>(lang::current().size()), lang::current().data());
-        (void)lang::select(lang::languageCode(0));
-    }
+    const HandedBytes catalogue("catalogue");
+    if (lang::loadCatalogue(catalogue.bytes())) return;
+    std::fprintf(stderr, "resonance: the texts of language %.*s did not load\n",
+                 static_cast<int>(lang::current().size()), lang::current().data());
+    (void)lang::select(lang::languageCode(0));
 }
 
 std::vector<uint8_t> snapshot;
