@@ -7,8 +7,10 @@ set(WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_PAGE_FILES lab.css)
 # The page's script in its modules, in the order they load: the language first (it translates
 # the page before the others write into it), the core last (it starts them and the program).
-set(WEB_SCRIPT_MODULES lang.js screen_reader.js layout.js keys.js files.js storage_status.js speaker.js card.js lab.js)
+# The sound card's control (card.js) is a script of the Apparatus page alone, loaded before lab.js.
+set(WEB_SCRIPT_MODULES lang.js screen_reader.js layout.js keys.js files.js storage_status.js speaker.js lab.js)
 list(TRANSFORM WEB_SCRIPT_MODULES PREPEND ${CMAKE_SOURCE_DIR}/web/)
+set(WEB_CARD_MODULES ${CMAKE_SOURCE_DIR}/web/card.js)
 
 # Two programs: the Simulation page (index.html) and the Apparatus page (apparatus.html), whose
 # unit is the sound card (only that page carries the card's code).
@@ -24,6 +26,11 @@ set(WEB_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js")
 set(ASYNCIFY_DIR ${CMAKE_BINARY_DIR}/asyncify)
+# Binaryen comes with Debian's emscripten.
+find_program(WASM_OPT wasm-opt)
+if(NOT WASM_OPT)
+  message(STATUS "wasm-opt not found: the page's code is as emscripten leaves it (Debian package binaryen)")
+endif()
 file(WRITE ${ASYNCIFY_DIR}/none.txt "no-function-is-instrumented\n")
 # The page's scripts are minified with Debian's terser where it is installed.
 find_file(TERSER_BUNDLE bundle.min.cjs PATHS /usr/share/nodejs/terser/dist NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -67,6 +74,14 @@ foreach(program resonance resonance-apparatus)
       COMMAND ${NODE_FOR_PAGE} ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs ${TERSER_BUNDLE} ${WEB_OUTPUT_DIR}/${program}.js
       VERBATIM)
   endif()
+  # Binaryen's optimizer once more over the instrumented code, until it shrinks no further (0.7 KB
+  # as brotli); the features are those the code has (the page's browsers have more).
+  if(WASM_OPT)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${WASM_OPT} -Oz --converge --mvp-features --enable-mutable-globals ${WEB_OUTPUT_DIR}/${program}.wasm
+              -o ${WEB_OUTPUT_DIR}/${program}.wasm
+      VERBATIM)
+  endif()
 endforeach()
 set(web_page_outputs)
 foreach(file ${WEB_PAGE_FILES})
@@ -75,17 +90,24 @@ foreach(file ${WEB_PAGE_FILES})
     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
   list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${file})
 endforeach()
-set(minify_script "")
-if(TERSER_BUNDLE AND NODE_FOR_PAGE)
-  set(minify_script COMMAND ${NODE_FOR_PAGE} ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs ${TERSER_BUNDLE} ${WEB_OUTPUT_DIR}/lab.js)
-endif()
-add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/lab.js
-  COMMAND ${CMAKE_COMMAND} -DOUT=${WEB_OUTPUT_DIR}/lab.js "-DPARTS=${WEB_SCRIPT_MODULES}"
-          -P ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
-  ${minify_script}
-  DEPENDS ${WEB_SCRIPT_MODULES} ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs
-  VERBATIM)
-list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/lab.js)
+foreach(script lab card)
+  if(script STREQUAL "lab")
+    set(parts ${WEB_SCRIPT_MODULES})
+  else()
+    set(parts ${WEB_CARD_MODULES})
+  endif()
+  set(minify_script "")
+  if(TERSER_BUNDLE AND NODE_FOR_PAGE)
+    set(minify_script COMMAND ${NODE_FOR_PAGE} ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs ${TERSER_BUNDLE} ${WEB_OUTPUT_DIR}/${script}.js)
+  endif()
+  add_custom_command(OUTPUT ${WEB_OUTPUT_DIR}/${script}.js
+    COMMAND ${CMAKE_COMMAND} -DOUT=${WEB_OUTPUT_DIR}/${script}.js "-DPARTS=${parts}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
+    ${minify_script}
+    DEPENDS ${parts} ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake ${CMAKE_SOURCE_DIR}/cmake/web_minify.cjs
+    VERBATIM)
+  list(APPEND web_page_outputs ${WEB_OUTPUT_DIR}/${script}.js)
+endforeach()
 # index.html carries the build's version and the .wasm's size; every file gets its compressed copies.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 find_program(BROTLI_EXECUTABLE brotli)

@@ -4,7 +4,7 @@
 # size of its .wasm (for the loading line), then precompressed copies (.gz, and .br when brotli
 # is there) beside each file for servers that send them as they are.
 # Variables: PAGE_SOURCE (web/index.html), OUT_DIR, GZIP, BROTLI (may be empty).
-set(shared_files lab.js lab.css page_texts.js)
+set(shared_files lab.js card.js lab.css page_texts.js)
 # Each language's texts of the program (catalogue-CODE.bin), fetched by a page in that language.
 file(GLOB catalogues RELATIVE ${OUT_DIR} ${OUT_DIR}/catalogue-*.bin)
 list(SORT catalogues)
@@ -44,9 +44,12 @@ foreach(page index apparatus)
   if(page STREQUAL "index")
     set(LAB_MODE simulation)
     set(LAB_PROGRAM resonance)
+    set(LAB_PAGE_SCRIPTS "")
   else()
     set(LAB_MODE apparatus)
     set(LAB_PROGRAM resonance-apparatus)
+    # The sound card's control, for this page alone.
+    set(LAB_PAGE_SCRIPTS "<script src=\"card.js?v=${LAB_VERSION}\"></script>")
   endif()
   file(SIZE ${OUT_DIR}/${LAB_PROGRAM}.wasm LAB_WASM_BYTES)
   configure_file(${PAGE_SOURCE} ${OUT_DIR}/${page}.html @ONLY)

@@ -1,8 +1,8 @@
 // The page around the program: canvas, loading, help, and the program's start. The program calls
 // Module.lab from its backend. The page's concerns are modules of their own, loaded before this
 // one: layout.js, keys.js (keys and the pad), files.js (the files panel), storage_status.js,
-// speaker.js, card.js (the sound card), screen_reader.js, lang.js (the language). The pure
-// helpers here are also tested under node.
+// speaker.js, card.js (the sound card; a script of the Apparatus page alone), screen_reader.js,
+// lang.js (the language). The pure helpers here are also tested under node.
 "use strict";
 
 // The loading line for bytes of the program received so far (total 0: not known).
@@ -156,7 +156,9 @@ if (typeof document !== "undefined") {
         return size > 0 ? { version, bytes: Module.HEAPU8.slice(at, at + size) } : null;
     };
 
-    for (const part of [labKeys, labLayout, labScreenReader, labStorageStatus, labFiles, labSpeaker, labCardPanel]) part.start(page);
+    // The sound card's control comes with the Apparatus page only (card.js).
+    const cardPanel = typeof labCardPanel !== "undefined" ? [labCardPanel] : [];
+    for (const part of [labKeys, labLayout, labScreenReader, labStorageStatus, labFiles, labSpeaker, ...cardPanel]) part.start(page);
 
     document.getElementById("help-open").addEventListener("click", () => page.openHelp());
     // After the dialog has put the focus back where it was.
