@@ -71,7 +71,9 @@ public:
         const SerialLink& link = configuredLink();
         if (handshake(link)) return {};
         // Either way the line below says which BEGIN.CFG named the port.
-        UnitStart start{.ready = false, .namedByConfiguration = true};
+        UnitStart start;
+        start.ready = false;
+        start.namedByConfiguration = true;
         if (portOpening.result.fault == platform::SerialFault::NONE) {
             start.failure = NO_LINK_LINES;
         } else {

@@ -80,21 +80,22 @@ inline std::string fromUtf8(std::string_view utf8) {
     for (std::size_t pos = 0; pos < utf8.size();) out.push_back(static_cast<char>(fromUnicode(decodeUtf8(utf8, pos))));
     return out;
 }
+// A character of the Basic Multilingual Plane (all that the code pages hold) as UTF-8.
+inline void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 inline std::string toUtf8(std::string_view bytes) {
     std::string out;
-    for (unsigned char b : bytes) {
-        const char32_t cp = toUnicode(b);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    for (unsigned char b : bytes) appendUtf8(out, toUnicode(b));
     return out;
 }
 

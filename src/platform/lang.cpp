@@ -27,19 +27,6 @@ bool hasHighByte(const char* text) {
     return false;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 void catalogue::selectLanguage(const Language& language) { currentLanguage = &language; }
@@ -102,7 +89,7 @@ std::string fromUtf8(std::string_view utf8) {
 
 std::string toUtf8(std::string_view bytes) {
     std::string out;
-    for (unsigned char b : bytes) appendUtf8(out, toUnicode(b));
+    for (unsigned char b : bytes) cp866::appendUtf8(out, toUnicode(b));
     return out;
 }
 

@@ -249,8 +249,8 @@ bool SdlSoundCard::captureMoved() const {
     if (listed_ && indexOf(deviceNames(true), name_) < 0) return true;
     if (!followsDefault_) return false;
     char* now = nullptr;
-    SDL_AudioSpec spec{};
-    const bool known = SDL_GetDefaultAudioInfo(&now, &spec, 1) == 0;
+    SDL_AudioSpec format{};
+    const bool known = SDL_GetDefaultAudioInfo(&now, &format, 1) == 0;
     const bool same = known && now != nullptr && name_ == now;
     SDL_free(now);
     return !same;
