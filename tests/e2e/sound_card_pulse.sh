@@ -81,7 +81,7 @@ exec 4<&-
 heard() { awk '{ print $1 }' "$work/status" 2>/dev/null; }
 plots() { awk '{ print $2 + 0 }' "$work/status" 2>/dev/null || echo 0; }
 quiet() { [[ "$(awk '{ print $3 }' "$work/status" 2>/dev/null)" == 1 ]]; }
-notices() { grep -c '' "$work/program.err" 2>/dev/null || echo 0; }
+notices() { if [[ -f "$work/program.err" ]]; then wc -l <"$work/program.err"; else echo 0; fi; }
 rows() { grep -v '^//' "$work/lab/autosave.dat" 2>/dev/null | awk -F'\t' 'NF >= 4' | wc -l; }
 # wait_for SECONDS COMMAND...: true once the command succeeds, false after the time.
 wait_for() {

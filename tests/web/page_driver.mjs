@@ -222,42 +222,42 @@ export async function processAndRecord(page) {
     await pressWhenAsked(page, "Space");
 }
 
-// Names of the program's folder as the browser's storage holds them.
-export async function storedFiles(page) {
-    return page.evaluate(folderPath => new Promise((resolve, reject) => {
+// One request on the folder's store of the browser's storage, in the page: its result, or
+// orElse when there is no store, or when storage being cleared closes the connection under us
+// (nothing stored yet).
+function onStore(page, folderPath, request, argument, orElse) {
+    return page.evaluate((folderPath, requestText, argument, orElse) => new Promise((resolve, reject) => {
+        const ask = new Function("store", "argument", "return " + requestText)();
         const open = indexedDB.open(folderPath);
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
             const db = open.result;
-            if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve([]); return; }
-            let keys;
+            if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve(orElse); return; }
+            let asked;
             try {
-                keys = db.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+                asked = ask(db.transaction("FILE_DATA").objectStore("FILE_DATA"), argument);
             } catch (error) {
-                // Storage being cleared closes the connection under us: nothing is stored yet.
                 if (error.name !== "AbortError" && error.name !== "InvalidStateError") throw error;
-                resolve([]);
+                resolve(orElse);
                 return;
             }
-            keys.onsuccess = () => { db.close(); resolve(keys.result.map(String)); };
-            keys.onerror = () => reject(keys.error);
+            asked.request.onsuccess = () => { db.close(); resolve(asked.result(asked.request.result)); };
+            asked.request.onerror = () => reject(asked.request.error);
         };
-    }), LAB_FOLDER);
+    }), folderPath, request.toString(), argument, orElse);
+}
+
+// Names of the program's folder as the browser's storage holds them.
+export async function storedFiles(page) {
+    return onStore(page, LAB_FOLDER, (store) => ({ request: store.getAllKeys(), result: keys => keys.map(String) }), null, []);
 }
 
 // The text of a file of the program's folder as the browser's storage holds it (null: none).
 export async function storedText(page, name) {
-    return page.evaluate(path => new Promise((resolve, reject) => {
-        const open = indexedDB.open(path.slice(0, path.lastIndexOf("/")));
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-            const db = open.result;
-            if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); resolve(null); return; }
-            const entry = db.transaction("FILE_DATA").objectStore("FILE_DATA").get(path);
-            entry.onsuccess = () => { db.close(); resolve(entry.result ? new TextDecoder().decode(entry.result.contents) : null); };
-            entry.onerror = () => reject(entry.error);
-        };
-    }), LAB_FOLDER + "/" + name);
+    return onStore(page, LAB_FOLDER, (store, path) => ({
+        request: store.get(path),
+        result: entry => (entry ? new TextDecoder().decode(entry.contents) : null),
+    }), LAB_FOLDER + "/" + name, null);
 }
 
 // The records of a results file's text.

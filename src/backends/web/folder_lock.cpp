@@ -14,9 +14,9 @@ namespace {
 // 0 held, 1 taken, 2 unavailable: the order of platform::LockResult.
 EM_ASYNC_JS(int, web_lock, (const char* nameText), {
     const name = UTF8ToString(nameText);
-    const held = Module.labLocksHeld || (Module.labLocksHeld = new Set());
-    if (held.has(name)) return 0;
     if (typeof navigator !== "undefined" && navigator.locks) {
+        const held = Module.labLocksHeld || (Module.labLocksHeld = new Set());
+        if (held.has(name)) return 0;
         const got = await new Promise(resolve => {
             navigator.locks.request(name, { ifAvailable: true }, lock => {
                 resolve(lock !== null);
@@ -29,8 +29,8 @@ EM_ASYNC_JS(int, web_lock, (const char* nameText), {
         held.add(name);
         return 0;
     }
+    // The slots know the names this tab holds, and which it has lost.
     const claimed = Module.labSlots ? await Module.labSlots.claim(name) : "UNAVAILABLE";
-    if (claimed === "HELD") held.add(name);
     return claimed === "HELD" ? 0 : claimed === "TAKEN" ? 1 : 2;
 });
 // clang-format on

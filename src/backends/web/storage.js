@@ -559,6 +559,6 @@ var labSlots = (() => {
         document.addEventListener("visibilitychange", () => { if (!document.hidden) check(); });
     }
 
-    return { claim, check, owner: () => owner };
+    return { claim };
 })();
 Module.labSlots = labSlots;

@@ -27,7 +27,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <csignal>
@@ -151,8 +153,11 @@ public:
         if (fd_ < 0 && !open()) return;
         const auto* bytes = reinterpret_cast<const char*>(samples);
         std::size_t left = count * sizeof(float);
+        // Writes of at most PIPE_BUF bytes are whole or not at all, and PIPE_BUF is whole frames:
+        // a frame is never cut, whatever the source does not take.
+        static_assert(PIPE_BUF % (2 * sizeof(float)) == 0);
         while (left > 0) {
-            const ssize_t n = ::write(fd_, bytes, left);
+            const ssize_t n = ::write(fd_, bytes, std::min<std::size_t>(left, PIPE_BUF));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN) return;
             if (n <= 0) {
