@@ -21,37 +21,21 @@ namespace {
 bool apparatusBuild() { return apparatus::OPERATING_MODE_START == apparatus::OperatingMode::APPARATUS; }
 const char* programName() { return apparatusBuild() ? "resonance-apparatus" : "resonance"; }
 
-// A translated format with its %s conversions filled in.
-template <class... Args>
-std::string formatted(const char* format, Args... args) {
-    const int length = std::snprintf(nullptr, 0, format, args...);
-    if (length <= 0) return format;
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.pop_back();
-    return text;
-}
-
-struct OptionHelp {
-    std::string option;
-    std::string text;
-};
-
 void printHelp() {
     const std::string code = lang::tr("КОД");
     const std::string name = lang::tr("ИМЯ");
     std::string usage = std::string(programName()) + " [--user-folder] [--lang=" + code + "]";
     if (apparatusBuild()) usage += " [--sound-card[=" + name + "]] [--calibrate]";
-    std::printf("%s\n", formatted(lang::tr("Использование: %s"), usage.c_str()).c_str());
+    std::printf("%s\n", lang::withNames(lang::tr("Использование: %s"), {usage}).c_str());
     std::printf("%s\n", lang::tr("Лабораторная работа по резонансу в цепях переменного тока."));
     if (apparatusBuild())
         std::printf("%s\n", lang::tr("Сигналы дает измерительная установка (порт из BEGIN.CFG) или звуковая карта."));
     else
         std::printf("%s\n", lang::tr("Сигналы дает встроенная модель цепей."));
-    std::vector<OptionHelp> options = {
+    std::vector<std::pair<std::string, std::string>> options = {
         {"--user-folder", lang::tr("хранить файлы в ~/Resonance (папка создается, если ее нет)")},
-        {"--lang=" + code, formatted(lang::tr("язык экранов: %s; или переменная RESONANCE_LANG=%s"),
-                                     lang::languageList().c_str(), code.c_str())},
+        {"--lang=" + code,
+         lang::withNames(lang::tr("язык экранов: %s; или переменная RESONANCE_LANG=%s"), {lang::languageList(), code})},
     };
     if (apparatusBuild()) {
         options.push_back({"--sound-card",
@@ -64,17 +48,13 @@ void printHelp() {
     }
     options.push_back({"--version", lang::tr("вывести версию программы и закончить")});
     options.push_back({"--help", lang::tr("вывести эту справку и закончить")});
-    std::size_t width = 0;
-    for (const OptionHelp& o : options) width = std::max(width, lang::columnsOf(o.option));
-    std::printf("\n");
-    for (const OptionHelp& o : options)
-        std::printf("  %s%*s  %s\n", o.option.c_str(), static_cast<int>(width - lang::columnsOf(o.option)), "",
-                    o.text.c_str());
+    std::printf("\n%s", lang::optionTable(options).c_str());
 }
 
 int wrongOption(const char* arg) {
-    std::fprintf(stderr, "%s: %s\n", programName(),
-                 formatted(lang::tr("неизвестный параметр %s; справка: %s --help"), arg, programName()).c_str());
+    std::fprintf(
+        stderr, "%s: %s\n", programName(),
+        lang::withNames(lang::tr("неизвестный параметр %s; справка: %s --help"), {arg, programName()}).c_str());
     return 2;
 }
 

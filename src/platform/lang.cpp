@@ -69,6 +69,15 @@ std::string languageList() {
     return list;
 }
 
+std::string optionTable(const std::vector<std::pair<std::string, std::string>>& options) {
+    std::size_t width = 0;
+    for (const auto& [option, text] : options) width = std::max(width, columnsOf(option));
+    std::string table;
+    for (const auto& [option, text] : options)
+        table += "  " + option + std::string(width - columnsOf(option) + 2, ' ') + text + "\n";
+    return table;
+}
+
 std::string_view codePage() { return currentLanguage->codePage; }
 
 char32_t toUnicode(unsigned char byte) { return byte < 0x80 ? char32_t(byte) : currentLanguage->high[byte - 0x80]; }

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lang {
 
@@ -33,6 +35,9 @@ std::string_view languageName(std::size_t index);
 std::size_t columnsOf(std::string_view utf8);
 // The codes for a help text, in the current language: "ru (по умолчанию), en, uk".
 std::string languageList();
+// A help text's options, one a line: "  OPTION  TEXT", the texts in one column however wide each
+// option is laid out on a terminal.
+std::string optionTable(const std::vector<std::pair<std::string, std::string>>& options);
 
 // The current language's texts are bytes of its code page (CP866 for Russian and English,
 // CP1125 for Ukrainian …): the character of a byte, the byte of a character ('?' where the code

@@ -270,7 +270,6 @@ void topRows(cairo_t* cr, PlotLayout& l, bool suspect, double width) {
 // The rows below the area: the x labels, the x title, the f0 list; the area's height.
 void bottomRows(cairo_t* cr, PlotLayout& l, const std::vector<Chain>& chains, double width, double height) {
     const double listHeight = f0ListLines(cr, chains, width - 2.0 * PAD) * LEGEND_SIZE * 1.4;
-    l.xTitleSize = TITLE_SIZE;
     const double below = TEXT_GAP + heightOf(cr, LABEL_SIZE) + TEXT_GAP + heightOf(cr, TITLE_SIZE) + listHeight + PAD;
     l.height = std::floor(height - l.y - below);
     l.f0ListTop = height - PAD - listHeight;

@@ -26,6 +26,10 @@ const char* verdictWords(Verdict verdict) {
     return "";
 }
 
+const char* kindWords(CircuitKind kind) {
+    return kind == CircuitKind::SERIES ? lang::tr("последов.") : lang::tr("паралл.");
+}
+
 std::string withSigma(double value, double sigma) {
     int decimals = MAX_DECIMALS;
     if (sigma > 0.0 && std::isfinite(sigma))
@@ -37,19 +41,13 @@ std::string withSigma(double value, double sigma) {
 
 namespace {
 
-// Characters of a UTF-8 text, as a terminal shows them side by side.
-std::size_t displayWidth(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 using Row = std::array<std::string, 7>;
 
 Row rowOf(const Chain& c) {
     const ResonanceFit& f = c.fit;
     Row row{std::to_string(c.number), std::to_string(c.points.size()), "-", "-", "-", "-", verdictWords(f.verdict)};
     if (hasValues(f.verdict)) {
-        row[2] = kindOf(f.form) == CircuitKind::SERIES ? lang::tr("последов.") : lang::tr("паралл.");
+        row[2] = kindWords(kindOf(f.form));
         row[3] = withSigma(f.f0Hz, f.f0SigmaHz);
         row[4] = withSigma(f.q, f.qSigma);
         row[5] = withSigma(f.bandwidthHz, f.bandwidthSigmaHz);
@@ -75,12 +73,12 @@ void printFitTable(std::FILE* stream, const char* fileName, const std::vector<Ch
     for (const Chain& c : chains) rows.push_back(rowOf(c));
     std::array<std::size_t, 7> width{};
     for (const Row& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], displayWidth(row[i]));
+        for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], lang::columnsOf(row[i]));
     // The counts to the right, the rest to the left; padded by characters, not bytes.
     for (const Row& row : rows) {
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::string pad(width[i] - displayWidth(row[i]), ' ');
+            const std::string pad(width[i] - lang::columnsOf(row[i]), ' ');
             line += i < 2 ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : "");
             if (i + 1 < row.size()) line += "  ";
         }

@@ -12,6 +12,9 @@ namespace report {
 // The verdict in the report's language: "годится", "мало точек", "пик не охвачен", "модель не
 // подходит", "подозрительная точка".
 const char* verdictWords(Verdict verdict);
+// The circuit's kind in the report's language, as short as the table's column: "последов.",
+// "паралл.".
+const char* kindWords(CircuitKind kind);
 
 // "232.21 ± 0.05": the value to the decimal of the second significant digit of σ.
 std::string withSigma(double value, double sigma);

@@ -50,10 +50,6 @@ constexpr std::array<const char*, 4> RECORD_HEADS = {lang::mark("№"), lang::ma
                                                      "φ, °"};
 using FitCells = std::array<std::string, FIT_HEADS.size()>;
 
-const char* kindWords(CircuitKind kind) {
-    return kind == CircuitKind::SERIES ? lang::tr("последов.") : lang::tr("паралл.");
-}
-
 // The bytes of a file name as valid UTF-8 (a name in another code page would stop Cairo): every
 // byte that is no part of a valid sequence becomes U+FFFD.
 std::string validUtf8(const std::string& text) {
@@ -211,10 +207,6 @@ std::string suspectNote(const Chain& c) {
     return note;
 }
 
-}  // namespace
-
-namespace {
-
 // The fit table from top on, onto further pages as needed, then the notes of suspect points;
 // returns where it ended.
 double drawFitTable(cairo_t* cr, const std::vector<Chain>& chains, double top) {
@@ -352,8 +344,7 @@ double drawFirstHeading(cairo_t* cr, const std::string& name, const Records& rec
     const double countsWidth = textWidth(cr, counts, COUNTS_TEXT);
     const double nameWidth = shownWidth(cr, name.c_str(), HEADING_TEXT, true);
     const bool beside = nameWidth + 2.0 * COLUMN_GAP + countsWidth <= CONTENT_WIDTH;
-    const double room = beside ? CONTENT_WIDTH : CONTENT_WIDTH;
-    const double size = std::max(MIN_HEADING_TEXT, std::min(HEADING_TEXT, HEADING_TEXT * room / nameWidth));
+    const double size = std::max(MIN_HEADING_TEXT, std::min(HEADING_TEXT, HEADING_TEXT * CONTENT_WIDTH / nameWidth));
     drawShown(cr, MARGIN, MARGIN + 6, name.c_str(), size, Align::LEFT, false, true);
     if (beside) {
         drawText(cr, PAGE_WIDTH - MARGIN, MARGIN + 6, counts, COUNTS_TEXT, Align::RIGHT);

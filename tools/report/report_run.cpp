@@ -65,11 +65,7 @@ void printHelp(std::FILE* out) {
         {"--help, -h", lang::tr("вывести эту справку и закончить")},
         {"--version", lang::tr("вывести версию программы и закончить")},
     };
-    std::size_t width = 0;
-    for (const auto& [option, text] : options) width = std::max(width, lang::columnsOf(option));
-    for (const auto& [option, text] : options)
-        std::fprintf(out, "  %s%*s  %s\n", option.c_str(), static_cast<int>(width - lang::columnsOf(option)), "",
-                     text.c_str());
+    std::fputs(lang::optionTable(options).c_str(), out);
     std::fprintf(out, "%s\n%s\n",
                  lang::tr("Код выхода 0 - отчет записан, 1 - вывод не записан (и ничего не заменено),"),
                  lang::tr("2 - неверные параметры или файл не читается (и ничего не записано)."));

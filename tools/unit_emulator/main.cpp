@@ -48,13 +48,6 @@ bool pointsTo(const std::string& link, const std::string& target) {
 // A line on the standard error stream after the program's name.
 void complain(const std::string& text) { std::fprintf(stderr, "unit-emulator: %s\n", text.c_str()); }
 
-// A translated text with its %s put in.
-std::string withName(const char* format, const std::string& name) {
-    const std::string f = format;
-    const std::size_t at = f.find("%s");
-    return at == std::string::npos ? f : f.substr(0, at) + name + f.substr(at + 2);
-}
-
 void printHelp() {
     const std::string n = "N";  // a number, in every language
     std::printf("%s\n", lang::tr("Использование: unit-emulator [параметры]"));
@@ -68,21 +61,16 @@ void printHelp() {
         {"--seed " + n, lang::tr("начальное число шума (1 по умолчанию)")},
         {"--link " + std::string(lang::tr("ПУТЬ")), lang::tr("символическая ссылка на терминал по этому пути")},
         {"--log " + std::string(lang::tr("ФАЙЛ")), lang::tr("записывать в файл принятые байты и события")},
-        {"--lang=" + std::string(lang::tr("КОД")), withName(lang::tr("язык сообщений: %s"), languages)},
+        {"--lang=" + std::string(lang::tr("КОД")), lang::withNames(lang::tr("язык сообщений: %s"), {languages})},
         {"--version", lang::tr("вывести версию программы и закончить")},
         {"--help", lang::tr("вывести эту справку и закончить")},
     };
-    std::size_t width = 0;
-    for (const auto& o : options) width = std::max(width, lang::columnsOf(o.first));
-    std::printf("\n");
-    for (const auto& o : options)
-        std::printf("  %s%*s  %s\n", o.first.c_str(), static_cast<int>(width - lang::columnsOf(o.first)), "",
-                    o.second.c_str());
+    std::printf("\n%s", lang::optionTable(options).c_str());
 }
 
 // A refused command line: why, and where the help is.
 void refuse(const std::string& why) {
-    complain(why + "; " + withName(lang::tr("справка: %s --help"), "unit-emulator"));
+    complain(why + "; " + lang::withNames(lang::tr("справка: %s --help"), {"unit-emulator"}));
 }
 
 // What the command line asks for.
@@ -103,11 +91,11 @@ Parsed parseOptions(int argc, char** argv, Options& o) {
         const bool known = arg == "--baud" || arg == "--fault" || arg == "--fault-count" || arg == "--stall-after" ||
                            arg == "--seed" || arg == "--link" || arg == "--log";
         if (!known) {
-            refuse(withName(lang::tr("неизвестный параметр %s"), arg));
+            refuse(lang::withNames(lang::tr("неизвестный параметр %s"), {arg}));
             return Parsed::REJECTED;
         }
         if (i + 1 >= argc) {
-            refuse(withName(lang::tr("у параметра %s нет значения"), arg));
+            refuse(lang::withNames(lang::tr("у параметра %s нет значения"), {arg}));
             return Parsed::REJECTED;
         }
         const std::string value = argv[++i];
@@ -115,7 +103,7 @@ Parsed parseOptions(int argc, char** argv, Options& o) {
             o.settings.baud = std::atol(value.c_str());
         else if (arg == "--fault") {
             if (!unit::parseFault(value, o.settings.fault)) {
-                refuse(withName(lang::tr("неизвестная неисправность %s"), value));
+                refuse(lang::withNames(lang::tr("неизвестная неисправность %s"), {value}));
                 return Parsed::REJECTED;
             }
         } else if (arg == "--fault-count")
@@ -146,7 +134,7 @@ struct Terminal {
 bool openTerminal(Terminal& t) {
     t.master = posix_openpt(O_RDWR | O_NOCTTY);
     if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
-        complain(withName(lang::tr("нет псевдотерминала: %s"), std::strerror(errno)));
+        complain(lang::withNames(lang::tr("нет псевдотерминала: %s"), {std::strerror(errno)}));
         return false;
     }
     const char* slaveName = ptsname(t.master);
@@ -158,7 +146,7 @@ bool openTerminal(Terminal& t) {
     // the serving loop would spin.
     t.slave = open(t.slavePath.c_str(), O_RDWR | O_NOCTTY);
     if (t.slave < 0) {
-        complain(withName(lang::tr("нет псевдотерминала: %s"), std::strerror(errno)));
+        complain(lang::withNames(lang::tr("нет псевдотерминала: %s"), {std::strerror(errno)}));
         return false;
     }
     termios tio{};
@@ -176,7 +164,8 @@ bool makeLink(std::string& linkPath, const std::string& target) {
     // Only a link of our own kind is replaced: a mistyped path must not cost a file.
     struct stat existing {};
     if (lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-        complain(withName(lang::tr("--link %s: такой файл уже есть, и это не символическая ссылка"), linkPath));
+        complain(
+            lang::withNames(lang::tr("--link %s: такой файл уже есть, и это не символическая ссылка"), {linkPath}));
         return false;
     }
     unlink(linkPath.c_str());
