@@ -71,11 +71,7 @@ void showSweep(float hertz) {
 void showSlowLoop(uint32_t latencyUs) {
     char first[64];
     std::snprintf(first, sizeof first, SLOW_1.c_str(), latencyUs / 1000.0);
-    const std::array<const char*, 4> lines = {first, SLOW_2, SLOW_3, ANY_KEY};
-    const ExperimentScreen& r = experimentScreen;
-    ui::flushKeys();
-    ui::showFramedTextUntilKey(r.frame, r.notice, static_cast<int16_t>(lines.size()), lines.data());
-    ui::flushKeys();
+    showUnitNotice(apparatus::UnitNotice{{first, SLOW_2, SLOW_3, ANY_KEY}, 4, ""});
 }
 
 bool retaken(apparatus::CardReadFault fault) {

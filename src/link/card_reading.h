@@ -6,6 +6,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <numbers>
 
 namespace apparatus {
 
@@ -36,8 +37,8 @@ CaptureSines analyseCapture(const float* interleaved, int frames, double hertz, 
 // contact or an unsettled circuit lie far beyond.
 constexpr double NOISE_SIGMAS = 5.0;
 constexpr double FREQUENCY_TOLERANCE_HZ = 0.25;
-constexpr double STEADY_AMPLITUDE_TOLERANCE = 0.01;                  // relative, between the halves
-constexpr double STEADY_PHASE_TOLERANCE = 0.5 * 3.14159265 / 180.0;  // radians, between the halves
+constexpr double STEADY_AMPLITUDE_TOLERANCE = 0.01;                        // relative, between the halves
+constexpr double STEADY_PHASE_TOLERANCE = 0.5 * std::numbers::pi / 180.0;  // radians, between the halves
 // Input 1 on the card's output reads its level within this factor of what the calibration
 // read: the circuit's load on the output's own resistance stays well inside it, a changed
 // volume or another device's input does not.

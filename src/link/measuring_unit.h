@@ -86,7 +86,7 @@ public:
 };
 
 // The unit in use: the circuit model in Simulation mode, else the unit of Apparatus mode chosen
-// below (the serial unit until another is chosen).
+// below (the first the program carries, the serial unit on the desktop, until another is chosen).
 MeasuringUnit& measuringUnit();
 // Chooses the unit of Apparatus mode that the word names (in any case), with the device after
 // its colon; false, and nothing changed, when no unit has the word.
@@ -99,7 +99,8 @@ void chooseSerialUnit();
 // Begins the unit in use at the link start, once every other unit has let go of what it holds.
 UnitStart beginUnit();
 
-// The serial unit chosen, and each unit's own state as at program start.
+// The first unit the program carries chosen, with no device named (each unit's own state is
+// reset by its file's reset).
 void resetMeasuringUnits();
 
 }  // namespace apparatus

@@ -11,6 +11,7 @@
 #include "platform/bios.h"
 #include "platform/cp866.h"
 #include "platform/lang.h"
+#include "platform/program_name.h"
 #include "platform/sound_card.h"
 
 namespace apparatus {
@@ -93,7 +94,7 @@ const char* terminalText(CardReadFault fault) {
 std::string terminalLine(CardReadFault fault, int input) {
     const char* text = terminalText(fault);
     if (text == nullptr) return "";
-    std::string line = std::string("resonance-apparatus: ") + lang::tr(text);
+    std::string line = std::string(platform::programName()) + ": " + lang::tr(text);
     // Which input clipped or heard nothing.
     if (input > 0 && (fault == CardReadFault::CLIPPED || fault == CardReadFault::SILENT))
         line += ' ' + std::to_string(input);

@@ -91,10 +91,7 @@ bool readConfig() {
 
 std::string configSource() {
     if (configFile.empty()) return lang::tr("нет BEGIN.CFG со значениями: порт 2F8 (/dev/ttyS1), 57600 бод");
-    const std::string format = lang::tr("настройки из %s");
-    const std::size_t at = format.find("%s");
-    if (at == std::string::npos) return format;
-    return format.substr(0, at) + configFile + format.substr(at + 2);
+    return lang::withNames(lang::tr("настройки из %s"), {configFile});
 }
 
 void resetConfig() {
