@@ -25,7 +25,7 @@ ASYNC_IMPORTS = {"emscripten_sleep", "emscripten_wget", "emscripten_wget_data", 
                  "emscripten_idb_store", "emscripten_idb_delete", "emscripten_idb_exists",
                  "emscripten_idb_load_blob", "emscripten_idb_store_blob", "emscripten_scan_registers",
                  "emscripten_lazy_load_code", "emscripten_fiber_swap", "wasi_snapshot_preview1.fd_sync",
-                 "__wasi_fd_sync", "_emval_await", "invoke_*"}
+                 "__wasi_fd_sync", "_emval_await"}
 
 
 class Reader:

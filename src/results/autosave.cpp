@@ -203,8 +203,6 @@ int autosaveSlot() { return autosave.on ? autosave.slot : 0; }
 
 std::string autosaveName() { return autosave.name; }
 
-std::string autosaveHistoryFolder() { return autosave.on ? historyFolderName(autosave.slot) : std::string(); }
-
 std::string autosaveDirectory() { return autosave.directory.string(); }
 
 AutosaveState autosaveState() { return autosave.state; }

@@ -80,8 +80,6 @@ void stopAutosave();
 int autosaveSlot();
 // The file's name as the student sees it in the folder, e.g. "autosave-2.dat".
 std::string autosaveName();
-// The slot's history folder's name in the folder, e.g. "history-2.dat".
-std::string autosaveHistoryFolder();
 // The folder the autosave writes, absolute.
 std::string autosaveDirectory();
 AutosaveState autosaveState();

@@ -91,10 +91,7 @@ const char* reasonText(results::AutosaveState state) {
 
 // A line with the name put in for %s (the name as CP866; what the screen cannot show is "?").
 std::string withName(const char* line, const std::string& utf8Name) {
-    std::string text = line;
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, lang::fromUtf8(utf8Name));
-    return text;
+    return lang::withNames(line, {lang::fromUtf8(utf8Name)});
 }
 
 // A notice in the colours of the program's warnings, framed, until a key; the screen is put

@@ -227,8 +227,13 @@ def conversions(text):
 
 
 def write_atomically(path, text):
-    """Writes the file under a temporary name and renames it, so a build never sees half a file."""
+    """Writes the file (a text as UTF-8, or bytes as they are) under a temporary name and renames
+    it, so a build never sees half a file."""
     tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
+    if isinstance(text, bytes):
+        with open(tmp, "wb") as f:
+            f.write(text)
+    else:
+        with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
     os.replace(tmp, path)

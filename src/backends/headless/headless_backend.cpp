@@ -6,7 +6,7 @@
 
 #include "backends/headless/harness.h"
 #include "backends/headless/serial_peer.h"
-#include "platform/cp866.h"
+#include "platform/lang.h"
 #include "platform/private/backend.h"
 #include "platform/screenshot.h"
 

@@ -13,7 +13,6 @@
 
 #include "backends/web/dom_keys.h"
 #include "backends/web/web_audio.h"
-#include "platform/cp866.h"
 #include "platform/lang.h"
 #include "platform/private/backend.h"
 
